@@ -1,0 +1,67 @@
+#pragma once
+// Error handling: the interception of run-time errors, the run-time error
+// texts, the one-line report that ends the program, and hexadecimal text.
+
+#include <cstdint>
+
+#include "runtime/runtime.h"
+
+namespace errors {
+
+// The program's own error codes.
+inline constexpr std::uint16_t ErrHeader = 220;
+inline constexpr std::uint16_t ErrNotDbase3 = 221;
+inline constexpr std::uint16_t ErrRecordRead = 222;
+
+// --- Interception
+
+// A user routine of the interception: true resumes the program after the
+// failed operation, false lets the run time end it.
+using UserRoutine = bool (*)();
+
+// Installs the interception and switches it on without a user routine.
+// First of the program's own start-ups, right after the run time's.
+void ErrorTrapInit();
+// The installation itself; false, having changed nothing, when the run time
+// offers no entry hook or the fault signals are not installed.
+bool InstallErrorTrap();
+// On: hook set, ErrorCode := 0, Routine the user routine. Off: hook removed;
+// the division handler and the coprocessor watch stay. No effect when the
+// interception is not installed.
+void SetErrorTrap(bool on, UserRoutine routine);
+
+extern bool TrapInstalled;
+extern UserRoutine TrapRoutine;
+extern volatile std::uint8_t CoprocessorSeen;
+
+// --- Run-time error texts
+
+extern runtime::BoundedString<255> ErrorMessage;
+extern runtime::FarPointer ErrorAddress;
+// Start-up of the texts: ErrorMessage empty, ErrorAddress nil, the trap on
+// with RunErrorMessage.
+void RunErrorMessageInit();
+// The user routine: clears the pending I/O result, sets ErrorMessage from
+// ErrorCode and ErrorAddress from FaultAddress, returns true.
+bool RunErrorMessage();
+
+// --- The report
+
+// Screen state owned by the browser, which sets it as it takes over the
+// screen; ReportError reads it to put the screen right before the message.
+extern bool ScreenInitialised;
+extern std::uint8_t SavedAttr;
+extern std::uint16_t SavedVideoMode;
+extern runtime::BoundedString<80> BlankLine;
+
+// Returns at once when Code is 0. Otherwise writes the code's one line of
+// text (with " at address SSSS:OOOO" when an address is known), after
+// putting the screen right, and ends the program with exit code 1.
+void ReportError(std::uint16_t code);
+
+// --- Hexadecimal text, built in place in the caller's string.
+void HexByte(std::uint8_t value, runtime::BoundedString<2>& result);
+void HexWord(std::uint16_t value, runtime::BoundedString<4>& result);
+void HexPointer(runtime::FarPointer value, runtime::BoundedString<9>& result);
+
+} // namespace errors

@@ -1,0 +1,286 @@
+#pragma once
+// Tabulon's run time: bounded strings, the table file services, the command
+// tail, standard output, the heap, exit procedures, the common termination
+// entry and the processor-fault signals. Everything above this layer sees
+// POSIX only through these declarations.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace runtime {
+
+// ---------------------------------------------------------------------------
+// Bounded byte strings
+// ---------------------------------------------------------------------------
+
+// A byte string of at most N characters held in place, never on the heap.
+// Assigning or appending past N keeps the first characters and drops the
+// rest: that one truncation rule is what every bounded variable relies on.
+template <std::size_t N>
+struct BoundedString {
+    static_assert(N > 0 && N <= 65535);
+    std::array<char, N> Chars{};
+    std::size_t Length = 0;
+
+    constexpr BoundedString() = default;
+    constexpr BoundedString(std::string_view s) { Assign(s); }
+
+    constexpr void Assign(std::string_view s) {
+        Length = std::min(s.size(), N);
+        std::copy_n(s.data(), Length, Chars.data());
+    }
+    constexpr void Append(std::string_view s) {
+        std::size_t n = std::min(s.size(), N - Length);
+        std::copy_n(s.data(), n, Chars.data() + Length);
+        Length += n;
+    }
+    constexpr void Append(char c) {
+        if (Length < N)
+            Chars[Length++] = c;
+    }
+    // Sets the length, padding with blanks when it grows; cut to N.
+    constexpr void SetLength(std::size_t n) {
+        n = std::min(n, N);
+        for (std::size_t i = Length; i < n; ++i)
+            Chars[i] = ' ';
+        Length = n;
+    }
+    constexpr std::size_t Size() const { return Length; }
+    static constexpr std::size_t Capacity() { return N; }
+    constexpr bool Empty() const { return Length == 0; }
+    constexpr std::string_view View() const { return {Chars.data(), Length}; }
+    constexpr operator std::string_view() const { return View(); }
+    // 0-based access; the caller keeps i below Size() (or below N to build in place).
+    constexpr char& operator[](std::size_t i) { return Chars[i]; }
+    constexpr char operator[](std::size_t i) const { return Chars[i]; }
+    constexpr bool operator==(std::string_view s) const { return View() == s; }
+};
+
+// ---------------------------------------------------------------------------
+// Run-time state
+// ---------------------------------------------------------------------------
+
+// An error address: high 16 bits of the image-relative code offset as the
+// segment, low 16 bits as the offset. Nil is both 0.
+struct FarPointer {
+    std::uint16_t Offset = 0;
+    std::uint16_t Segment = 0;
+    constexpr bool IsNil() const { return Offset == 0 && Segment == 0; }
+    constexpr bool operator==(const FarPointer&) const = default;
+};
+
+// The run time's current error and exit code; 0 at start.
+extern std::uint16_t ErrorCode;
+// The error address of the last recorded error; nil at start.
+extern FarPointer FaultAddress;
+
+// Converts an absolute code address into its image-relative far address, the
+// same from run to run whatever the load address. 0 gives nil.
+FarPointer ImageRelative(std::uintptr_t address);
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+// DOS codes left as the pending I/O result by the file services.
+inline constexpr std::uint16_t DosFileNotFound = 2;
+inline constexpr std::uint16_t DosPathNotFound = 3;
+inline constexpr std::uint16_t DosTooManyOpenFiles = 4;
+inline constexpr std::uint16_t DosAccessDenied = 5;
+inline constexpr std::uint16_t DosInvalidHandle = 6;
+inline constexpr std::uint16_t DosDiskReadError = 100;
+
+// Maps an errno value onto the DOS code the program knows (ENOENT 2, ...).
+// For ENOENT the caller decides between 2 and 3; this gives 2.
+std::uint16_t DosCodeFor(int err);
+
+inline constexpr std::size_t MaxPath = 4096;
+
+// An open file. Handle is -1 while closed. Name is the path actually opened
+// (after the name rules), never cut below MaxPath.
+struct File {
+    int Handle = -1;
+    BoundedString<MaxPath> Name;
+};
+
+// Opens an existing regular file read-only by name with the DOS name rules:
+// the name is used as typed; when its last path component has no ".",
+// DefaultExt (such as ".DBF") is appended; when no file of exactly that name
+// exists, the last component is matched without regard to ASCII case in its
+// directory. Directories, FIFOs, sockets and devices are refused with code 5
+// (a FIFO never blocks the open). Leaves the DOS code, or 0, as the pending
+// I/O result; the caller follows it with CheckIO().
+void OpenFile(File& f, std::string_view name, std::string_view defaultExt);
+
+// Sets the file position to a 64-bit byte offset; leaves the pending result.
+void SeekFile(File& f, std::int64_t position);
+
+// Reads up to Count bytes into Buf from the current position and returns how
+// many arrived (fewer at the end of the file); leaves the pending result.
+// Does nothing and returns 0 while a result is already pending.
+std::size_t BlockRead(File& f, void* buf, std::size_t count);
+
+// Closes the file; leaves the pending result.
+void CloseFile(File& f);
+
+// Fetches and clears the pending I/O result.
+std::uint16_t IOResult();
+
+// The pending I/O result, read without clearing it.
+std::uint16_t PendingIOResult();
+
+// The check after every file operation: a pending result is raised as a
+// run-time error whose address is this call's return address. Returns when
+// there is nothing pending or when the entry hook resumes; otherwise the
+// program ends in the termination entry.
+void CheckIO();
+
+// Counts of table-file operations, for the benchmarks.
+struct FileCounters {
+    std::uint64_t Opens = 0;
+    std::uint64_t Seeks = 0;
+    std::uint64_t Reads = 0;
+    std::uint64_t BytesRead = 0;
+};
+extern FileCounters FileStats;
+
+// ---------------------------------------------------------------------------
+// Command tail
+// ---------------------------------------------------------------------------
+
+// Keeps argv as the command tail (the strings must outlive the run).
+void SetCommandLine(int argc, char** argv);
+// Number of parameters: the runs of bytes above 0x20 in the command tail.
+int ParamCount();
+// Parameter i (1-based), a view into the tail; empty outside 1..ParamCount().
+std::string_view ParamStr(int i);
+
+// ---------------------------------------------------------------------------
+// Standard output
+// ---------------------------------------------------------------------------
+
+// Receives the bytes of standard output (code page 437).
+using OutputDriver = void (*)(std::string_view bytes);
+
+// Routes standard output through Driver (nullptr: the plain driver that
+// writes the bytes to file descriptor 1).
+void SetOutputDriver(OutputDriver driver);
+
+// Writes text to standard output; does nothing while an I/O result is pending.
+void Write(std::string_view s);
+// Writes text and a line end (CR LF); does nothing while a result is pending.
+void WriteLn(std::string_view s = {});
+
+// ---------------------------------------------------------------------------
+// Heap
+// ---------------------------------------------------------------------------
+
+// Allocates Size bytes, or returns nullptr, allocating nothing, when that
+// would pass the heap limit.
+void* GetMem(std::size_t size);
+// Frees a block of GetMem.
+void FreeMem(void* p, std::size_t size);
+// Bytes that may still be allocated.
+std::size_t MaxAvail();
+// Sets the heap limit (the total GetMem may hand out); for tests.
+void SetHeapLimit(std::size_t bytes);
+
+// ---------------------------------------------------------------------------
+// Exit procedures and termination
+// ---------------------------------------------------------------------------
+
+// The exit-procedure chain: the termination entry repeatedly takes the
+// current procedure out of ExitProc (setting it to nullptr) and calls it,
+// until ExitProc stays nullptr. A procedure that chains itself in saves the
+// previous value and puts it back when it runs.
+using ExitProcedure = void (*)();
+extern ExitProcedure ExitProc;
+
+// True while the exit procedures run from a signal handler: they may then
+// use only async-signal-safe calls.
+bool InSignalContext();
+
+// One error on its way into the termination entry. Address is the absolute
+// code address of the failure, 0 for a plain end. A hook that resumes a
+// processor fault may move Address: execution goes on there.
+struct TrapFrame {
+    std::uint16_t Code = 0;
+    std::uintptr_t Address = 0;
+};
+
+enum class Verdict : std::uint8_t { Resume, Decline };
+
+// The hook at the termination entry. Set, every end and every error reaches
+// it first; Resume makes the entry return to the code after the failure,
+// Decline goes on into the unpatched entry with the frame as it is then.
+using EntryHook = Verdict (*)(TrapFrame& frame);
+
+// Whether this run time offers the entry hook (it does; kept as the check
+// that the interception's installation makes).
+bool OffersEntryHook();
+void SetEntryHook(EntryHook hook);
+EntryHook GetEntryHook();
+
+// The common termination entry. Returns true when the hook resumed (only for
+// a non-nil address); otherwise does not return.
+bool EnterTermination(TrapFrame& frame);
+
+// The entry past the hook: ErrorCode := code, FaultAddress := the address
+// made image-relative, the exit procedures, the run time's report on
+// standard error when the address is not nil ("Runtime error NNN at
+// SSSS:OOOO."), and the end of the process with the low byte of the code.
+[[noreturn]] void UnpatchedTermination(std::uint16_t code, std::uintptr_t address);
+
+// Ends the program with the exit code (a plain end, address nil).
+[[noreturn]] void Halt(std::uint16_t code);
+
+// Formats the run time's report for code and address into Out, without the
+// line end; for tests and for UnpatchedTermination.
+void FormatRuntimeReport(std::uint16_t code, FarPointer address, BoundedString<40>& out);
+
+// ---------------------------------------------------------------------------
+// Processor faults
+// ---------------------------------------------------------------------------
+
+// The fault "vectors" that the layers above may take over.
+enum class Vector : std::uint8_t {
+    DivideError, // SIGFPE with an integer divide or overflow
+    Coprocessor, // SIGFPE with a floating-point code
+};
+
+// A fault as its handler sees it, on the alternate signal stack. Address is
+// the faulting instruction; FpCode the floating-point run-time code (205,
+// 206 or 207) for Vector::Coprocessor. A handler that returns resumes the
+// program at Address (it may move it); to end, it calls the termination.
+struct FaultContext {
+    std::uintptr_t Address = 0;
+    std::uint16_t FpCode = 0;
+};
+using FaultHandler = void (*)(FaultContext& context);
+
+// The run time's own handlers: divide error -> termination entry with code
+// 200, coprocessor -> termination entry with the floating-point code.
+FaultHandler DefaultHandler(Vector v);
+
+FaultHandler GetVector(Vector v);
+void SetVector(Vector v, FaultHandler handler);
+
+// Whether the fault signals (SIGFPE, SIGSEGV, SIGBUS, SIGILL on an alternate
+// stack, and SIGINT, SIGTERM, SIGHUP) are installed. SIGSEGV on the stack's
+// guard ends with code 202, other crash signals with 216, both through the
+// unpatched entry; SIGINT, SIGTERM and SIGHUP run the exit procedures in
+// signal context and end with 128 + the signal number.
+bool FaultSignalsInstalled();
+
+// For tests: makes OffersEntryHook() and FaultSignalsInstalled() answer
+// false (true puts them back), so that a failed installation can be shown.
+void WithdrawHooksForTest(bool withdrawn);
+
+// Starts the run time: the command tail, the heap, the fault signals. Called
+// first by the program entry (tests call it in their set-up).
+void Initialise(int argc, char** argv);
+
+} // namespace runtime

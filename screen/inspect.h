@@ -1,0 +1,34 @@
+#pragma once
+// Looking into the grid from outside the program: for the tests, the
+// benchmarks and the fuzzer. The program itself never includes this.
+
+#include <cstdint>
+#include <string>
+
+namespace screen::inspect {
+
+// Rows FromRow to ToRow (1-based) as text, code page 437 shown as UTF-8,
+// each row 80 characters followed by '\n'.
+std::string DumpText(int fromRow, int toRow);
+// One row's attributes as runs, such as "1-45:1E 46-80:36".
+std::string DumpAttrs(int row);
+std::uint8_t CharAt(int row, int col);
+std::uint8_t AttrAt(int row, int col);
+
+// Counts of what the operations did to the grid since start-up: cells
+// written (by any operation, whether or not they changed) and scrolls.
+struct DrawCounters {
+    std::uint64_t CellWrites = 0;
+    std::uint64_t Scrolls = 0;
+};
+DrawCounters Counters();
+
+// Window and cursor in screen coordinates.
+struct WindowState {
+    int X1, Y1, X2, Y2;
+    int CursorX, CursorY;
+    bool CursorVisible;
+};
+WindowState Window();
+
+} // namespace screen::inspect

@@ -1,0 +1,92 @@
+#pragma once
+// A browser test's world: a table written by the table writer into a
+// temporary file, opened and read as the start-up does, and a fresh
+// headless screen with the colour set and the record attribute current.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "browser/browse.h"
+#include "errors/errors.h"
+#include "runtime/runtime.h"
+#include "screen/headless.h"
+#include "screen/inspect.h"
+#include "screen/screen.h"
+#include "table/table.h"
+#include "tools/dbfwriter.h"
+
+namespace browser_test {
+
+// A path in the test's temporary directory, unique to this process.
+inline std::string TempTablePath(const std::string& stem) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/tabl-" + stem + "-" + std::to_string(getpid()) +
+           ".dbf";
+}
+
+class BrowserTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static char arg0[] = "browser_test";
+        static char* argv[] = {arg0, nullptr};
+        runtime::Initialise(1, argv);
+        screen::headless::ClearKeys();
+        screen::Initialise();
+        browser::ResetBrowserState();
+        browser::Initialise();
+        screen::CurrentAttr = browser::ScreenAttrs[0];
+    }
+    void TearDown() override {
+        if (table::TableFile.Handle >= 0)
+            runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+        if (!path_.empty())
+            std::remove(path_.c_str());
+    }
+
+    // Writes T, opens it and reads its header and offsets, as the start-up does.
+    void Open(const dbfwriter::Table& t) {
+        path_ = TempTablePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(dbfwriter::WriteFile(path_, t));
+        runtime::OpenFile(table::TableFile, path_, ".DBF");
+        ASSERT_EQ(runtime::IOResult(), 0);
+        table::ReadTableHeader();
+        table::ComputeFieldOffsets();
+        state_.CountText.Assign(std::to_string(table::TableHeader.RecordCount));
+    }
+
+    // Lays out and draws the whole page from (record, field), as the
+    // start-up and the whole-page redraw do.
+    void DrawPage(std::int32_t record = 1, std::int16_t field = 1) {
+        browser::SetPage(state_, record, field);
+        screen::PutText(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
+        screen::PutText(browser::HeaderLine(state_), 2, 1, browser::ScreenAttrs[2]);
+        browser::DrawRecords(state_);
+        browser::ShowRecordPosition(state_, state_.FirstRecord);
+    }
+
+    std::string Rows(int from, int to) { return screen::inspect::DumpText(from, to); }
+
+    browser::BrowseState state_;
+    std::string path_;
+};
+
+// A table of Records records and Fields fields of width Width named F1, F2...
+// whose cells read "r<record>f<field>".
+inline dbfwriter::Table GridTable(int records, int fields, int width = 10) {
+    dbfwriter::Table t;
+    for (int f = 1; f <= fields; ++f)
+        t.Fields.push_back({"F" + std::to_string(f), 'C', static_cast<std::uint8_t>(width), 0});
+    for (int r = 1; r <= records; ++r) {
+        std::vector<std::string> values;
+        for (int f = 1; f <= fields; ++f)
+            values.push_back("r" + std::to_string(r) + "f" + std::to_string(f));
+        t.Records.push_back(dbfwriter::RecordOf(t, values));
+    }
+    return t;
+}
+
+} // namespace browser_test
