@@ -29,6 +29,12 @@ extern runtime::BoundedString<12> TableName;
 extern Line DashLine;
 // SavedAttr, SavedVideoMode, ScreenInitialised and BlankLine are the
 // errors layer's (errors::...), since the report reads them.
+// The banner: its title and four notice lines, checked at initialisation.
+extern Line BannerTitle;
+extern std::array<Line, 4> NoticeLines;
+
+// A copy of S in which "a" to "z" become capitals; every other byte stays.
+runtime::BoundedString<255> UpperCase(std::string_view s);
 
 // --- View state and geometry
 

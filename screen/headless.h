@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "screen/screen.h"
+
 namespace screen::headless {
 
 // Appends key words to the queue that ReadKeyCode takes from. When the
@@ -24,5 +26,7 @@ void SetHasTerminal(bool present);
 
 // Whether the screen was taken over, and the ending chosen for the end.
 bool TakenOver();
+// The ending SetEnding chose (Restore until it is called).
+Ending ChosenEnding();
 
 } // namespace screen::headless

@@ -1,0 +1,373 @@
+// The program entry and the one browsing run: banner, command line, table,
+// take-over of the screen, the key loop and the three endings; with the
+// presentation data the browser's files share.
+#include "browser/browser.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "browser/banner_text.h"
+#include "browser/browse.h"
+#include "errors/errors.h"
+#include "runtime/runtime.h"
+#include "screen/screen.h"
+#include "table/table.h"
+
+namespace browser {
+
+std::array<std::uint8_t, 8> ScreenAttrs = ColourAttrs;
+bool ScreenSaved = true;
+runtime::BoundedString<12> TableName;
+Line DashLine;
+constinit Line BannerTitle{banner::Title};
+constinit std::array<Line, 4> NoticeLines = {Line{banner::Notices[0]}, Line{banner::Notices[1]},
+                                             Line{banner::Notices[2]}, Line{banner::Notices[3]}};
+
+namespace {
+
+// The key help of rows 24 and 25. Byte 0x01 starts and ends a stretch in
+// ScreenAttrs[5]. The two right arrows are stored as "-" and become 0x1A
+// at start-up, before anything is drawn.
+inline constexpr std::string_view StoredKeyHelp1 =
+    " Keys: \x01\x1B\x01 \x01\x18\x01 \x01\x19\x01 \x01-\x01 \x01<Esc>\x01 \x01Q\x01  \xBA  "
+    "\x01Home\x01=First field \xBA";
+inline constexpr std::string_view StoredKeyHelp2 = "  \x01"
+                                                   "End\x01=Last Field \xBA \x01PgUp\x01 "
+                                                   "\x01PgDn\x01 (recs)";
+inline constexpr std::string_view StoredKeyHelp3 =
+    "       \x01^\x1B\x01 \x01^-\x01 =Pg fields \xBA \x01^Home\x01=Top & First \xBA";
+inline constexpr std::string_view StoredKeyHelp4 =
+    " \x01^End\x01=Bot & Last \xBA \x01^PgUp\x01 \x01^PgDn\x01     ";
+// 0-based places of the two right arrows.
+inline constexpr std::size_t KeyHelp1Arrow = 20;
+inline constexpr std::size_t KeyHelp3Arrow = 14;
+inline constexpr char RightArrow = '\x1A';
+static_assert(StoredKeyHelp1[KeyHelp1Arrow] == '-' && StoredKeyHelp3[KeyHelp3Arrow] == '-');
+// Visible characters plus the 0x01 marks: 45 at column 1, 35 at column 46.
+static_assert(StoredKeyHelp1.size() == 45 + 14 && StoredKeyHelp2.size() == 35 + 6);
+static_assert(StoredKeyHelp3.size() == 45 + 6 && StoredKeyHelp4.size() == 35 + 6);
+
+Line KeyHelp1{StoredKeyHelp1};
+Line KeyHelp2{StoredKeyHelp2};
+Line KeyHelp3{StoredKeyHelp3};
+Line KeyHelp4{StoredKeyHelp4};
+
+inline constexpr std::string_view UsageLine = "Usage: tabl filename[.ext]";
+inline constexpr std::array<std::string_view, 6> HelpLines = {
+    "Shows a dBASE III table. \".DBF\" is added to a name without an extension.",
+    "A last parameter /B shows it in monochrome.",
+    "Keys: the arrows, Home, End, PgUp and PgDn, alone or with Ctrl, move",
+    "through the records and across the fields. S lists the fields.",
+    "Esc ends with the page left on the screen, Q with the screen cleared,",
+    "X with the screen as it was before."};
+inline constexpr std::string_view NoTerminalLine =
+    "tabl needs a terminal on standard input and output.";
+inline constexpr std::string_view BannerAlteredLine =
+    "tabl: the banner texts have been altered; stopping.";
+inline constexpr std::string_view MonoParameter = "/B";
+
+inline constexpr std::uint32_t FnvOffset = 2166136261u;
+inline constexpr std::uint32_t FnvPrime = 16777619u;
+
+inline constexpr char EscChar = '\x1B';
+inline constexpr std::uint8_t MonoMode = 7;
+inline constexpr std::uint8_t ColourMode = 3;
+inline constexpr std::size_t MonoAttrsCopied = 7;
+
+char Capital(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char KeyChar(std::uint16_t key) {
+    return static_cast<char>(key & 0xFF);
+}
+
+bool IsExitKey(std::uint16_t key) {
+    char c = Capital(KeyChar(key));
+    return c == EscChar || c == 'Q' || c == 'X';
+}
+
+// The sum reads the texts through volatile so that it sees the bytes as
+// they are stored in the program, never a value the compiler worked out.
+std::uint32_t AddToSum(std::uint32_t sum, const Line& text) {
+    const volatile char* bytes = text.Chars.data();
+    std::size_t stored = *static_cast<const volatile std::size_t*>(&text.Length);
+    std::size_t length = std::min(stored, Line::Capacity());
+    for (std::size_t i = 0; i < length; ++i)
+        sum = (sum ^ static_cast<std::uint8_t>(bytes[i])) * FnvPrime;
+    return (sum ^ static_cast<std::uint8_t>('\n')) * FnvPrime;
+}
+
+bool BannerIntact() {
+    std::uint32_t sum = AddToSum(FnvOffset, BannerTitle);
+    for (const Line& notice : NoticeLines)
+        sum = AddToSum(sum, notice);
+    return sum == banner::Sum;
+}
+
+void WriteBanner() {
+    runtime::WriteLn();
+    runtime::WriteLn(BannerTitle);
+    for (const Line& notice : NoticeLines)
+        runtime::WriteLn(notice);
+    runtime::WriteLn();
+}
+
+[[noreturn]] void ShowUsage() {
+    runtime::WriteLn(UsageLine);
+    runtime::Halt(1);
+}
+
+[[noreturn]] void ShowHelp() {
+    runtime::WriteLn(UsageLine);
+    for (std::string_view line : HelpLines)
+        runtime::WriteLn(line);
+    runtime::Halt(0);
+}
+
+void UseMonoAttrs() {
+    std::copy_n(MonoAttrs.begin(), MonoAttrsCopied, ScreenAttrs.begin());
+}
+
+std::string_view LastComponent(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Right-aligned in 9 and cut to 9 first, so a 10-digit count keeps its
+// first 9 characters; then the leading blanks go.
+runtime::BoundedString<9> CountTextOf(std::int32_t count) {
+    std::array<char, 16> digits{};
+    std::snprintf(digits.data(), digits.size(), "%9" PRId32, count);
+    runtime::BoundedString<9> aligned{std::string_view(digits.data())};
+    std::string_view v = aligned.View();
+    v.remove_prefix(std::min(v.find_first_not_of(' '), v.size()));
+    return runtime::BoundedString<9>{v};
+}
+
+// --- The dispatch of the movement keys (extended keys, character 0)
+
+using Command = void (*)(BrowseState&);
+
+struct Movement {
+    std::uint8_t Scan;
+    Command First;
+    Command Then; // nullptr: one command only
+};
+
+std::uint8_t PageStep(const BrowseState& s) {
+    return static_cast<std::uint8_t>(s.RecordsPerPage - 1);
+}
+
+inline constexpr std::array<Movement, 14> Movements = {{
+    {71, FirstFieldPage, nullptr},                                      // Home
+    {79, LastFieldPage, nullptr},                                       // End
+    {119, FirstFieldPage, TopRecord},                                   // Ctrl+Home
+    {117, LastFieldPage, BottomRecord},                                 // Ctrl+End
+    {73, [](BrowseState& s) { RecordsUp(s, PageStep(s)); }, nullptr},   // PgUp
+    {81, [](BrowseState& s) { RecordsDown(s, PageStep(s)); }, nullptr}, // PgDn
+    {132, TopRecord, nullptr},                                          // Ctrl+PgUp
+    {118, BottomRecord, nullptr},                                       // Ctrl+PgDn
+    {72, [](BrowseState& s) { RecordsUp(s, 1); }, nullptr},             // Up
+    {80, [](BrowseState& s) { RecordsDown(s, 1); }, nullptr},           // Down
+    {77, [](BrowseState& s) { FieldsRight(s, false); }, nullptr},       // Right
+    {75, [](BrowseState& s) { FieldsLeft(s, false); }, nullptr},        // Left
+    {116, [](BrowseState& s) { FieldsRight(s, true); }, nullptr},       // Ctrl+Right
+    {115, [](BrowseState& s) { FieldsLeft(s, true); }, nullptr},        // Ctrl+Left
+}};
+
+void RunMovement(BrowseState& state, std::uint8_t scan) {
+    for (const Movement& m : Movements) {
+        if (m.Scan != scan)
+            continue;
+        m.First(state);
+        if (m.Then != nullptr)
+            m.Then(state);
+        return;
+    }
+}
+
+void RedrawRecords(BrowseState& state) {
+    screen::PutText(HeaderLine(state), 2, 1, ScreenAttrs[2]);
+    DrawRecords(state);
+}
+
+// The words of the command line that are no table name: the help and the
+// version, asked for as the first parameter.
+void AnswerOptions() {
+    std::string_view first = runtime::ParamStr(1);
+    if (first == "--help" || first == "-h")
+        ShowHelp();
+    if (first == "--version") {
+        runtime::WriteLn(BannerTitle);
+        runtime::Halt(0);
+    }
+}
+
+} // namespace
+
+runtime::BoundedString<255> UpperCase(std::string_view s) {
+    runtime::BoundedString<255> result{s};
+    for (std::size_t i = 0; i < result.Size(); ++i)
+        result[i] = Capital(result[i]);
+    return result;
+}
+
+void ResetBrowserState() {
+    ScreenAttrs = ColourAttrs;
+    ScreenSaved = true;
+    TableName = {};
+    DashLine = {};
+    BannerTitle = Line{banner::Title};
+    for (std::size_t i = 0; i < NoticeLines.size(); ++i)
+        NoticeLines[i] = Line{banner::Notices[i]};
+    KeyHelp1 = Line{StoredKeyHelp1};
+    KeyHelp2 = Line{StoredKeyHelp2};
+    KeyHelp3 = Line{StoredKeyHelp3};
+    KeyHelp4 = Line{StoredKeyHelp4};
+    RecordArea = RecordAreaRecord{};
+    errors::ScreenInitialised = false;
+    errors::SavedAttr = 0x07;
+    errors::SavedVideoMode = 0;
+    errors::BlankLine = {};
+}
+
+void Initialise() {
+    screen::UseBiosScroll = false;
+    DashLine = {};
+    errors::BlankLine = {};
+    for (std::size_t i = 0; i < Line::Capacity(); ++i) {
+        DashLine.Append('-');
+        errors::BlankLine.Append(' ');
+    }
+    if (!BannerIntact()) {
+        runtime::WriteLn(BannerAlteredLine);
+        runtime::Halt(1);
+    }
+}
+
+void BrowseMain() {
+    BrowseState state;
+    screen::RegionBuffer startScreen = nullptr;
+    std::uint8_t savedRow = 1;
+
+    if (runtime::ParamCount() >= 1)
+        AnswerOptions();
+    WriteBanner();
+    if (runtime::ParamCount() == 0)
+        ShowUsage();
+    KeyHelp1[KeyHelp1Arrow] = RightArrow;
+    KeyHelp3[KeyHelp3Arrow] = RightArrow;
+    int params = runtime::ParamCount();
+    if (params >= 2 && UpperCase(runtime::ParamStr(params)) == MonoParameter)
+        UseMonoAttrs();
+    if ((screen::VideoMode & 0xFF) == MonoMode)
+        UseMonoAttrs();
+
+    // The name rules (".DBF" added, case matched) are the file service's.
+    runtime::OpenFile(table::TableFile, runtime::ParamStr(1), ".DBF");
+    runtime::CheckIO();
+    errors::ReportError(runtime::ErrorCode);
+    TableName.Assign(UpperCase(LastComponent(table::TableFile.Name)));
+    table::ReadTableHeader();
+    table::ComputeFieldOffsets();
+    state.CountText = CountTextOf(table::TableHeader.RecordCount);
+
+    // Take-over. Without a terminal nothing on the screen is touched.
+    if (!screen::TakeOver()) {
+        runtime::WriteLn(NoTerminalLine);
+        runtime::Halt(1);
+    }
+    errors::ScreenInitialised = true;
+    screen::HideCursor();
+    // With the cursor on row 1 there is no row above it: row 1 stands in.
+    savedRow = static_cast<std::uint8_t>(std::max(1, screen::CursorRow() - 1));
+    runtime::BoundedString<255> cell;
+    screen::GetAttrs(1, savedRow, screen::CursorColumn(), cell);
+    if (!cell.Empty())
+        errors::SavedAttr = static_cast<std::uint8_t>(cell[0]);
+    ScreenSaved =
+        screen::SaveRegion(1, 1, screen::ScreenCols, screen::ScreenRows, true, startScreen);
+    screen::CurrentAttr = ScreenAttrs[0];
+    std::uint8_t mode = static_cast<std::uint8_t>(screen::VideoMode & 0xFF);
+    if (mode != ColourMode && mode != MonoMode) {
+        errors::SavedVideoMode = mode;
+        screen::SetVideoMode(ColourMode);
+        screen::RefreshVideoState();
+    }
+    screen::ClearViewport();
+    SetPage(state, 1, 1);
+    screen::PutText(TitleLine(), 1, 1, ScreenAttrs[1]);
+    ShowRecordPosition(state, state.FirstRecord);
+    const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
+                                                   ScreenAttrs[7]};
+    screen::PutFlexText(KeyHelp1, 24, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp2, 24, 46, helpAttrs);
+    screen::PutFlexText(KeyHelp3, 25, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp4, 25, 46, helpAttrs);
+
+    if (table::TableHeader.RecordCount == 0) {
+        StructureView(state, false);
+    } else {
+        RedrawRecords(state);
+        do {
+            state.Key = screen::ReadKeyCode();
+            char c = KeyChar(state.Key);
+            if (c == 0) {
+                RunMovement(state, static_cast<std::uint8_t>(state.Key >> 8));
+            } else if (Capital(c) == 'S') {
+                StructureView(state, true);
+                RedrawRecords(state);
+                // The key that ended the list must not end the run.
+                state.Key = 0;
+            }
+        } while (!IsExitKey(state.Key));
+    }
+
+    // Shut-down. A failed close is not reported, and its result must not
+    // keep standard output silent.
+    runtime::CloseFile(table::TableFile);
+    (void)runtime::IOResult();
+    char k = Capital(KeyChar(state.Key));
+    if (k == 'X' && !ScreenSaved)
+        k = EscChar;
+    if (errors::SavedVideoMode != 0) {
+        // Switching the mode back clears the screen, so the page cannot stay.
+        if (k == EscChar)
+            k = 'Q';
+        screen::SetVideoMode(errors::SavedVideoMode);
+        screen::RefreshVideoState();
+    }
+    screen::SetViewport(1, 1, screen::ScreenCols, screen::ScreenRows);
+    if (k == EscChar) {
+        screen::MoveCursor(1, screen::ScreenRows - 2);
+        screen::PutText(errors::BlankLine, screen::ScreenRows - 1, 1, errors::SavedAttr);
+        screen::PutText(errors::BlankLine, screen::ScreenRows, 1, errors::SavedAttr);
+        screen::SetEnding(screen::Ending::Keep);
+    } else if (k == 'Q') {
+        screen::CurrentAttr = errors::SavedAttr;
+        screen::ClearViewport();
+        screen::SetEnding(screen::Ending::Clear);
+    } else {
+        screen::RestoreRegion(1, 1, screen::ScreenCols, screen::ScreenRows, true, startScreen);
+        screen::MoveCursor(1, savedRow);
+        screen::SetEnding(screen::Ending::Restore);
+    }
+    screen::ShowNormalCursor();
+}
+
+[[noreturn]] void ProgramEntry(int argc, char** argv) {
+    runtime::Initialise(argc, argv);
+    errors::ErrorTrapInit();
+    errors::RunErrorMessageInit();
+    screen::Initialise();
+    Initialise();
+    BrowseMain();
+    runtime::Halt(0);
+}
+
+} // namespace browser

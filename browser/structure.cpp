@@ -1,0 +1,201 @@
+// The structure list: one line per field descriptor in the record area,
+// scrolled by six keys and left on Esc, Q or X.
+
+#include "browser/browse.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "errors/errors.h"
+#include "screen/screen.h"
+#include "table/table.h"
+
+namespace browser {
+
+namespace {
+
+using StructureText = runtime::BoundedString<46>;
+
+inline constexpr std::string_view StructureHeader =
+    " No.      Name       Type     Length  Decimals";
+static_assert(StructureHeader.size() == 46);
+
+inline constexpr std::string_view FieldTypeLetters = "CDLMN";
+
+// Index 0 is every type letter not in FieldTypeLetters.
+inline constexpr std::array<std::string_view, 6> FieldTypeNames = {
+    "Unknown", "Character", "Date", "Logical", "Memo", "Numeric"};
+
+// Columns (1-based) of the parts of a structure line.
+inline constexpr std::size_t NumberColumn = 2;
+inline constexpr std::size_t NameColumn = 8;
+inline constexpr std::size_t TypeColumn = 20;
+inline constexpr std::size_t LengthColumn = 33;
+inline constexpr std::size_t DecimalsColumn = 42;
+
+inline constexpr std::uint8_t CharEsc = 27;
+
+// One call's list. Sixteen bits, because the reader accepts up to 1022 fields.
+struct ListState {
+    std::int16_t PageLines = 0;
+    std::int16_t TopLine = 1;
+    std::int16_t BottomLine = 0;
+};
+
+void PlaceText(StructureText& line, std::size_t column, std::string_view text) {
+    for (std::size_t i = 0; i < text.size() && column - 1 + i < line.Size(); ++i)
+        line[column - 1 + i] = text[i];
+}
+
+// The value with leading blanks to a width of 3; a wider number keeps only
+// its first 3 characters, so field 1000 shows as "100".
+void PlaceNumber(StructureText& line, std::size_t column, int value) {
+    std::array<char, 16> digits{};
+    int n = std::snprintf(digits.data(), digits.size(), "%3d", value);
+    std::string_view text(digits.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
+    PlaceText(line, column, text.substr(0, 3));
+}
+
+std::string_view FieldName(const table::FieldDescriptor& field) {
+    std::size_t length = 0;
+    while (length < field.FieldName.size() && field.FieldName[length] != 0)
+        ++length;
+    return {reinterpret_cast<const char*>(field.FieldName.data()), length};
+}
+
+std::size_t FieldTypeIndex(std::uint8_t type) {
+    std::size_t at = FieldTypeLetters.find(static_cast<char>(type));
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+void DrawStructurePage(const ListState& list) {
+    RecordArea.NextRow = RecordArea.Top;
+    for (std::int16_t n = list.TopLine; n <= list.BottomLine; ++n) {
+        screen::PutText(StructureLine(n), RecordArea.NextRow, 1, ScreenAttrs[0]);
+        RecordArea.NextRow = static_cast<std::uint8_t>(RecordArea.NextRow + 1);
+    }
+}
+
+// The list's arithmetic is signed 16-bit, stored back into 16 bits.
+std::int16_t Int16(int value) {
+    return static_cast<std::int16_t>(value);
+}
+
+void ListHome(ListState& list) {
+    if (list.TopLine <= 1)
+        return;
+    list.TopLine = 1;
+    list.BottomLine = Int16(list.TopLine + list.PageLines - 1);
+    DrawStructurePage(list);
+}
+
+void ListEnd(ListState& list) {
+    if (list.BottomLine >= table::FieldCount)
+        return;
+    list.BottomLine = table::FieldCount;
+    list.TopLine = Int16(list.BottomLine - (list.PageLines - 1));
+    DrawStructurePage(list);
+}
+
+void ListPageUp(ListState& list) {
+    if (list.TopLine <= 1)
+        return;
+    list.TopLine = MaxInt(1, Int16(list.TopLine - list.PageLines));
+    list.BottomLine = Int16(list.TopLine + list.PageLines - 1);
+    DrawStructurePage(list);
+}
+
+void ListPageDown(ListState& list) {
+    if (list.BottomLine >= table::FieldCount)
+        return;
+    list.BottomLine = MinInt(table::FieldCount, Int16(list.BottomLine + list.PageLines));
+    list.TopLine = Int16(list.BottomLine - (list.PageLines - 1));
+    DrawStructurePage(list);
+}
+
+void ListUp(ListState& list) {
+    if (list.TopLine <= 1)
+        return;
+    list.TopLine = Int16(list.TopLine - 1);
+    list.BottomLine = Int16(list.TopLine + list.PageLines - 1);
+    screen::ScrollRegionDown(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom,
+                             1);
+    screen::PutText(StructureLine(list.TopLine), RecordArea.Top, 1, ScreenAttrs[0]);
+}
+
+void ListDown(ListState& list) {
+    if (list.BottomLine >= table::FieldCount)
+        return;
+    list.BottomLine = Int16(list.BottomLine + 1);
+    list.TopLine = Int16(list.BottomLine - (list.PageLines - 1));
+    screen::ScrollRegionUp(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom, 1);
+    screen::PutText(StructureLine(list.BottomLine), RecordArea.Bottom, 1, ScreenAttrs[0]);
+}
+
+struct ListKey {
+    std::uint8_t ScanCode;
+    void (*Act)(ListState&);
+};
+
+inline constexpr std::array<ListKey, 6> ListKeys = {{
+    {71, ListHome},
+    {79, ListEnd},
+    {73, ListPageUp},
+    {81, ListPageDown},
+    {72, ListUp},
+    {80, ListDown},
+}};
+
+std::uint8_t UpCase(std::uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+StructureText StructureLine(std::int16_t n) {
+    StructureText line;
+    line.SetLength(StructureText::Capacity());
+    const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
+    PlaceNumber(line, NumberColumn, n);
+    PlaceText(line, NameColumn, FieldName(field));
+    PlaceText(line, TypeColumn, FieldTypeNames[FieldTypeIndex(field.FieldType)]);
+    PlaceNumber(line, LengthColumn, field.FieldLength);
+    if (field.FieldType == 'N')
+        PlaceNumber(line, DecimalsColumn, field.FieldDecimals);
+    return line;
+}
+
+void StructureView(BrowseState& state, bool clearAtEnd) {
+    const std::uint8_t bottom = RecordArea.Bottom;
+    screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);
+    screen::ClearViewport();
+    screen::PutText(errors::BlankLine, 2, 1, ScreenAttrs[2]);
+    screen::PutText(StructureHeader, 2, 1, ScreenAttrs[2]);
+
+    ListState list;
+    list.PageLines = Int16(RecordArea.Bottom - RecordArea.Top + 1);
+    list.TopLine = 1;
+    list.BottomLine = MinInt(table::FieldCount, Int16(list.TopLine + list.PageLines - 1));
+    DrawStructurePage(list);
+
+    std::uint8_t c = 0;
+    do {
+        state.Key = screen::ReadKeyCode();
+        c = static_cast<std::uint8_t>(state.Key & 0xFF);
+        if (c == 0) {
+            const auto scan = static_cast<std::uint8_t>(state.Key >> 8);
+            for (const ListKey& key : ListKeys)
+                if (key.ScanCode == scan)
+                    key.Act(list);
+        }
+        c = UpCase(c);
+    } while (c != CharEsc && c != 'Q' && c != 'X');
+
+    if (clearAtEnd)
+        screen::ClearViewport();
+    screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, bottom);
+}
+
+} // namespace browser

@@ -1,0 +1,11 @@
+// The libFuzzer target: each input is one table file, driven through the
+// whole browsing session against the headless screen.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/session.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzsession::RunTableBytes(data, size);
+    return 0;
+}

@@ -1,0 +1,243 @@
+// The grid and every screen operation on it: text, attributes, scrolling,
+// the window, the cursor, video modes and saved regions. No curses here.
+#include "screen/screen.h"
+
+#include <algorithm>
+
+#include "runtime/runtime.h"
+#include "screen/present.h"
+
+namespace screen {
+
+std::uint8_t CurrentAttr = 0x07;
+std::uint16_t VideoMode = 3;
+bool UseBiosScroll = true;
+
+std::array<Cell, CellCount> Grid{};
+CursorState Cursor{};
+Viewport Window{};
+inspect::DrawCounters Counts{};
+
+namespace {
+
+constexpr std::uint8_t Blank = ' ';
+
+bool OnScreen(int row, int col) {
+    return row >= 1 && row <= ScreenRows && col >= 1 && col <= ScreenCols;
+}
+
+Cell& At(int row, int col) { return Grid[(row - 1) * ScreenCols + col - 1]; }
+
+void Put(int row, int col, Cell c) {
+    if (!OnScreen(row, col))
+        return;
+    At(row, col) = c;
+    ++Counts.CellWrites;
+}
+
+// A rectangle cut to the screen; Empty when nothing of it is on the screen.
+struct Rect {
+    int X1, Y1, X2, Y2;
+    bool Empty() const { return X1 > X2 || Y1 > Y2; }
+    int Width() const { return X2 - X1 + 1; }
+    int Height() const { return Y2 - Y1 + 1; }
+};
+
+Rect Clip(int x1, int y1, int x2, int y2) {
+    return {std::max(x1, 1), std::max(y1, 1), std::min(x2, int{ScreenCols}),
+            std::min(y2, int{ScreenRows})};
+}
+
+void BlankRows(const Rect& r, int fromRow, int toRow) {
+    for (int row = fromRow; row <= toRow; ++row)
+        for (int col = r.X1; col <= r.X2; ++col)
+            Put(row, col, {Blank, CurrentAttr});
+}
+
+void CopyRow(const Rect& r, int from, int to) {
+    for (int col = r.X1; col <= r.X2; ++col)
+        Put(to, col, At(from, col));
+}
+
+// Both scroll services (the BIOS one and the direct one) give the same
+// grid here; only the name of the path differs on a PC.
+void Scroll(int x1, int y1, int x2, int y2, int lines, bool up) {
+    Rect r = Clip(x1, y1, x2, y2);
+    if (r.Empty())
+        return;
+    ++Counts.Scrolls;
+    int height = r.Height();
+    if (lines == 0 || lines >= height || height == 1) {
+        BlankRows(r, r.Y1, r.Y2);
+        return;
+    }
+    if (up) {
+        for (int row = r.Y1; row <= r.Y2 - lines; ++row)
+            CopyRow(r, row + lines, row);
+        BlankRows(r, r.Y2 - lines + 1, r.Y2);
+    } else {
+        for (int row = r.Y2; row >= r.Y1 + lines; --row)
+            CopyRow(r, row - lines, row);
+        BlankRows(r, r.Y1, r.Y1 + lines - 1);
+    }
+}
+
+// The normal cursor shape, first matching rule wins.
+inline constexpr std::uint16_t AnyMode = 0xFFFF;
+inline constexpr int AnyRows = 0;
+struct CursorRule {
+    std::uint16_t Mode;
+    int Rows;
+    CursorShape Shape;
+};
+constexpr std::array<CursorRule, 4> NormalCursorRules = {{
+    {AnyMode, 43, {5, 7}},
+    {AnyMode, 50, {5, 7}},
+    {7, AnyRows, {11, 12}},
+    {AnyMode, AnyRows, {6, 7}},
+}};
+
+} // namespace
+
+CursorShape NormalCursorShape(std::uint16_t mode, int rows) {
+    for (const CursorRule& rule : NormalCursorRules)
+        if ((rule.Mode == AnyMode || rule.Mode == (mode & 0xFF)) &&
+            (rule.Rows == AnyRows || rule.Rows == rows))
+            return rule.Shape;
+    return NormalCursorRules.back().Shape;
+}
+
+void PutText(std::string_view s, std::uint8_t row, std::uint8_t col, std::uint8_t attr) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        Put(row, col + static_cast<int>(i), {static_cast<std::uint8_t>(s[i]), attr});
+}
+
+void PutChars(std::string_view s, std::uint8_t row, std::uint8_t col) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        int c = col + static_cast<int>(i);
+        if (OnScreen(row, c))
+            Put(row, c, {static_cast<std::uint8_t>(s[i]), At(row, c).Attr});
+    }
+}
+
+void PutFlexText(std::string_view s, std::uint8_t row, std::uint8_t col,
+                 const std::array<std::uint8_t, 4>& attrs) {
+    int c = col;
+    std::uint8_t current = 0;
+    for (char ch : s) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (b >= 1 && b <= 3) {
+            current = current == b ? 0 : b;
+            continue;
+        }
+        Put(row, c++, {b, attrs[current]});
+    }
+}
+
+void GetAttrs(std::uint8_t count, std::uint8_t row, std::uint8_t col,
+              runtime::BoundedString<255>& s) {
+    s.Assign({});
+    for (int i = 0; i < count; ++i)
+        if (OnScreen(row, col + i))
+            s.Append(static_cast<char>(At(row, col + i).Attr));
+}
+
+void ScrollRegionUp(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                    std::uint8_t lines) {
+    Scroll(x1, y1, x2, y2, lines, true);
+}
+
+void ScrollRegionDown(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                      std::uint8_t lines) {
+    Scroll(x1, y1, x2, y2, lines, false);
+}
+
+void SetViewport(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) {
+    // Column or row 0 is off the screen, so it is ignored as well.
+    if (x1 < 1 || x1 > x2 || x2 > ScreenCols || y1 < 1 || y1 > y2 || y2 > ScreenRows)
+        return;
+    Window = {x1, y1, x2, y2};
+    Cursor.Row = y1;
+    Cursor.Col = x1;
+}
+
+void ClearViewport() {
+    BlankRows({Window.X1, Window.Y1, Window.X2, Window.Y2}, Window.Y1, Window.Y2);
+    Cursor.Row = Window.Y1;
+    Cursor.Col = Window.X1;
+}
+
+void MoveCursor(std::uint8_t x, std::uint8_t y) {
+    if (x < 1 || y < 1 || x > Window.X2 - Window.X1 + 1 || y > Window.Y2 - Window.Y1 + 1)
+        return;
+    Cursor.Col = Window.X1 + x - 1;
+    Cursor.Row = Window.Y1 + y - 1;
+}
+
+std::uint8_t CursorColumn() { return static_cast<std::uint8_t>(Cursor.Col - Window.X1 + 1); }
+
+std::uint8_t CursorRow() { return static_cast<std::uint8_t>(Cursor.Row - Window.Y1 + 1); }
+
+void SetVideoMode(std::uint16_t mode) {
+    present::SetAdapterMode(mode);
+    // A mode set clears the screen in light grey on black and homes the cursor.
+    for (int row = 1; row <= ScreenRows; ++row)
+        for (int col = 1; col <= ScreenCols; ++col)
+            Put(row, col, {Blank, 0x07});
+    Cursor.Row = 1;
+    Cursor.Col = 1;
+    RefreshVideoState();
+}
+
+void RefreshVideoState() {
+    VideoMode = present::AdapterMode();
+    Window = {};
+}
+
+void HideCursor() { Cursor.Visible = false; }
+
+void ShowNormalCursor() {
+    CursorShape shape = NormalCursorShape(VideoMode, ScreenRows);
+    Cursor.StartLine = shape.StartLine;
+    Cursor.EndLine = shape.EndLine;
+    Cursor.Visible = true;
+}
+
+bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool allocate,
+                RegionBuffer& buf) {
+    Rect r = Clip(x1, y1, x2, y2);
+    std::size_t cells = r.Empty() ? 0 : static_cast<std::size_t>(r.Width() * r.Height());
+    if (allocate) {
+        void* p = cells == 0 ? nullptr : runtime::GetMem(cells * 2);
+        if (cells != 0 && p == nullptr)
+            return false;
+        buf = static_cast<RegionBuffer>(p);
+    }
+    if (buf == nullptr)
+        return cells == 0;
+    std::uint8_t* out = buf;
+    for (int row = r.Y1; row <= r.Y2 && cells != 0; ++row)
+        for (int col = r.X1; col <= r.X2; ++col) {
+            *out++ = At(row, col).Char;
+            *out++ = At(row, col).Attr;
+        }
+    return true;
+}
+
+void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                   bool dispose, RegionBuffer& buf) {
+    Rect r = Clip(x1, y1, x2, y2);
+    std::size_t cells = r.Empty() ? 0 : static_cast<std::size_t>(r.Width() * r.Height());
+    if (buf == nullptr)
+        return;
+    const std::uint8_t* in = buf;
+    for (int row = r.Y1; row <= r.Y2 && cells != 0; ++row)
+        for (int col = r.X1; col <= r.X2; ++col, in += 2)
+            Put(row, col, {in[0], in[1]});
+    if (dispose) {
+        runtime::FreeMem(buf, cells * 2);
+        buf = nullptr;
+    }
+}
+
+} // namespace screen

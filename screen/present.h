@@ -1,0 +1,77 @@
+#pragma once
+// Inside the kit: the grid as the presenters see it, and the presenter that
+// the core calls (curses for the program, headless for the tests; chosen at
+// link time).
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "screen/inspect.h"
+#include "screen/screen.h"
+
+namespace screen {
+
+struct Cell {
+    std::uint8_t Char = ' ';
+    std::uint8_t Attr = 0x07;
+    constexpr bool operator==(const Cell&) const = default;
+};
+inline constexpr int CellCount = ScreenCols * ScreenRows;
+// Row-major: cell (Row, Col) is at (Row - 1) * ScreenCols + Col - 1.
+extern std::array<Cell, CellCount> Grid;
+
+// The cursor in screen coordinates, and its shape as scan lines.
+struct CursorState {
+    int Row = 1;
+    int Col = 1;
+    bool Visible = true;
+    std::uint8_t StartLine = 6;
+    std::uint8_t EndLine = 7;
+};
+extern CursorState Cursor;
+
+// The window in screen coordinates.
+struct Viewport {
+    int X1 = 1;
+    int Y1 = 1;
+    int X2 = ScreenCols;
+    int Y2 = ScreenRows;
+};
+extern Viewport Window;
+
+extern inspect::DrawCounters Counts;
+// The ending SetEnding chose.
+extern Ending ChosenEnding;
+
+struct CursorShape {
+    std::uint8_t StartLine;
+    std::uint8_t EndLine;
+};
+// The normal cursor of a video mode with a number of screen rows.
+CursorShape NormalCursorShape(std::uint16_t mode, int rows);
+
+namespace present {
+
+// At every Initialise of the kit: the presenter's own start-up.
+void Start();
+// The mode the "adapter" is in, and setting it (SetVideoMode).
+std::uint16_t AdapterMode();
+void SetAdapterMode(std::uint16_t mode);
+// Full-screen mode; false, changing nothing, without a terminal.
+bool TakeOver();
+bool TakenOver();
+// Console output outside full-screen mode, as ordinary terminal text.
+void WriteText(std::string_view bytes);
+void Bell();
+// Shows what changed in the grid since the last frame, and the cursor.
+void Frame();
+// Waits for a key and returns its PC key word.
+std::uint16_t ReadKey();
+// Leaves full-screen mode the way the ending asks.
+void GiveBack(Ending ending);
+// Leaves full-screen mode from a signal handler: async-signal-safe only.
+void EmergencyGiveBack();
+
+} // namespace present
+} // namespace screen

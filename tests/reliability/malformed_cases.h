@@ -1,0 +1,255 @@
+#pragma once
+// The damaged and unusual tables of the reliability suite, each made by the
+// table writer, with the outcome Tabulon must give for it. The fuzzer's seed
+// corpus is made from the same list.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/dbfwriter.h"
+
+namespace reliability {
+
+enum class Outcome : std::uint8_t {
+    Page,         // the browse page (or the structure list), exit code 0
+    Line,         // one line below the banner before the take-over, exit code 1
+    PageThenLine, // the page, then one line on row 24 after the take-over, exit code 1
+};
+
+inline constexpr const char* HeaderMessage = "Error in database header.";
+inline constexpr const char* VersionMessage = "Not a dBASE III database.";
+inline constexpr const char* RecordMessage = "Data record read error. Database possibly corrupt.";
+
+struct MalformedCase {
+    std::string Name;
+    std::string Bytes;
+    Outcome Expected = Outcome::Page;
+    std::string Message;  // the one line, for Line and PageThenLine
+    std::string GridText; // text the final grid must hold, for Page
+};
+
+// Five fields of every type, three records: record length 40, header 193.
+inline dbfwriter::Table BaseTable() {
+    dbfwriter::Table t;
+    t.Fields = {{"NAME", 'C', 12, 0},
+                {"PRICE", 'N', 8, 2},
+                {"SOLD", 'D', 8, 0},
+                {"PAID", 'L', 1, 0},
+                {"NOTES", 'M', 10, 0}};
+    t.Records = {dbfwriter::RecordOf(t, {"Anvil", "12.50", "19920504", "T", "1"}),
+                 dbfwriter::RecordOf(t, {"Bellows", "7.25", "19911231", "F", ""}),
+                 dbfwriter::RecordOf(t, {"Crucible", "-3.00", "        ", "?", "2"})};
+    return t;
+}
+
+// Count fields of Width bytes named F1, F2..., one record of Fill.
+inline dbfwriter::Table WideTable(int count, int width, char fill) {
+    dbfwriter::Table t;
+    for (int i = 1; i <= count; ++i)
+        t.Fields.push_back({"F" + std::to_string(i), 'C', static_cast<std::uint8_t>(width), 0});
+    t.Records = {std::string(static_cast<std::size_t>(count * width), fill)};
+    return t;
+}
+
+// Records numbered "ROW nnn" in one character field, for tables whose last
+// pages matter.
+inline dbfwriter::Table NumberedTable(int records) {
+    dbfwriter::Table t;
+    t.Fields = {{"ROW", 'C', 20, 0}};
+    for (int i = 1; i <= records; ++i)
+        t.Records.push_back(dbfwriter::RecordOf(t, {"ROW " + std::to_string(i)}));
+    return t;
+}
+
+inline std::vector<MalformedCase> MalformedCases() {
+    using dbfwriter::Bytes;
+    std::vector<MalformedCase> cases;
+    auto page = [&](std::string name, const dbfwriter::Table& t, std::string text) {
+        cases.push_back({std::move(name), Bytes(t), Outcome::Page, "", std::move(text)});
+    };
+    auto line = [&](std::string name, const dbfwriter::Table& t, const char* message) {
+        cases.push_back({std::move(name), Bytes(t), Outcome::Line, message, ""});
+    };
+    auto late = [&](std::string name, const dbfwriter::Table& t) {
+        cases.push_back({std::move(name), Bytes(t), Outcome::PageThenLine, RecordMessage, ""});
+    };
+
+    page("well-formed", BaseTable(), "Anvil");
+    {
+        auto t = BaseTable();
+        t.Version = 0x83;
+        page("version 0x83", t, "Anvil");
+    }
+
+    // Every length up to one byte past the header: the header, then the
+    // descriptors, come up short.
+    for (std::size_t len = 0; len <= 33; ++len) {
+        auto t = BaseTable();
+        t.CutTo = len;
+        line("cut to " + std::to_string(len) + " bytes", t, HeaderMessage);
+    }
+
+    // One version byte of each kind the table files of other programs carry.
+    for (std::uint8_t v : {0x00, 0x02, 0x04, 0x05, 0x30, 0x31, 0x43, 0x7B, 0x7F, 0x80, 0x8B, 0x8E,
+                           0xB3, 0xCB, 0xF5, 0xFB, 0xFF}) {
+        auto t = BaseTable();
+        t.Version = v;
+        line("version " + std::to_string(v), t, VersionMessage);
+    }
+    {
+        auto t = BaseTable();
+        t.Version = 0x04;
+        t.CutTo = 31;
+        line("wrong version and short header", t, HeaderMessage);
+    }
+
+    // Header lengths: below one descriptor the table has no fields; one
+    // that reaches past the file runs out of descriptors.
+    for (int hl : {0, 1, 2, 32, 33, 64}) {
+        auto t = BaseTable();
+        t.HeaderLength = static_cast<std::int16_t>(hl);
+        page("header length " + std::to_string(hl), t, "Last Updated:");
+    }
+    for (int hl : {65, 97}) {
+        auto t = BaseTable();
+        t.HeaderLength = static_cast<std::int16_t>(hl);
+        page("header length " + std::to_string(hl), t, "NAME");
+    }
+    for (int hl : {4161, 32767, -1, -32768}) {
+        auto t = BaseTable();
+        t.HeaderLength = static_cast<std::int16_t>(hl);
+        line("header length " + std::to_string(hl), t, HeaderMessage);
+    }
+    page("129 fields (header length 4161)", WideTable(129, 1, 'w'), "F16");
+    page("1022 fields (header length 32737)", WideTable(1022, 1, 'w'), "F16");
+
+    // Record lengths: too short for the fields, or longer than the file.
+    for (int rl : {0, 1, 39, -1, -32768}) {
+        auto t = BaseTable();
+        t.RecordLength = static_cast<std::int16_t>(rl);
+        line("record length " + std::to_string(rl), t, HeaderMessage);
+    }
+    for (int rl : {4000, 4001, 32767}) {
+        auto t = BaseTable();
+        t.RecordLength = static_cast<std::int16_t>(rl);
+        late("record length " + std::to_string(rl), t);
+    }
+    page("record length 4001 filled", WideTable(16, 250, 'r'), "rrrrrrrrrr");
+    page("record length 32767 filled", WideTable(128, 255, 'r'), "rrrrrrrrrr");
+    {
+        auto t = BaseTable();
+        t.Fields.push_back({"EXTRA", 'C', 200, 0});
+        t.RecordLength = 40;
+        line("fields beyond the record", t, HeaderMessage);
+    }
+    for (std::size_t cut : {33, 64, 65, 100, 192}) {
+        auto t = BaseTable();
+        t.CutTo = cut;
+        line("descriptor area cut at " + std::to_string(cut), t, HeaderMessage);
+    }
+
+    // Record counts.
+    {
+        auto t = BaseTable();
+        t.RecordCount = 0;
+        page("record count 0", t, "Decimals");
+    }
+    {
+        auto t = BaseTable();
+        t.RecordCount = 1;
+        page("record count 1", t, "Anvil");
+    }
+    for (std::int32_t n : {4, 25, 2147483647}) {
+        auto t = BaseTable();
+        t.RecordCount = n;
+        late("record count " + std::to_string(n), t);
+    }
+    {
+        // The first page reads; only the last one reaches past the file.
+        auto t = NumberedTable(30);
+        t.RecordCount = 40;
+        late("record count past the file, found by Ctrl+End", t);
+    }
+    for (std::int32_t n : {-1, -2147483647 - 1}) {
+        auto t = BaseTable();
+        t.RecordCount = n;
+        line("record count " + std::to_string(n), t, HeaderMessage);
+    }
+    {
+        auto t = BaseTable();
+        t.EndOfFileMarker = false;
+        t.CutTo = Bytes(t).size() - 1;
+        late("cut inside the last record", t);
+    }
+    {
+        auto t = NumberedTable(30);
+        t.EndOfFileMarker = false;
+        t.CutTo = Bytes(t).size() - 5;
+        late("cut inside the last record, found by Ctrl+End", t);
+    }
+    {
+        auto t = BaseTable();
+        t.EndOfFileMarker = false;
+        page("no end-of-file marker", t, "Crucible");
+    }
+
+    // Fields of no width, full-length names, unknown types.
+    {
+        auto t = BaseTable();
+        t.Fields.insert(t.Fields.begin() + 1, {"EMPTY", 'C', 0, 0});
+        t.Records = {dbfwriter::RecordOf(t, {"Anvil", "", "12.50", "19920504", "T", ""})};
+        page("field length 0 among others", t, "Anvil");
+    }
+    {
+        dbfwriter::Table t;
+        t.Fields = {{"NOTHING", 'C', 0, 0}};
+        t.Records = {"", "", ""};
+        page("only field of length 0", t, "NOTHING");
+    }
+    {
+        dbfwriter::Table t;
+        t.Fields = {{"", 'C', 0, 0}, {"", 'N', 0, 0}};
+        t.Records = {""};
+        page("nameless fields of length 0", t, "Last Updated:");
+    }
+    {
+        auto t = BaseTable();
+        t.Fields[0].Name = "ABCDEFGHIJK";
+        t.Fields[4].Name = "NOTESNOTESN";
+        page("names without NUL", t, "ABCDEFGHIJK");
+    }
+    {
+        auto t = BaseTable();
+        t.Fields[0].Type = 'X';
+        t.Fields[1].Type = 'c';
+        t.Fields[2].Type = '\0';
+        t.Fields[3].Type = static_cast<char>(0xFF);
+        page("types outside CDLMN", t, "Anvil");
+    }
+
+    // Every byte value in the data, in every kind of field.
+    {
+        dbfwriter::Table t;
+        t.Fields = {{"LOW", 'C', 128, 0},
+                    {"HIGH", 'C', 128, 0},
+                    {"DATE", 'D', 8, 0},
+                    {"NUM", 'N', 10, 3},
+                    {"FLAG", 'L', 1, 0}};
+        std::string all;
+        for (int b = 0; b < 256; ++b)
+            all.push_back(static_cast<char>(b));
+        for (int r = 0; r < 32; ++r) {
+            std::string rec = all;
+            for (int k = 0; k < 19; ++k)
+                rec.push_back(static_cast<char>((r * 19 + k) * 7));
+            t.Records.push_back(rec);
+        }
+        t.Deleted.assign(32, false);
+        t.Deleted[3] = true;
+        page("all 256 byte values in the data", t, "LOW");
+    }
+    return cases;
+}
+
+} // namespace reliability

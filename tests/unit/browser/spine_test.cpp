@@ -1,0 +1,476 @@
+// The browsing run against the headless screen: the banner, the command
+// line (usage, help, "/B", the table name), the take-over, the dispatch of
+// the movement keys, "S", and the three endings.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "browser_fixture.h"
+
+namespace {
+
+using browser_test::GridTable;
+
+constexpr std::uint16_t KeyEsc = 0x011B;
+constexpr std::uint16_t KeyQ = 0x1051;
+constexpr std::uint16_t Keyq = 0x1071;
+constexpr std::uint16_t KeyX = 0x2D58;
+constexpr std::uint16_t Keyx = 0x2D78;
+constexpr std::uint16_t KeyS = 0x1F53;
+constexpr std::uint16_t Keys = 0x1F73;
+constexpr std::uint16_t KeyDown = 0x5000;
+constexpr std::uint16_t KeyAltQ = 0x1000;
+constexpr std::uint16_t KeyAltX = 0x2D00;
+constexpr std::uint16_t KeyCtrlQ = 0x1011;
+constexpr std::uint16_t KeyF1 = 0x3B00;
+constexpr std::uint16_t Keya = 0x1E61;
+
+std::string Padded(std::string row) {
+    row.resize(80, ' ');
+    return row + "\n";
+}
+
+const std::string BannerRows = Padded("") + Padded("Tabulon v1.2") +
+                               Padded("A read-only viewer for dBASE III tables.") +
+                               Padded("Copyright (C) The Tabulon developers.") +
+                               Padded("Free to use and to share. The tables it shows are never "
+                                      "written.") +
+                               Padded("Keys: arrows, Home, End, PgUp, PgDn (with Ctrl), S, Esc, "
+                                      "Q, X.") +
+                               Padded("");
+
+// For the runs that end the program: the grid and whether the screen was
+// taken over, written to standard error by the last exit procedure, where
+// the death test reads them.
+runtime::ExitProcedure PreviousExit = nullptr;
+void DumpScreenAtExit() {
+    runtime::ExitProc = PreviousExit;
+    std::fprintf(stderr, "taken-over=%d\n%s", screen::headless::TakenOver() ? 1 : 0,
+                 screen::inspect::DumpText(1, 25).c_str());
+}
+void DumpScreenAtExitOfChild() {
+    PreviousExit = runtime::ExitProc;
+    runtime::ExitProc = DumpScreenAtExit;
+}
+
+class Spine : public browser_test::BrowserTest {
+  protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        // The start-up leaves the attribute under the cursor current.
+        screen::CurrentAttr = 0x07;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tabl-spine-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        BrowserTest::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Writes T as Name in the test's directory; returns its path.
+    std::string Write(const std::string& name, const dbfwriter::Table& t) {
+        std::filesystem::path p = dir_ / name;
+        std::filesystem::create_directories(p.parent_path());
+        EXPECT_TRUE(dbfwriter::WriteFile(p.string(), t)) << p;
+        return p.string();
+    }
+    std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+    void CommandLine(std::vector<std::string> params) {
+        words_ = std::move(params);
+        words_.insert(words_.begin(), "tabl");
+        argv_.clear();
+        for (auto& w : words_)
+            argv_.push_back(w.data());
+        argv_.push_back(nullptr);
+        runtime::SetCommandLine(static_cast<int>(words_.size()), argv_.data());
+    }
+
+    void Run(std::vector<std::string> params, std::initializer_list<std::uint16_t> keys) {
+        CommandLine(std::move(params));
+        screen::headless::PushKeys(keys);
+        browser::BrowseMain();
+    }
+
+    std::filesystem::path dir_;
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+};
+
+// --- Banner and command line
+
+TEST_F(Spine, BannerStandsAboveTheStartScreenAndComesBackOnX) {
+    std::string people = Write("people.dbf", GridTable(3, 2));
+    Run({people}, {KeyX});
+    EXPECT_EQ(Rows(1, 7), BannerRows);
+    // The cursor goes back to the blank line that ends the banner.
+    EXPECT_EQ(screen::inspect::Window().CursorY, 7);
+    EXPECT_EQ(screen::inspect::DumpAttrs(2), "1-80:07");
+}
+
+TEST_F(Spine, ShowsTheUsageLineWithoutAParameter) {
+    CommandLine({});
+    EXPECT_EXIT(
+        {
+            DumpScreenAtExitOfChild();
+            browser::BrowseMain();
+        },
+        ::testing::ExitedWithCode(1),
+        "^taken-over=0\n *\nTabulon v1\\.2 *\n(.*\n){5}Usage: tabl filename\\[\\.ext\\] *\n");
+}
+
+TEST_F(Spine, AnswersHelpAndVersionWithoutABanner) {
+    struct Case {
+        const char* param;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"--help", "^taken-over=0\nUsage: tabl filename\\[\\.ext\\] *\n(.*\n)*Esc ends"},
+        {"-h", "^taken-over=0\nUsage: tabl filename\\[\\.ext\\] *\n(.*\n)*Esc ends"},
+        {"--version", "^taken-over=0\nTabulon v1\\.2 *\n {80}\n"},
+    };
+    for (const auto& c : cases) {
+        CommandLine({c.param});
+        EXPECT_EXIT(
+            {
+                DumpScreenAtExitOfChild();
+                browser::BrowseMain();
+            },
+            ::testing::ExitedWithCode(0), c.output)
+            << c.param;
+    }
+}
+
+TEST_F(Spine, ChoosesTheMonochromeSetOnlyForALastSlashB) {
+    struct Case {
+        std::vector<std::string> extra;
+        bool mono;
+    };
+    const Case cases[] = {
+        {{}, false},          {{"/b"}, true},   {{"/B"}, true}, {{"x", "/B"}, true},
+        {{"/B", "x"}, false}, {{"/Bx"}, false}, {{"B"}, false}, {{"x", "y", "/b"}, true},
+    };
+    std::string people = Write("people.dbf", GridTable(3, 2));
+    for (const auto& c : cases) {
+        std::string shown = people;
+        for (const auto& e : c.extra)
+            shown += " " + e;
+        SetUp();
+        std::vector<std::string> params = {people};
+        params.insert(params.end(), c.extra.begin(), c.extra.end());
+        Run(params, {KeyEsc});
+        EXPECT_EQ(screen::inspect::AttrAt(1, 1), c.mono ? 0x07 : 0x30) << shown;
+        EXPECT_EQ(screen::inspect::AttrAt(2, 1), c.mono ? 0x70 : 0x2F) << shown;
+        EXPECT_EQ(screen::inspect::AttrAt(3, 1), c.mono ? 0x07 : 0x1E) << shown;
+    }
+}
+
+TEST_F(Spine, UsesTheMonochromeSetOnAMonochromeScreen) {
+    screen::headless::SetAdapterMode(7);
+    SetUp();
+    Run({Write("people.dbf", GridTable(3, 2))}, {KeyEsc});
+    EXPECT_EQ(screen::inspect::AttrAt(1, 1), 0x07);
+    EXPECT_EQ(screen::inspect::AttrAt(2, 1), 0x70);
+    screen::headless::SetAdapterMode(3);
+}
+
+TEST_F(Spine, TriesSlashBAloneAsATableName) {
+    CommandLine({"/B"});
+    EXPECT_EXIT(
+        {
+            errors::ErrorTrapInit();
+            errors::RunErrorMessageInit();
+            DumpScreenAtExitOfChild();
+            browser::BrowseMain();
+        },
+        ::testing::ExitedWithCode(1),
+        "^taken-over=0\n(.*\n){7} *\nFile not found at address [0-9A-F]{4}:[0-9A-F]{4} *\n");
+}
+
+TEST_F(Spine, NamesTheTableByTheLastComponentOfTheFileOpened) {
+    struct Case {
+        const char* file;  // as written
+        const char* param; // as typed, below the test's directory
+        const char* name;  // TableName
+    };
+    const Case cases[] = {
+        {"people.dbf", "people", "PEOPLE.DBF"},
+        {"Sales.DBF", "sales", "SALES.DBF"},
+        {"sales.txt", "sales.txt", "SALES.TXT"},
+        {"notes.txt", "NOTES.TXT", "NOTES.TXT"},
+        {"abcdefghi.dbf", "abcdefghi", "ABCDEFGHI.DB"},
+        {"abcdefghijkl.DBF", "abcdefghijkl", "ABCDEFGHIJKL"},
+        {"abcdefghijklmnop.dbf", "abcdefghijklmnop", "ABCDEFGHIJKL"},
+        {"sub.d/people.dbf", "sub.d/people", "PEOPLE.DBF"},
+        {"sub.d/deeper/people.dbf", "sub.d/deeper/../deeper/people", "PEOPLE.DBF"},
+        {"caf\x84.dbf", "caf\x84", "CAF\x84.DBF"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Write(c.file, GridTable(2, 1));
+        Run({In(c.param)}, {KeyEsc});
+        EXPECT_EQ(browser::TableName.View(), c.name) << c.param;
+        std::string title;
+        for (int col = 4; col <= 15; ++col)
+            title += static_cast<char>(screen::inspect::CharAt(1, col));
+        EXPECT_EQ(title, (std::string(c.name) + std::string(12, ' ')).substr(0, 12)) << c.param;
+    }
+}
+
+TEST_F(Spine, UpperCaseChangesOnlyAsciiLetters) {
+    EXPECT_EQ(browser::UpperCase("sales.dbf").View(), "SALES.DBF");
+    EXPECT_EQ(browser::UpperCase("aZz09_~{}`@[").View(), "AZZ09_~{}`@[");
+    EXPECT_EQ(browser::UpperCase("\x84\x94\x81\xE1").View(), "\x84\x94\x81\xE1");
+    EXPECT_EQ(browser::UpperCase("").View(), "");
+}
+
+TEST_F(Spine, EndsBeforeTheTakeOverWithoutATerminal) {
+    std::string people = Write("people.dbf", GridTable(3, 2));
+    CommandLine({people});
+    screen::headless::SetHasTerminal(false);
+    EXPECT_EXIT(
+        {
+            DumpScreenAtExitOfChild();
+            browser::BrowseMain();
+        },
+        ::testing::ExitedWithCode(1),
+        "^taken-over=0\n(.*\n){7}tabl needs a terminal on standard input and output\\. *\n");
+    screen::headless::SetHasTerminal(true);
+}
+
+// --- The banner check
+
+TEST_F(Spine, BannerCheckStopsOnAnAlteredText) {
+    for (int line = 0; line <= 4; ++line) {
+        browser::ResetBrowserState();
+        browser::Line& text = line == 0 ? browser::BannerTitle : browser::NoticeLines[line - 1];
+        text[0] = static_cast<char>(text[0] ^ 0x20);
+        EXPECT_EXIT(
+            {
+                DumpScreenAtExitOfChild();
+                browser::Initialise();
+            },
+            ::testing::ExitedWithCode(1), "^taken-over=0\ntabl: the banner texts have been altered")
+            << "line " << line;
+    }
+    browser::ResetBrowserState();
+    browser::NoticeLines[3].Append('!');
+    EXPECT_EXIT(
+        {
+            DumpScreenAtExitOfChild();
+            browser::Initialise();
+        },
+        ::testing::ExitedWithCode(1), "^taken-over=0\ntabl: the banner texts have been altered")
+        << "longer line";
+    browser::ResetBrowserState();
+    browser::Initialise(); // the texts as built pass
+}
+
+// --- The record count text and the empty table
+
+TEST_F(Spine, ShowsAnEmptyTableAsItsStructureList) {
+    struct Case {
+        std::uint16_t key;
+        screen::Ending ending;
+    };
+    const Case cases[] = {{KeyEsc, screen::Ending::Keep},
+                          {KeyQ, screen::Ending::Clear},
+                          {Keyx, screen::Ending::Restore}};
+    for (const auto& c : cases) {
+        SetUp();
+        std::string empty = Write("empty.dbf", GridTable(0, 3));
+        std::uint64_t readsBefore = runtime::FileStats.Reads;
+        Run({empty}, {c.key, KeyEsc});
+        EXPECT_EQ(screen::headless::ChosenEnding(), c.ending) << std::hex << c.key;
+        // The structure list took the one key; no record was read.
+        EXPECT_EQ(screen::headless::PendingKeys(), 1) << std::hex << c.key;
+        EXPECT_EQ(runtime::FileStats.Reads - readsBefore, 1u + 3u) << std::hex << c.key;
+    }
+    SetUp();
+    Run({Write("empty.dbf", GridTable(0, 3))}, {KeyEsc});
+    EXPECT_EQ(Rows(1, 3).substr(81, 81) + Rows(1, 3).substr(162),
+              Padded(" No.      Name       Type     Length  Decimals") +
+                  Padded("   1   F1          Character     10"));
+    EXPECT_NE(Rows(1, 1).find("< Database is empty >"), std::string::npos) << Rows(1, 1);
+}
+
+TEST_F(Spine, WritesTheRecordCountWithoutLeadingBlanksCutToNine) {
+    struct Case {
+        std::int32_t count;
+        const char* position;
+    };
+    const Case cases[] = {{21, "1 of 21"},
+                          {123456789, "1 of 123456789"},
+                          {1234567890, "1 of 123456789"},
+                          {2147483647, "1 of 214748364"}};
+    for (const auto& c : cases) {
+        SetUp();
+        // A full first page is held; the records past it are never read.
+        dbfwriter::Table t = GridTable(21, 1);
+        t.RecordCount = c.count;
+        Run({Write("count.dbf", t)}, {KeyEsc});
+        EXPECT_EQ(Rows(1, 1).substr(55, 24),
+                  (std::string(c.position) + std::string(24, ' ')).substr(0, 24))
+            << c.count;
+    }
+}
+
+// --- The endings
+
+TEST_F(Spine, EndsTheWayEachExitKeyAsks) {
+    struct Case {
+        std::uint16_t key;
+        screen::Ending ending;
+    };
+    const Case cases[] = {{KeyEsc, screen::Ending::Keep},
+                          {KeyQ, screen::Ending::Clear},
+                          {Keyq, screen::Ending::Clear},
+                          {KeyX, screen::Ending::Restore},
+                          {Keyx, screen::Ending::Restore}};
+    for (const auto& c : cases) {
+        SetUp();
+        Run({Write("people.dbf", GridTable(30, 2))}, {c.key, KeyEsc});
+        std::string page = Rows(1, 25);
+        EXPECT_TRUE(screen::headless::TakenOver());
+        EXPECT_EQ(screen::headless::ChosenEnding(), c.ending) << std::hex << c.key;
+        EXPECT_EQ(screen::headless::PendingKeys(), 1) << std::hex << c.key;
+        EXPECT_TRUE(screen::inspect::Window().CursorVisible) << std::hex << c.key;
+        auto w = screen::inspect::Window();
+        EXPECT_EQ(w.X1, 1);
+        EXPECT_EQ(w.Y2, 25);
+        switch (c.ending) {
+        case screen::Ending::Keep:
+            // The page stays, the two help rows are blanked in the start attribute.
+            EXPECT_NE(Rows(3, 3).find("r1f1"), std::string::npos) << page;
+            EXPECT_EQ(Rows(24, 25), Padded("") + Padded(""));
+            EXPECT_EQ(screen::inspect::DumpAttrs(24), "1-80:07");
+            EXPECT_EQ(screen::inspect::DumpAttrs(25), "1-80:07");
+            EXPECT_EQ(w.CursorY, 23);
+            EXPECT_EQ(w.CursorX, 1);
+            break;
+        case screen::Ending::Clear:
+            EXPECT_EQ(Rows(1, 1) + Rows(25, 25), Padded("") + Padded(""));
+            for (int row = 1; row <= 25; ++row)
+                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:07") << "row " << row;
+            EXPECT_EQ(w.CursorY, 1);
+            EXPECT_EQ(w.CursorX, 1);
+            break;
+        case screen::Ending::Restore:
+            EXPECT_EQ(Rows(1, 7), BannerRows);
+            EXPECT_EQ(Rows(8, 25).find_first_not_of(" \n"), std::string::npos);
+            EXPECT_EQ(w.CursorY, 7);
+            break;
+        }
+    }
+}
+
+TEST_F(Spine, EndsAsEscWhenTheStartScreenCouldNotBeKept) {
+    runtime::SetHeapLimit(0);
+    Run({Write("people.dbf", GridTable(30, 2))}, {KeyX});
+    EXPECT_EQ(screen::headless::ChosenEnding(), screen::Ending::Keep);
+    EXPECT_EQ(screen::inspect::Window().CursorY, 23);
+    EXPECT_EQ(Rows(24, 25), Padded("") + Padded(""));
+    runtime::SetHeapLimit(std::size_t{1} << 30);
+}
+
+TEST_F(Spine, SwitchesAnOtherModeToColourAndBack) {
+    struct Case {
+        std::uint16_t startMode;
+        std::uint16_t key;
+        screen::Ending ending;
+        std::uint16_t endMode;
+    };
+    // Mode 0 is switched too, but is not remembered, so it is not switched back.
+    const Case cases[] = {{2, KeyEsc, screen::Ending::Clear, 2},
+                          {2, KeyX, screen::Ending::Restore, 2},
+                          {0, KeyEsc, screen::Ending::Keep, 3},
+                          {3, KeyEsc, screen::Ending::Keep, 3}};
+    for (const auto& c : cases) {
+        screen::headless::SetAdapterMode(c.startMode);
+        SetUp();
+        Run({Write("people.dbf", GridTable(30, 2))}, {c.key});
+        EXPECT_EQ(screen::headless::ChosenEnding(), c.ending) << "mode " << c.startMode;
+        EXPECT_EQ(screen::VideoMode & 0xFF, c.endMode) << "mode " << c.startMode;
+        EXPECT_EQ(errors::SavedVideoMode, c.startMode == 2 ? 2 : 0) << "mode " << c.startMode;
+    }
+    screen::headless::SetAdapterMode(3);
+}
+
+TEST_F(Spine, KeepsTheAttributeFoundAboveTheCursorForTheEnd) {
+    // A start screen in white on blue: the banner's last row is too.
+    screen::CurrentAttr = 0x1F;
+    screen::ClearViewport();
+    Run({Write("people.dbf", GridTable(30, 2))}, {KeyQ});
+    EXPECT_EQ(errors::SavedAttr, 0x1F);
+    EXPECT_EQ(screen::inspect::DumpAttrs(12), "1-80:1F");
+}
+
+// --- The key loop
+
+TEST_F(Spine, DispatchesEachMovementKeyToItsCommand) {
+    // 100 records of 30 fields 10 wide: seven fields to a page, 21 records.
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> keys;
+        std::int32_t firstRecord;
+        int firstField;
+    };
+    const Case cases[] = {
+        {"Down", {0x5000}, 2, 1},
+        {"Up", {0x5000, 0x5000, 0x4800}, 2, 1},
+        {"PgDn", {0x5100}, 21, 1},
+        {"PgUp", {0x5100, 0x5100, 0x4900}, 21, 1},
+        {"Ctrl+PgDn", {0x7600}, 80, 1},
+        {"Ctrl+PgUp", {0x7600, 0x8400}, 1, 1},
+        {"Right", {0x4D00}, 1, 2},
+        {"Left", {0x4D00, 0x4D00, 0x4B00}, 1, 2},
+        {"Ctrl+Right", {0x7400}, 1, 7},
+        {"Ctrl+Left", {0x7400, 0x7400, 0x7300}, 1, 7},
+        {"End", {0x4F00}, 1, 24},
+        {"Home", {0x4F00, 0x4700}, 1, 1},
+        {"Ctrl+End", {0x7500}, 80, 24},
+        {"Ctrl+Home", {0x7500, 0x7700}, 1, 1},
+        // Characters, Alt and Ctrl letters and other keys do nothing.
+        {"others", {Keya, KeyAltQ, KeyAltX, KeyCtrlQ, KeyF1, 0x5200, 0x0000}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::string grid = Write("grid.dbf", GridTable(100, 30));
+        CommandLine({grid});
+        for (std::uint16_t k : c.keys)
+            screen::headless::PushKeys({k});
+        screen::headless::PushKeys({KeyEsc, KeyEsc});
+        browser::BrowseMain();
+        std::string position = std::to_string(c.firstRecord) + " of 100";
+        EXPECT_EQ(Rows(1, 1).substr(55, position.size() + 1), position + " ") << c.what;
+        std::string heading = "F" + std::to_string(c.firstField) + "-";
+        EXPECT_EQ(Rows(2, 2).substr(0, heading.size()), heading) << c.what;
+        std::string cell =
+            "r" + std::to_string(c.firstRecord) + "f" + std::to_string(c.firstField) + " ";
+        EXPECT_EQ(Rows(3, 3).substr(0, cell.size()), cell) << c.what;
+        EXPECT_EQ(screen::headless::PendingKeys(), 1) << c.what;
+    }
+}
+
+TEST_F(Spine, ReturnsFromTheStructureListToTheRecords) {
+    // Each end key of the list returns to browsing; only the next one ends.
+    for (std::uint16_t listEnd : {KeyEsc, KeyQ, Keyx}) {
+        SetUp();
+        Run({Write("grid.dbf", GridTable(100, 3))},
+            {KeyDown, Keys, listEnd, KeyDown, KeyS, Keyq, KeyEsc, KeyQ});
+        EXPECT_EQ(screen::headless::ChosenEnding(), screen::Ending::Keep) << std::hex << listEnd;
+        EXPECT_EQ(screen::headless::PendingKeys(), 1) << std::hex << listEnd;
+        EXPECT_EQ(Rows(2, 2).substr(0, 11), "F1-------- ") << std::hex << listEnd;
+        EXPECT_EQ(Rows(3, 3).substr(0, 5), "r3f1 ") << std::hex << listEnd;
+        EXPECT_EQ(Rows(1, 1).substr(55, 9), "3 of 100 ") << std::hex << listEnd;
+    }
+}
+
+} // namespace

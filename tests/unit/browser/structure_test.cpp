@@ -1,0 +1,400 @@
+// The structure list against the headless screen: its lines column by
+// column, its opening, its six keys over lists of several lengths, its end
+// keys and what it leaves on the screen.
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "browser_fixture.h"
+
+namespace {
+
+using browser_test::BrowserTest;
+using browser_test::GridTable;
+
+constexpr std::uint16_t KeyHome = 0x4700;
+constexpr std::uint16_t KeyEnd = 0x4F00;
+constexpr std::uint16_t KeyPgUp = 0x4900;
+constexpr std::uint16_t KeyPgDn = 0x5100;
+constexpr std::uint16_t KeyUp = 0x4800;
+constexpr std::uint16_t KeyDown = 0x5000;
+constexpr std::uint16_t KeyEsc = 0x011B;
+constexpr std::uint16_t KeyQ = 0x1051;
+constexpr std::uint16_t Keyq = 0x1071;
+constexpr std::uint16_t KeyX = 0x2D58;
+constexpr std::uint16_t Keyx = 0x2D78;
+constexpr std::uint16_t KeyS = 0x1F53;
+constexpr std::uint16_t KeyAltQ = 0x1000;
+constexpr std::uint16_t KeyEnter = 0x1C0D;
+constexpr std::uint16_t KeyF1 = 0x3B00;
+
+const std::string Heading = " No.      Name       Type     Length  Decimals";
+
+std::string Padded(std::string row) {
+    row.resize(80, ' ');
+    return row + "\n";
+}
+
+std::string BlankRows(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += Padded("");
+    return out;
+}
+
+// The row of field N of a GridTable (named F<n>, "C", length Width), built
+// independently of the code under test: the number in 3 columns keeps the
+// first 3 characters of its digits.
+std::string GridRow(int n, int width = 10) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%3d", n);
+    char row[96];
+    std::snprintf(row, sizeof row, " %.3s   %-12sCharacter    %3d", number,
+                  ("F" + std::to_string(n)).c_str(), width);
+    return Padded(row);
+}
+
+std::string GridRows(int top, int bottom) {
+    std::string out;
+    for (int n = top; n <= bottom; ++n)
+        out += GridRow(n);
+    return out;
+}
+
+std::string KeyNames(const std::vector<std::uint16_t>& keys) {
+    std::string out;
+    for (std::uint16_t k : keys) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%04X ", k);
+        out += word;
+    }
+    return out;
+}
+
+class StructureViewTest : public BrowserTest {
+  protected:
+    // A fresh world with table T, for one case of a table of cases.
+    void Reopen(const dbfwriter::Table& t) {
+        TearDown();
+        SetUp();
+        state_ = browser::BrowseState{};
+        Open(t);
+    }
+
+    // Writes something on rows 1 to 25 so that what the view clears, keeps
+    // and overwrites shows.
+    void FillScreen() {
+        for (std::uint8_t row = 1; row <= 25; ++row)
+            screen::PutText(std::string(80, static_cast<char>('a' + row - 1)), row, 1, 0x4A);
+    }
+
+    // Runs the view over Keys; the queue's own Esc ends it when Keys has no
+    // end key.
+    void Run(const std::vector<std::uint16_t>& keys, bool clearAtEnd = false) {
+        screen::headless::ClearKeys();
+        for (std::uint16_t k : keys)
+            screen::headless::PushKeys({k});
+        browser::StructureView(state_, clearAtEnd);
+    }
+
+    screen::inspect::DrawCounters Delta(const screen::inspect::DrawCounters& before) {
+        screen::inspect::DrawCounters now = screen::inspect::Counters();
+        return {now.CellWrites - before.CellWrites, now.Scrolls - before.Scrolls};
+    }
+};
+
+// --- StructureLine
+
+dbfwriter::Table LineTable() {
+    dbfwriter::Table t;
+    t.Fields = {
+        {"ID", 'N', 5, 0},
+        {"CUSTNAME", 'C', 25, 3},
+        {"AMOUNT", 'N', 10, 2},
+        {"BORN", 'D', 8, 0},
+        {"PAID", 'L', 1, 0},
+        {"NOTES", 'M', 10, 0},
+        {"RATE", 'F', 12, 4},
+        {"LOWER", 'c', 7, 1},
+        {"SMALLN", 'n', 6, 2},
+        {"ABCDEFGHIJK", 'C', 255, 0},
+        {std::string("AB\0CD", 5), 'N', 0, 255},
+    };
+    return t;
+}
+
+TEST_F(StructureViewTest, LinesColumnByColumn) {
+    Open(LineTable());
+    struct Case {
+        std::int16_t n;
+        const char* line;
+    };
+    // " No.      Name       Type     Length  Decimals" is the ruler.
+    const Case cases[] = {
+        {1, "   1   ID          Numeric        5        0  "},
+        {2, "   2   CUSTNAME    Character     25           "},
+        {3, "   3   AMOUNT      Numeric       10        2  "},
+        {4, "   4   BORN        Date           8           "},
+        {5, "   5   PAID        Logical        1           "},
+        {6, "   6   NOTES       Memo          10           "},
+        {7, "   7   RATE        Unknown       12           "},
+        {8, "   8   LOWER       Unknown        7           "},
+        {9, "   9   SMALLN      Unknown        6           "},
+        {10, "  10   ABCDEFGHIJK Character    255           "},
+        {11, "  11   AB          Numeric        0      255  "},
+    };
+    for (const Case& c : cases) {
+        const std::string line(browser::StructureLine(c.n).View());
+        EXPECT_EQ(line, c.line) << "field " << c.n;
+        EXPECT_EQ(line.size(), 46u) << "field " << c.n;
+    }
+    // The example field spelled out: number, name, type, length, decimals.
+    const std::string amount(browser::StructureLine(3).View());
+    EXPECT_EQ(amount.substr(1, 2), "  ");
+    EXPECT_EQ(amount[3], '3');
+    EXPECT_EQ(amount.substr(7, 6), "AMOUNT");
+    EXPECT_EQ(amount.substr(19, 7), "Numeric");
+    EXPECT_EQ(amount.substr(33, 2), "10");
+    EXPECT_EQ(amount[43], '2');
+    const std::string custname(browser::StructureLine(2).View());
+    EXPECT_EQ(custname.substr(19, 9), "Character");
+    EXPECT_EQ(custname.substr(33, 2), "25");
+    EXPECT_EQ(custname.substr(41, 3), "   ");
+}
+
+TEST_F(StructureViewTest, FieldNumbersFrom1000ShowTheirFirstThreeDigits) {
+    Open(GridTable(0, 1022, 1));
+    ASSERT_EQ(table::FieldCount, 1022);
+    const struct {
+        std::int16_t n;
+        const char* line;
+    } cases[] = {
+        {999, "999   F999        Character      1           "},
+        {1000, "100   F1000       Character      1           "},
+        {1022, "102   F1022       Character      1           "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(browser::StructureLine(c.n).View().substr(1), c.line) << "field " << c.n;
+}
+
+// --- Opening and the list of a table without fields
+
+TEST_F(StructureViewTest, NoFieldsShowsTheHeadingOnlyAndOnlyTheEndKeysAct) {
+    struct Case {
+        const char* what;
+        std::optional<std::int16_t> headerLength;
+        std::int16_t fieldCount;
+    };
+    const Case tables[] = {{"no descriptors", std::nullopt, 0}, {"header length 1", 1, -1}};
+    const std::uint16_t endKeys[] = {KeyEsc, KeyQ, Keyq, KeyX, Keyx};
+    for (const Case& t : tables) {
+        for (std::uint16_t end : endKeys) {
+            SCOPED_TRACE(std::string(t.what) + ", end " + KeyNames({end}));
+            dbfwriter::Table table;
+            table.HeaderLength = t.headerLength;
+            Reopen(table);
+            ASSERT_EQ(table::FieldCount, t.fieldCount);
+            FillScreen();
+            Run({KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyUp, KeyDown, KeyS, KeyAltQ, KeyEnter, KeyF1,
+                 end, KeyDown});
+            EXPECT_EQ(state_.Key, end);
+            EXPECT_EQ(screen::headless::PendingKeys(), 1);
+            EXPECT_EQ(Rows(2, 23), Padded(Heading) + BlankRows(21));
+            EXPECT_EQ(screen::inspect::DumpAttrs(2), "1-80:2F");
+            for (int row = 3; row <= 23; ++row)
+                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
+            EXPECT_EQ(Rows(1, 1), Padded(std::string(80, 'a')));
+            EXPECT_EQ(Rows(24, 25), Padded(std::string(80, 'x')) + Padded(std::string(80, 'y')));
+        }
+    }
+}
+
+// --- Lists that fit one page
+
+TEST_F(StructureViewTest, ShortListsIgnoreEveryMove) {
+    for (int fields : {1, 5, 21}) {
+        SCOPED_TRACE("fields=" + std::to_string(fields));
+        Reopen(GridTable(0, fields));
+        FillScreen();
+        auto before = screen::inspect::Counters();
+        Run({KeyEsc});
+        const auto opening = Delta(before);
+        const std::string shown = Rows(1, 25);
+        EXPECT_EQ(Rows(2, 23), Padded(Heading) + GridRows(1, fields) + BlankRows(21 - fields));
+
+        before = screen::inspect::Counters();
+        Run({KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyUp, KeyDown, KeyDown, KeyPgDn, KeyEsc});
+        const auto withMoves = Delta(before);
+        EXPECT_EQ(withMoves.CellWrites, opening.CellWrites);
+        EXPECT_EQ(withMoves.Scrolls, opening.Scrolls);
+        EXPECT_EQ(Rows(1, 25), shown);
+    }
+}
+
+// --- Moving through longer lists
+
+struct MoveCase {
+    int fields;
+    std::vector<std::uint16_t> keys;
+    int top; // the field on row 3; the page runs to top + 20
+};
+
+class StructureMoves : public StructureViewTest {
+  public:
+    void Check(const std::vector<MoveCase>& cases) {
+        int opened = 0;
+        for (const MoveCase& c : cases) {
+            SCOPED_TRACE("fields=" + std::to_string(c.fields) + " keys " + KeyNames(c.keys));
+            if (c.fields != opened) {
+                Reopen(GridTable(0, c.fields));
+                opened = c.fields;
+            }
+            FillScreen();
+            std::vector<std::uint16_t> keys = c.keys;
+            keys.push_back(KeyEsc);
+            Run(keys);
+            EXPECT_EQ(Rows(2, 23), Padded(Heading) + GridRows(c.top, c.top + 20));
+            for (int row = 3; row <= 23; ++row)
+                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
+        }
+    }
+};
+
+TEST_F(StructureMoves, TwentyTwoFields) {
+    Check({
+        {22, {KeyDown}, 2},
+        {22, {KeyDown, KeyUp}, 1},
+        {22, {KeyPgDn}, 2},
+        {22, {KeyEnd}, 2},
+        {22, {KeyDown, KeyDown, KeyPgDn, KeyEnd}, 2},
+        {22, {KeyUp, KeyPgUp, KeyHome}, 1},
+        {22, {KeyPgDn, KeyPgUp}, 1},
+        {22, {KeyEnd, KeyHome}, 1},
+        {22, {KeyEnd, KeyUp, KeyUp}, 1},
+    });
+}
+
+TEST_F(StructureMoves, HundredTwentyEightFields) {
+    Check({
+        {128, {KeyEnd}, 108},
+        {128, {KeyEnd, KeyPgUp}, 87},
+        {128, {KeyEnd, KeyPgUp, KeyPgUp}, 66},
+        {128, {KeyEnd, KeyPgUp, KeyPgUp, KeyHome}, 1},
+        {128, {KeyPgDn}, 22},
+        {128, {KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn}, 108},
+        {128, {KeyEnd, KeyPgUp, KeyPgUp, KeyPgUp, KeyPgUp, KeyPgUp, KeyPgUp}, 1},
+        {128, {KeyDown, KeyDown, KeyDown, KeyUp}, 3},
+        {128, {KeyEnd, KeyDown, KeyUp}, 107},
+    });
+}
+
+TEST_F(StructureMoves, ThreeHundredFields) {
+    std::vector<std::uint16_t> pages(14, KeyPgDn);
+    Check({
+        {300, {KeyEnd}, 280},
+        {300, {KeyPgDn}, 22},
+        {300, {KeyEnd, KeyUp}, 279},
+        {300, pages, 280},
+        {300, {KeyEnd, KeyPgUp, KeyHome, KeyPgDn, KeyDown}, 23},
+    });
+}
+
+TEST_F(StructureViewTest, ThousandAndMoreFieldsReachTheEnd) {
+    Open(GridTable(0, 1022, 1));
+    Run({KeyEnd, KeyUp});
+    std::string expected = Padded(Heading);
+    for (int n = 1001; n <= 1021; ++n)
+        expected += GridRow(n, 1);
+    EXPECT_EQ(Rows(2, 23), expected);
+}
+
+// Up and Down cost one scroll and one 46-character line; page moves rewrite
+// the 21 lines without clearing.
+TEST_F(StructureViewTest, LineMovesScrollAndPageMovesRedrawWithoutClearing) {
+    Open(GridTable(0, 128));
+    auto before = screen::inspect::Counters();
+    screen::ScrollRegionUp(1, 3, 80, 23, 1);
+    const auto scroll = Delta(before);
+    ASSERT_EQ(scroll.Scrolls, 1u);
+
+    before = screen::inspect::Counters();
+    Run({KeyEsc});
+    const auto opening = Delta(before);
+
+    const struct {
+        std::vector<std::uint16_t> keys;
+        std::uint64_t scrolls;
+        std::uint64_t cellWrites; // beyond the opening
+    } cases[] = {
+        {{KeyDown}, 1, scroll.CellWrites + 46},
+        {{KeyDown, KeyUp}, 2, 2 * (scroll.CellWrites + 46)},
+        {{KeyPgDn}, 0, 21 * 46},
+        {{KeyEnd}, 0, 21 * 46},
+        {{KeyEnd, KeyPgUp, KeyHome}, 0, 3 * 21 * 46},
+        {{KeyUp, KeyHome, KeyPgUp}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("keys " + KeyNames(c.keys));
+        std::vector<std::uint16_t> keys = c.keys;
+        keys.push_back(KeyEsc);
+        before = screen::inspect::Counters();
+        Run(keys);
+        const auto used = Delta(before);
+        EXPECT_EQ(used.Scrolls - opening.Scrolls, c.scrolls);
+        EXPECT_EQ(used.CellWrites - opening.CellWrites, c.cellWrites);
+    }
+}
+
+// --- Ending
+
+TEST_F(StructureViewTest, EndKeysAndWhatTheyLeave) {
+    const std::uint16_t endKeys[] = {KeyEsc, KeyQ, Keyq, KeyX, Keyx};
+    for (bool clearAtEnd : {false, true}) {
+        for (std::uint16_t end : endKeys) {
+            SCOPED_TRACE("clearAtEnd=" + std::to_string(clearAtEnd) + " end " + KeyNames({end}));
+            Reopen(GridTable(0, 30));
+            FillScreen();
+            // A page window smaller than the record area, as a one-field page sets it.
+            screen::SetViewport(1, 3, 80, 22);
+            Run({KeyPgDn, KeyS, KeyEnter, end, KeyHome});
+            EXPECT_EQ(state_.Key, end);
+            EXPECT_EQ(screen::headless::PendingKeys(), 1);
+            const std::string list = clearAtEnd ? BlankRows(21) : GridRows(10, 30);
+            EXPECT_EQ(Rows(1, 25), Padded(std::string(80, 'a')) + Padded(Heading) + list +
+                                       Padded(std::string(80, 'x')) + Padded(std::string(80, 'y')));
+            for (int row = 3; row <= 23; ++row)
+                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
+            const auto w = screen::inspect::Window();
+            EXPECT_EQ(w.X1, 1);
+            EXPECT_EQ(w.Y1, 3);
+            EXPECT_EQ(w.X2, 80);
+            EXPECT_EQ(w.Y2, 23);
+        }
+    }
+}
+
+TEST_F(StructureViewTest, EachCallStartsAtTheFirstField) {
+    Open(GridTable(0, 50));
+    Run({KeyEnd, KeyEsc});
+    Run({KeyEsc});
+    EXPECT_EQ(Rows(3, 23), GridRows(1, 21));
+}
+
+TEST_F(StructureViewTest, DrawsInTheAttributeSetInUse) {
+    Open(GridTable(0, 3));
+    for (std::size_t i = 0; i < 7; ++i)
+        browser::ScreenAttrs[i] = browser::MonoAttrs[i];
+    screen::CurrentAttr = browser::ScreenAttrs[0];
+    Run({KeyQ});
+    EXPECT_EQ(screen::inspect::DumpAttrs(2), "1-80:70");
+    for (int row = 3; row <= 23; ++row)
+        EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:07") << "row " << row;
+    EXPECT_EQ(Rows(2, 5), Padded(Heading) + GridRows(1, 3));
+}
+
+} // namespace
