@@ -1,7 +1,7 @@
 // One fuzzing session over a table file made of arbitrary bytes: the
 // program's start-ups, the take-over of the headless screen, the page, the
 // fourteen movement commands and the structure list. The end of the program
-// comes back here through the last exit procedure.
+// comes back here from the termination entry's hook.
 #include "fuzz/session.h"
 
 #include <array>
@@ -86,15 +86,31 @@ std::uint16_t EndCode = 0;
 constexpr std::array<int, 8> KeptSignals = {SIGSEGV, SIGBUS, SIGILL,  SIGFPE,
                                             SIGABRT, SIGINT, SIGTERM, SIGHUP};
 
-// The last exit procedure: every end of the program comes back to the
-// session instead of ending the process, unless it is not a plain end.
+runtime::EntryHook ProgramHook = nullptr;
+
+[[noreturn]] void BackToSession(std::uint16_t code) {
+    if (code != 0 && code != 1)
+        std::abort();
+    EndCode = code;
+    std::longjmp(EndOfProgram, 1);
+}
+
+// Ahead of the program's own hook at the termination entry: a plain end of
+// the program (Halt, address nil) comes back to the session before the exit
+// procedures, which the run time runs once per process; every other error
+// goes on to the program's hook as it would.
+runtime::Verdict SessionHook(runtime::TrapFrame& frame) {
+    if (frame.Address == 0)
+        BackToSession(frame.Code);
+    return ProgramHook != nullptr ? ProgramHook(frame) : runtime::Verdict::Decline;
+}
+
+// The last exit procedure, for an end that passed the hook: only a fault
+// or a declined error can get here, and the fuzzer must see those.
 void ReturnToSession() {
     if (runtime::InSignalContext())
         std::abort();
-    EndCode = runtime::ErrorCode;
-    if (EndCode != 0 && EndCode != 1)
-        std::abort();
-    std::longjmp(EndOfProgram, 1);
+    BackToSession(runtime::ErrorCode);
 }
 
 // The program's start-ups, in its order, with the session's exit procedure
@@ -111,6 +127,8 @@ void StartProgram() {
     runtime::ExitProc = ReturnToSession;
     errors::ErrorTrapInit();
     errors::RunErrorMessageInit();
+    ProgramHook = runtime::GetEntryHook();
+    runtime::SetEntryHook(SessionHook);
     screen::headless::ClearKeys();
     screen::Initialise();
     browser::ResetBrowserState();

@@ -39,7 +39,4 @@ FaultClass ClassifyFault(int signo, int siCode, std::uintptr_t dataAddress,
 // Installs the signals (once per process) and records the stack bounds.
 void InstallFaultSignals();
 
-// Resets the heap limit to unlimited.
-void ResetHeap();
-
 } // namespace runtime::internal

@@ -52,7 +52,9 @@ void WriteAll(int fd, std::string_view bytes) {
 
 namespace internal {
 
-bool HooksWithdrawn() { return HookWithdrawn; }
+bool HooksWithdrawn() {
+    return HookWithdrawn;
+}
 
 bool RunExitProcedures(bool fromSignal) {
     if (Ending.test_and_set())
@@ -83,13 +85,23 @@ FarPointer ImageRelative(std::uintptr_t address) {
                       static_cast<std::uint16_t>(offset >> 16)};
 }
 
-bool InSignalContext() { return SignalContext; }
+bool InSignalContext() {
+    return SignalContext;
+}
 
-bool OffersEntryHook() { return !HookWithdrawn; }
-void SetEntryHook(EntryHook hook) { Hook = hook; }
-EntryHook GetEntryHook() { return Hook; }
+bool OffersEntryHook() {
+    return !HookWithdrawn;
+}
+void SetEntryHook(EntryHook hook) {
+    Hook = hook;
+}
+EntryHook GetEntryHook() {
+    return Hook;
+}
 
-void WithdrawHooksForTest(bool withdrawn) { HookWithdrawn = withdrawn; }
+void WithdrawHooksForTest(bool withdrawn) {
+    HookWithdrawn = withdrawn;
+}
 
 bool EnterTermination(TrapFrame& frame) {
     if (Hook != nullptr && Hook(frame) == Verdict::Resume && frame.Address != 0)

@@ -102,9 +102,13 @@ void Initialise() {
     }
 }
 
-bool TakeOver() { return present::TakenOver() || present::TakeOver(); }
+bool TakeOver() {
+    return present::TakenOver() || present::TakeOver();
+}
 
-void SetEnding(Ending ending) { ChosenEnding = ending; }
+void SetEnding(Ending ending) {
+    ChosenEnding = ending;
+}
 
 std::uint16_t ReadKeyCode() {
     present::Frame();

@@ -26,7 +26,9 @@ bool OnScreen(int row, int col) {
     return row >= 1 && row <= ScreenRows && col >= 1 && col <= ScreenCols;
 }
 
-Cell& At(int row, int col) { return Grid[(row - 1) * ScreenCols + col - 1]; }
+Cell& At(int row, int col) {
+    return Grid[(row - 1) * ScreenCols + col - 1];
+}
 
 void Put(int row, int col, Cell c) {
     if (!OnScreen(row, col))
@@ -174,9 +176,13 @@ void MoveCursor(std::uint8_t x, std::uint8_t y) {
     Cursor.Row = Window.Y1 + y - 1;
 }
 
-std::uint8_t CursorColumn() { return static_cast<std::uint8_t>(Cursor.Col - Window.X1 + 1); }
+std::uint8_t CursorColumn() {
+    return static_cast<std::uint8_t>(Cursor.Col - Window.X1 + 1);
+}
 
-std::uint8_t CursorRow() { return static_cast<std::uint8_t>(Cursor.Row - Window.Y1 + 1); }
+std::uint8_t CursorRow() {
+    return static_cast<std::uint8_t>(Cursor.Row - Window.Y1 + 1);
+}
 
 void SetVideoMode(std::uint16_t mode) {
     present::SetAdapterMode(mode);
@@ -194,7 +200,9 @@ void RefreshVideoState() {
     Window = {};
 }
 
-void HideCursor() { Cursor.Visible = false; }
+void HideCursor() {
+    Cursor.Visible = false;
+}
 
 void ShowNormalCursor() {
     CursorShape shape = NormalCursorShape(VideoMode, ScreenRows);
@@ -224,8 +232,8 @@ bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
     return true;
 }
 
-void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
-                   bool dispose, RegionBuffer& buf) {
+void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool dispose,
+                   RegionBuffer& buf) {
     Rect r = Clip(x1, y1, x2, y2);
     std::size_t cells = r.Empty() ? 0 : static_cast<std::size_t>(r.Width() * r.Height());
     if (buf == nullptr)

@@ -16,7 +16,9 @@ bool OnScreen(int row, int col) {
     return row >= 1 && row <= ScreenRows && col >= 1 && col <= ScreenCols;
 }
 
-const Cell& At(int row, int col) { return Grid[(row - 1) * ScreenCols + col - 1]; }
+const Cell& At(int row, int col) {
+    return Grid[(row - 1) * ScreenCols + col - 1];
+}
 
 } // namespace
 
@@ -50,11 +52,17 @@ std::string DumpAttrs(int row) {
     return out;
 }
 
-std::uint8_t CharAt(int row, int col) { return OnScreen(row, col) ? At(row, col).Char : 0; }
+std::uint8_t CharAt(int row, int col) {
+    return OnScreen(row, col) ? At(row, col).Char : 0;
+}
 
-std::uint8_t AttrAt(int row, int col) { return OnScreen(row, col) ? At(row, col).Attr : 0; }
+std::uint8_t AttrAt(int row, int col) {
+    return OnScreen(row, col) ? At(row, col).Attr : 0;
+}
 
-DrawCounters Counters() { return Counts; }
+DrawCounters Counters() {
+    return Counts;
+}
 
 WindowState Window() {
     return {screen::Window.X1, screen::Window.Y1, screen::Window.X2, screen::Window.Y2,

@@ -108,51 +108,103 @@ constexpr std::array<Modified, 10> ModifiedKeys = {{
 
 constexpr Sequence SequenceTable[] = {
     // Plain keys in the forms terminfo entries differ on.
-    {"\x1b[A", K::Up}, {"\x1b[B", K::Down}, {"\x1b[C", K::Right}, {"\x1b[D", K::Left},
-    {"\x1bOA", K::Up}, {"\x1bOB", K::Down}, {"\x1bOC", K::Right}, {"\x1bOD", K::Left},
-    {"\x1b[H", K::Home}, {"\x1b[F", K::End}, {"\x1bOH", K::Home}, {"\x1bOF", K::End},
-    {"\x1b[1~", K::Home}, {"\x1b[4~", K::End}, {"\x1b[7~", K::Home}, {"\x1b[8~", K::End},
-    {"\x1b[5~", K::PgUp}, {"\x1b[6~", K::PgDn}, {"\x1b[2~", K::Ins}, {"\x1b[3~", K::Del},
+    {"\x1b[A", K::Up},
+    {"\x1b[B", K::Down},
+    {"\x1b[C", K::Right},
+    {"\x1b[D", K::Left},
+    {"\x1bOA", K::Up},
+    {"\x1bOB", K::Down},
+    {"\x1bOC", K::Right},
+    {"\x1bOD", K::Left},
+    {"\x1b[H", K::Home},
+    {"\x1b[F", K::End},
+    {"\x1bOH", K::Home},
+    {"\x1bOF", K::End},
+    {"\x1b[1~", K::Home},
+    {"\x1b[4~", K::End},
+    {"\x1b[7~", K::Home},
+    {"\x1b[8~", K::End},
+    {"\x1b[5~", K::PgUp},
+    {"\x1b[6~", K::PgDn},
+    {"\x1b[2~", K::Ins},
+    {"\x1b[3~", K::Del},
     // xterm and tmux: CSI 1 ; 5 and CSI n ; 5 ~.
-    {"\x1b[1;5A", K::CtrlUp}, {"\x1b[1;5B", K::CtrlDown},
-    {"\x1b[1;5C", K::CtrlRight}, {"\x1b[1;5D", K::CtrlLeft},
-    {"\x1b[1;5H", K::CtrlHome}, {"\x1b[1;5F", K::CtrlEnd},
-    {"\x1b[5;5~", K::CtrlPgUp}, {"\x1b[6;5~", K::CtrlPgDn},
-    {"\x1b[2;5~", K::CtrlIns}, {"\x1b[3;5~", K::CtrlDel},
+    {"\x1b[1;5A", K::CtrlUp},
+    {"\x1b[1;5B", K::CtrlDown},
+    {"\x1b[1;5C", K::CtrlRight},
+    {"\x1b[1;5D", K::CtrlLeft},
+    {"\x1b[1;5H", K::CtrlHome},
+    {"\x1b[1;5F", K::CtrlEnd},
+    {"\x1b[5;5~", K::CtrlPgUp},
+    {"\x1b[6;5~", K::CtrlPgDn},
+    {"\x1b[2;5~", K::CtrlIns},
+    {"\x1b[3;5~", K::CtrlDel},
     // screen and older xterm: CSI 1 ; 5 ~ / 4 ; 5 ~ and SS3 5 x.
-    {"\x1b[1;5~", K::CtrlHome}, {"\x1b[4;5~", K::CtrlEnd},
-    {"\x1b[7;5~", K::CtrlHome}, {"\x1b[8;5~", K::CtrlEnd},
-    {"\x1bO5A", K::CtrlUp}, {"\x1bO5B", K::CtrlDown},
-    {"\x1bO5C", K::CtrlRight}, {"\x1bO5D", K::CtrlLeft},
-    {"\x1bO5H", K::CtrlHome}, {"\x1bO5F", K::CtrlEnd},
+    {"\x1b[1;5~", K::CtrlHome},
+    {"\x1b[4;5~", K::CtrlEnd},
+    {"\x1b[7;5~", K::CtrlHome},
+    {"\x1b[8;5~", K::CtrlEnd},
+    {"\x1bO5A", K::CtrlUp},
+    {"\x1bO5B", K::CtrlDown},
+    {"\x1bO5C", K::CtrlRight},
+    {"\x1bO5D", K::CtrlLeft},
+    {"\x1bO5H", K::CtrlHome},
+    {"\x1bO5F", K::CtrlEnd},
     // rxvt.
-    {"\x1bOa", K::CtrlUp}, {"\x1bOb", K::CtrlDown},
-    {"\x1bOc", K::CtrlRight}, {"\x1bOd", K::CtrlLeft},
-    {"\x1b[5^", K::CtrlPgUp}, {"\x1b[6^", K::CtrlPgDn},
-    {"\x1b[7^", K::CtrlHome}, {"\x1b[8^", K::CtrlEnd},
-    {"\x1b[2^", K::CtrlIns}, {"\x1b[3^", K::CtrlDel},
+    {"\x1bOa", K::CtrlUp},
+    {"\x1bOb", K::CtrlDown},
+    {"\x1bOc", K::CtrlRight},
+    {"\x1bOd", K::CtrlLeft},
+    {"\x1b[5^", K::CtrlPgUp},
+    {"\x1b[6^", K::CtrlPgDn},
+    {"\x1b[7^", K::CtrlHome},
+    {"\x1b[8^", K::CtrlEnd},
+    {"\x1b[2^", K::CtrlIns},
+    {"\x1b[3^", K::CtrlDel},
     // Bracketed paste.
-    {"\x1b[200~", K::PasteStart}, {"\x1b[201~", K::PasteEnd},
+    {"\x1b[200~", K::PasteStart},
+    {"\x1b[201~", K::PasteEnd},
 };
 
 // The key of CSI N ~ (and rxvt's CSI N ^).
 K TildeKey(int n) {
     switch (n) {
-    case 1: case 7: return K::Home;
-    case 4: case 8: return K::End;
-    case 2: return K::Ins;
-    case 3: return K::Del;
-    case 5: return K::PgUp;
-    case 6: return K::PgDn;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+        return K::Home;
+    case 4:
+    case 8:
+        return K::End;
+    case 2:
+        return K::Ins;
+    case 3:
+        return K::Del;
+    case 5:
+        return K::PgUp;
+    case 6:
+        return K::PgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
         return static_cast<K>(static_cast<int>(K::F1) + n - 11);
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
         return static_cast<K>(static_cast<int>(K::F6) + n - 17);
-    case 23: return K::F11;
-    case 24: return K::F12;
-    case 200: return K::PasteStart;
-    case 201: return K::PasteEnd;
-    default: return K::None;
+    case 23:
+        return K::F11;
+    case 24:
+        return K::F12;
+    case 200:
+        return K::PasteStart;
+    case 201:
+        return K::PasteEnd;
+    default:
+        return K::None;
     }
 }
 
@@ -160,23 +212,40 @@ K TildeKey(int n) {
 // keypad Enter, rxvt's Ctrl forms in lower case).
 K FinalKey(char f) {
     switch (f) {
-    case 'A': return K::Up;
-    case 'B': return K::Down;
-    case 'C': return K::Right;
-    case 'D': return K::Left;
-    case 'H': return K::Home;
-    case 'F': return K::End;
-    case 'P': return K::F1;
-    case 'Q': return K::F2;
-    case 'R': return K::F3;
-    case 'S': return K::F4;
-    case 'M': return K::Enter;
-    case 'Z': return K::BackTab;
-    case 'a': return K::CtrlUp;
-    case 'b': return K::CtrlDown;
-    case 'c': return K::CtrlRight;
-    case 'd': return K::CtrlLeft;
-    default: return K::None;
+    case 'A':
+        return K::Up;
+    case 'B':
+        return K::Down;
+    case 'C':
+        return K::Right;
+    case 'D':
+        return K::Left;
+    case 'H':
+        return K::Home;
+    case 'F':
+        return K::End;
+    case 'P':
+        return K::F1;
+    case 'Q':
+        return K::F2;
+    case 'R':
+        return K::F3;
+    case 'S':
+        return K::F4;
+    case 'M':
+        return K::Enter;
+    case 'Z':
+        return K::BackTab;
+    case 'a':
+        return K::CtrlUp;
+    case 'b':
+        return K::CtrlDown;
+    case 'c':
+        return K::CtrlRight;
+    case 'd':
+        return K::CtrlLeft;
+    default:
+        return K::None;
     }
 }
 
@@ -265,6 +334,8 @@ std::uint16_t FeedIdle(Decoder& d, const Input& in) {
         d.State = DecodeState::Escape;
         return 0;
     }
+    if (c == 0x7F) // what terminals send for the Backspace key
+        return EmitWord(d, KeyWord(K::Backspace));
     if (d.MetaBit && c >= 0x80 && c <= 0xFF)
         return EmitWord(d, AltWord(static_cast<std::uint8_t>(c & 0x7F)));
     int b = 0;
@@ -315,7 +386,9 @@ TermKey WithAlt(TermKey k) {
     return k;
 }
 
-std::span<const Sequence> Sequences() { return SequenceTable; }
+std::span<const Sequence> Sequences() {
+    return SequenceTable;
+}
 
 std::uint16_t Feed(Decoder& d, const Input& in) {
     switch (d.State) {

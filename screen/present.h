@@ -51,6 +51,23 @@ struct CursorShape {
 // The normal cursor of a video mode with a number of screen rows.
 CursorShape NormalCursorShape(std::uint16_t mode, int rows);
 
+// How the terminal shows an attribute: ANSI colours (-1 the terminal's
+// default, 8-15 the bright ones) and the monochrome adapter's renditions.
+struct TermStyle {
+    std::int16_t Fg = -1;
+    std::int16_t Bg = -1;
+    bool Bold = false;
+    bool Underline = false;
+    bool Reverse = false;
+    bool Hidden = false;
+    constexpr bool operator==(const TermStyle&) const = default;
+};
+// The style of Attr on a terminal of Colours colours, or in monochrome.
+TermStyle StyleOf(std::uint8_t attr, int colours, bool mono);
+// The SGR sequence that selects Style from any state, into Out (room for
+// 32); returns its length.
+int SgrFor(const TermStyle& style, char* out);
+
 namespace present {
 
 // At every Initialise of the kit: the presenter's own start-up.

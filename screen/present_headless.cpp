@@ -38,32 +38,50 @@ void ClearKeys() {
     QueueCount = 0;
 }
 
-int PendingKeys() { return QueueCount; }
+int PendingKeys() {
+    return QueueCount;
+}
 
-void SetAdapterMode(std::uint16_t mode) { Adapter = mode; }
+void SetAdapterMode(std::uint16_t mode) {
+    Adapter = mode;
+}
 
-void SetHasTerminal(bool present) { HasTerminal = present; }
+void SetHasTerminal(bool present) {
+    HasTerminal = present;
+}
 
-bool TakenOver() { return Taken; }
+bool TakenOver() {
+    return Taken;
+}
 
-Ending ChosenEnding() { return screen::ChosenEnding; }
+Ending ChosenEnding() {
+    return screen::ChosenEnding;
+}
 
 } // namespace headless
 
 namespace present {
 
-void Start() { Taken = false; }
+void Start() {
+    Taken = false;
+}
 
-std::uint16_t AdapterMode() { return Adapter; }
+std::uint16_t AdapterMode() {
+    return Adapter;
+}
 
-void SetAdapterMode(std::uint16_t mode) { Adapter = mode; }
+void SetAdapterMode(std::uint16_t mode) {
+    Adapter = mode;
+}
 
 bool TakeOver() {
     Taken = HasTerminal;
     return Taken;
 }
 
-bool TakenOver() { return Taken; }
+bool TakenOver() {
+    return Taken;
+}
 
 void WriteText(std::string_view) {}
 
@@ -80,9 +98,13 @@ std::uint16_t ReadKey() {
     return k;
 }
 
-void GiveBack(Ending) { Taken = false; }
+void GiveBack(Ending) {
+    Taken = false;
+}
 
-void EmergencyGiveBack() { Taken = false; }
+void EmergencyGiveBack() {
+    Taken = false;
+}
 
 } // namespace present
 } // namespace screen

@@ -90,8 +90,8 @@ using RegionBuffer = std::uint8_t*;
 bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool allocate,
                 RegionBuffer& buf);
 // Buf copied back; with Dispose freed and set to nullptr.
-void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
-                   bool dispose, RegionBuffer& buf);
+void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool dispose,
+                   RegionBuffer& buf);
 
 // Waits for a key without using the processor and returns its PC key word:
 // scan code in the high byte, character in the low byte.

@@ -3,8 +3,8 @@
 // follow.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/reliability/child.h"
 #include "tests/reliability/malformed_cases.h"
@@ -19,46 +19,70 @@ constexpr const char* EveryKey =
     "Down,Up,PgDn,PgUp,CtrlPgDn,CtrlPgUp,Right,Left,CtrlRight,CtrlLeft,End,Home,CtrlEnd,"
     "CtrlHome,s,Down,PgDn,End,Up,PgUp,Home,F1,Esc,F1,Ins,AltX,Enter,CtrlHome,Esc";
 
-// The banner is what the program writes before the usage line.
-std::string Banner() {
-    static const std::string banner = [] {
+// The banner's rows as the program leaves them in the grid before the
+// usage line; a line reported before the take-over follows them after one
+// empty row.
+const std::vector<std::string>& BannerRows() {
+    static const std::vector<std::string> rows = [] {
         ChildResult r = RunHeadless("", {});
-        std::string out = WithoutCarriageReturns(r.Out);
-        std::string usage = "Usage: tabl filename[.ext]\n";
         EXPECT_EQ(r.ExitCode, 1) << Describe(r);
-        EXPECT_TRUE(out.ends_with(usage)) << Describe(r);
-        return out.substr(0, out.size() - std::min(out.size(), usage.size()));
+        std::vector<std::string> banner;
+        for (int row = 1; row <= 25; ++row) {
+            std::string text = GridRow(r.Grid, row);
+            if (text == "Usage: tabl filename[.ext]")
+                return banner;
+            banner.push_back(text);
+        }
+        ADD_FAILURE() << "no usage line\n" << Describe(r);
+        return std::vector<std::string>{};
     }();
-    return banner;
+    return rows;
+}
+
+// The grid holds the banner, an empty row, then only Message (or a line
+// that begins with it, when WholeLine is false).
+void ExpectOneLineBelowBanner(const ChildResult& r, const std::string& message, bool wholeLine,
+                              const std::string& context) {
+    const auto& banner = BannerRows();
+    ASSERT_FALSE(banner.empty());
+    const int below = static_cast<int>(banner.size()) + 1;
+    for (int row = 1; row < below; ++row)
+        EXPECT_EQ(GridRow(r.Grid, row), banner[static_cast<std::size_t>(row - 1)])
+            << context << " row " << row << "\n"
+            << r.Grid;
+    EXPECT_EQ(GridRow(r.Grid, below), "") << context << "\n" << r.Grid;
+    std::string line = GridRow(r.Grid, below + 1);
+    if (wholeLine)
+        EXPECT_EQ(line, message) << context << "\n" << r.Grid;
+    else
+        EXPECT_TRUE(line.starts_with(message)) << context << ": " << line;
+    for (int row = below + 2; row <= 25; ++row)
+        EXPECT_EQ(GridRow(r.Grid, row), "") << context << " row " << row << "\n" << r.Grid;
 }
 
 TEST(MalformedTables, GiveAPageOrOneLine) {
     std::string dir = MakeTempDir("malformed");
     ASSERT_FALSE(dir.empty());
-    const std::string banner = Banner();
-    ASSERT_FALSE(banner.empty());
     const std::string path = dir + "/case.dbf";
-    const std::string blank(80, ' ');
     for (const MalformedCase& c : MalformedCases()) {
         ASSERT_TRUE(dbfwriter::WriteBytes(path, c.Bytes)) << c.Name;
         ChildResult r = RunHeadless(EveryKey, {path});
-        std::string out = WithoutCarriageReturns(r.Out);
         ASSERT_TRUE(EndedCleanly(r)) << c.Name << "\n" << Describe(r);
+        // The headless screen takes all output; nothing else reaches fd 1.
+        EXPECT_EQ(r.Out, "") << c.Name;
         switch (c.Expected) {
         case Outcome::Page:
             EXPECT_EQ(r.ExitCode, 0) << c.Name << "\n" << Describe(r);
-            EXPECT_EQ(out, banner) << c.Name;
             EXPECT_NE(GridRow(r.Grid, 1).find("CASE.DBF"), std::string::npos) << c.Name << "\n"
                                                                               << r.Grid;
             EXPECT_NE(r.Grid.find(c.GridText), std::string::npos) << c.Name << "\n" << r.Grid;
             break;
         case Outcome::Line:
             EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
-            EXPECT_EQ(out, banner + "\n" + c.Message + "\n") << c.Name;
+            ExpectOneLineBelowBanner(r, c.Message, true, c.Name);
             break;
         case Outcome::PageThenLine:
             EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
-            EXPECT_EQ(out, banner) << c.Name;
             EXPECT_EQ(GridRow(r.Grid, 24), c.Message) << c.Name << "\n" << r.Grid;
             EXPECT_EQ(GridRow(r.Grid, 25), "") << c.Name << "\n" << r.Grid;
             EXPECT_NE(GridRow(r.Grid, 2), "") << c.Name << ": the page is kept\n" << r.Grid;
@@ -68,35 +92,32 @@ TEST(MalformedTables, GiveAPageOrOneLine) {
     RemoveTree(dir);
 }
 
-// Files that are not tables at all.
+// Files that are not tables at all. The file services' errors carry the
+// address of the failed operation after the text.
 TEST(MalformedTables, NonTablesGiveOneLine) {
     std::string dir = MakeTempDir("nontable");
     ASSERT_FALSE(dir.empty());
-    const std::string banner = Banner();
     struct NonTable {
         const char* Name;
         std::string Path;
         const char* Message;
+        bool WholeLine;
     };
     ASSERT_TRUE(dbfwriter::WriteBytes(dir + "/text.dbf", std::string(200, 'A')));
     ASSERT_EQ(mkdir((dir + "/folder.dbf").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo((dir + "/pipe.dbf").c_str(), 0600), 0);
     const NonTable cases[] = {
-        {"text", dir + "/text.dbf", "Not a dBASE III database."},
-        {"directory", dir + "/folder.dbf", "File access denied"},
-        {"fifo", dir + "/pipe.dbf", "File access denied"},
-        {"missing", dir + "/absent.dbf", "File not found"},
-        {"empty device", "/dev/null", "File access denied"},
+        {"text", dir + "/text.dbf", "Not a dBASE III database.", true},
+        {"directory", dir + "/folder.dbf", "File access denied at address ", false},
+        {"fifo", dir + "/pipe.dbf", "File access denied at address ", false},
+        {"missing", dir + "/absent.dbf", "File not found at address ", false},
+        {"device", "/dev/null", "File access denied at address ", false},
     };
     for (const NonTable& c : cases) {
         ChildResult r = RunHeadless("Esc", {c.Path});
-        std::string out = WithoutCarriageReturns(r.Out);
         ASSERT_TRUE(EndedCleanly(r)) << c.Name << "\n" << Describe(r);
         EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
-        ASSERT_TRUE(out.starts_with(banner)) << c.Name << "\n" << out;
-        std::string rest = out.substr(banner.size());
-        EXPECT_TRUE(rest.starts_with(std::string("\n") + c.Message)) << c.Name << ": " << rest;
-        EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 2) << c.Name << ": " << rest;
+        ExpectOneLineBelowBanner(r, c.Message, c.WholeLine, c.Name);
     }
     RemoveTree(dir);
 }

@@ -18,13 +18,17 @@
 
 namespace errors_test {
 
-// Resets what the errors layer and the run time keep between tests.
+// Resets what the errors layer and the run time keep between tests (nullptr
+// puts a vector back to the run time's own handler).
 inline void ResetErrorsState() {
     static char arg0[] = "errors_test";
     static char* argv[] = {arg0, nullptr};
     runtime::WithdrawHooksForTest(false);
     runtime::Initialise(1, argv);
     runtime::SetEntryHook(nullptr);
+    runtime::SetVector(runtime::Vector::DivideError, nullptr);
+    runtime::SetVector(runtime::Vector::Coprocessor, nullptr);
+    runtime::ExitProc = nullptr;
     runtime::SetOutputDriver(nullptr);
     (void)runtime::IOResult();
     runtime::ErrorCode = 0;
@@ -116,7 +120,9 @@ inline std::string Describe(const ChildEnd& end) {
 }
 
 // The whole standard output of a child, through the run time's driver.
-inline void TellOutput(std::string_view bytes) { Tell(bytes); }
+inline void TellOutput(std::string_view bytes) {
+    Tell(bytes);
+}
 
 // The start-ups of the errors layer in their order.
 inline void StartErrors() {

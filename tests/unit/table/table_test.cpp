@@ -251,13 +251,16 @@ TEST_F(TableReader, OpensTheMostFieldsTheFormatCanDescribe) {
 }
 
 TEST_F(TableReader, ReadsTheLongestRecordTheFormatCanDescribe) {
+    // 128 fields of 255 and one of 126: 32766 bytes after the deletion flag.
     dbfwriter::Table t;
-    t.Fields = {{"TEXT", 'C', 255, 0}};
-    t.RecordLength = table::MaxRecordLength;
+    t.Fields.assign(128, {"WIDE", 'C', 255, 0});
+    t.Fields.push_back({"REST", 'C', 126, 0});
     std::string record(table::MaxRecordLength - 1, 'x');
     record.back() = 'E';
     t.Records = {record, std::string(10, 'y')};
     OpenAndRead(t);
+    ASSERT_EQ(table::TableHeader.RecordLength, table::MaxRecordLength);
+    EXPECT_EQ(table::FieldOffsets[129], 2 + 128 * 255);
     table::ReadRecord(1);
     EXPECT_EQ(table::RecordBuffer[table::MaxRecordLength], 'E');
     table::ReadRecord(2);
@@ -361,8 +364,14 @@ TEST_F(TableReader, ReadsRecordsPastTwoGibibytesAtTheirPlace) {
     ASSERT_EQ(fseeko(f, last, SEEK_SET), 0);
     ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), f), record.size());
     std::fclose(f);
-    table::ReadRecord(Count);
-    EXPECT_EQ(Field(1), "LAST RECRD");
+    // In a child: a record looked for at a wrapped position ends the program.
+    EXPECT_EXIT(
+        {
+            table::ReadRecord(Count);
+            std::fprintf(stderr, "[%s]\n", Field(1).c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[LAST RECRD\\]");
 }
 
 // --- Failures of the file services

@@ -1,0 +1,239 @@
+// The table file services: open by the DOS name rules, 64-bit positioning,
+// block read, close, and the pending I/O result with the check after each.
+#include "runtime/runtime.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace runtime {
+
+FileCounters FileStats{};
+
+namespace {
+
+static_assert(sizeof(off_t) == 8, "table positions need a 64-bit off_t");
+
+struct ErrnoCode {
+    int Err;
+    std::uint16_t Code;
+};
+
+constexpr std::array<ErrnoCode, 11> DosCodes{{
+    {ENOENT, DosFileNotFound},
+    {ENOTDIR, DosPathNotFound},
+    {ELOOP, DosPathNotFound},
+    {ENAMETOOLONG, DosPathNotFound},
+    {EMFILE, DosTooManyOpenFiles},
+    {ENFILE, DosTooManyOpenFiles},
+    {EACCES, DosAccessDenied},
+    {EPERM, DosAccessDenied},
+    {EISDIR, DosAccessDenied},
+    {EBADF, DosInvalidHandle},
+    {EIO, DosDiskReadError},
+}};
+
+std::uint16_t PendingResult = 0;
+
+// A path with room for its terminating NUL, as open() wants it.
+using PathBuffer = BoundedString<MaxPath + 1>;
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Opens Path (NUL-terminated in its buffer) without ever blocking; -1 and
+// errno on failure.
+int OpenPath(const PathBuffer& path) {
+    return ::open(path.Chars.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// Looks for the one entry of Dir whose name matches Leaf without regard to
+// ASCII case; the smallest such name in byte order when there are several,
+// so the choice does not depend on the directory's order. Returns 0 and
+// fills Found with Dir + "/" + name; otherwise the DOS code of the failure.
+std::uint16_t MatchLeaf(std::string_view dir, std::string_view leaf, PathBuffer& found) {
+    PathBuffer dirPath{dir.empty() ? std::string_view(".") : dir};
+    if (dirPath.Size() == dirPath.Capacity())
+        return DosPathNotFound;
+    dirPath.Chars[dirPath.Size()] = '\0';
+    DIR* d = ::opendir(dirPath.Chars.data());
+    // A directory on the way that is missing is a path not found; one that
+    // exists but cannot be listed leaves the file simply not found.
+    if (d == nullptr)
+        return errno == ENOENT || errno == ENOTDIR ? DosPathNotFound : DosFileNotFound;
+    std::array<char, 256> best{};
+    bool any = false;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name{e->d_name};
+        if (name.size() >= best.size() || !EqualsIgnoringAsciiCase(name, leaf))
+            continue;
+        if (!any || std::strcmp(e->d_name, best.data()) < 0) {
+            std::copy_n(e->d_name, name.size() + 1, best.data());
+            any = true;
+        }
+    }
+    ::closedir(d);
+    if (!any)
+        return DosFileNotFound;
+    found.Assign(dir);
+    if (!dir.empty() && dir.back() != '/')
+        found.Append('/');
+    found.Append(std::string_view{best.data()});
+    if (found.Size() == found.Capacity())
+        return DosPathNotFound;
+    found.Chars[found.Size()] = '\0';
+    return 0;
+}
+
+} // namespace
+
+std::uint16_t DosCodeFor(int err) {
+    for (const ErrnoCode& entry : DosCodes)
+        if (entry.Err == err)
+            return entry.Code;
+    return DosDiskReadError;
+}
+
+void OpenFile(File& f, std::string_view name, std::string_view defaultExt) {
+    if (PendingResult != 0)
+        return;
+    if (f.Handle >= 0)
+        CloseFile(f);
+    if (PendingResult != 0)
+        return;
+
+    std::size_t slash = name.rfind('/');
+    std::string_view dir = slash == std::string_view::npos ? std::string_view{}
+                                                           : name.substr(0, slash == 0 ? 1 : slash);
+    std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    bool addExt = leaf.find('.') == std::string_view::npos;
+
+    // The path is never cut: one that does not fit is too long, as it would
+    // be for the file system.
+    if (name.size() + (addExt ? defaultExt.size() : 0) >= MaxPath) {
+        PendingResult = DosPathNotFound;
+        return;
+    }
+    if (name.find('\0') != std::string_view::npos) {
+        PendingResult = DosFileNotFound;
+        return;
+    }
+    PathBuffer path{name};
+    BoundedString<MaxPath> leafName{leaf};
+    if (addExt) {
+        path.Append(defaultExt);
+        leafName.Append(defaultExt);
+    }
+    path.Chars[path.Size()] = '\0';
+
+    int fd = OpenPath(path);
+    if (fd < 0 && errno == ENOENT) {
+        PathBuffer found;
+        std::uint16_t code = MatchLeaf(dir, leafName, found);
+        if (code != 0) {
+            PendingResult = code;
+            return;
+        }
+        path = found;
+        fd = OpenPath(path);
+    }
+    if (fd < 0) {
+        PendingResult = DosCodeFor(errno);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        PendingResult = DosCodeFor(errno);
+        ::close(fd);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        PendingResult = DosAccessDenied;
+        return;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    f.Handle = fd;
+    f.Name.Assign(path.View());
+    ++FileStats.Opens;
+}
+
+void SeekFile(File& f, std::int64_t position) {
+    if (PendingResult != 0)
+        return;
+    ++FileStats.Seeks;
+    if (::lseek(f.Handle, static_cast<off_t>(position), SEEK_SET) < 0)
+        PendingResult = DosCodeFor(errno);
+}
+
+std::size_t BlockRead(File& f, void* buf, std::size_t count) {
+    if (PendingResult != 0)
+        return 0;
+    ++FileStats.Reads;
+    auto* bytes = static_cast<unsigned char*>(buf);
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::read(f.Handle, bytes + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            PendingResult = DosCodeFor(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    FileStats.BytesRead += got;
+    return got;
+}
+
+void CloseFile(File& f) {
+    if (PendingResult != 0)
+        return;
+    // Linux releases the descriptor even when close() reports an error.
+    if (::close(f.Handle) != 0 && errno != EINTR)
+        PendingResult = DosCodeFor(errno);
+    f.Handle = -1;
+}
+
+std::uint16_t IOResult() {
+    std::uint16_t code = PendingResult;
+    PendingResult = 0;
+    return code;
+}
+
+std::uint16_t PendingIOResult() {
+    return PendingResult;
+}
+
+[[gnu::noinline]] void CheckIO() {
+    // Taken first, before anything can disturb the frame.
+    auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    if (PendingResult == 0)
+        return;
+    TrapFrame frame{PendingResult, address};
+    EnterTermination(frame);
+}
+
+} // namespace runtime

@@ -1,0 +1,444 @@
+// The curses presenter: the terminal's alternate screen, frames of only the
+// changed cells, colours, code page 437 glyphs, keys, and the three ways of
+// giving the terminal back (with an emergency way for signal handlers).
+#include "screen/present.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+// curses names its terminal type "struct screen", which would clash with the
+// kit's namespace; the type gets another name while the headers are read.
+#define screen curses_screen
+#include <curses.h>
+#include <term.h>
+#undef screen
+
+#include "screen/cp437.h"
+#include "screen/keys.h"
+
+namespace screen {
+
+namespace {
+
+using keys::TermKey;
+
+constexpr std::uint16_t EscKey = 0x011B;
+// Our own curses key codes for the sequences of keys::Sequences(): far
+// above the codes curses gives to the terminfo keys.
+constexpr int KeyCodeBase = 0x2000;
+
+// Leave the alternate screen, reset colours, cursor visible, keypad
+// transmit and bracketed paste off: what a signal handler can still send.
+constexpr std::string_view EmergencyReset =
+    "\x1b[0m\x1b[?2004l\x1b[?1l\x1b>\x1b[?1049l\x1b[?25h\r\n";
+constexpr std::string_view PasteOn = "\x1b[?2004h";
+constexpr std::string_view PasteOff = "\x1b[?2004l";
+constexpr std::string_view ClearNormalScreen = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view ResetColours = "\x1b[0m";
+
+bool Started = false;
+bool Utf8 = false;
+int TermColours = 0;
+std::uint16_t Adapter = 3;
+bool Taken = false;
+SCREEN* Term = nullptr;
+struct termios SavedTermios {};
+bool HaveTermios = false;
+
+std::array<Cell, CellCount> Shown{};
+bool ShownValid = false;
+int ShownCursor = -1;
+std::array<int, 256> PairOfAttr{};
+keys::Decoder Decoder{};
+
+struct CursesKey {
+    int Code;
+    TermKey Key;
+};
+constexpr std::array<CursesKey, 18> CursesKeys = {{
+    {KEY_UP, TermKey::Up},
+    {KEY_DOWN, TermKey::Down},
+    {KEY_LEFT, TermKey::Left},
+    {KEY_RIGHT, TermKey::Right},
+    {KEY_HOME, TermKey::Home},
+    {KEY_END, TermKey::End},
+    {KEY_PPAGE, TermKey::PgUp},
+    {KEY_NPAGE, TermKey::PgDn},
+    {KEY_IC, TermKey::Ins},
+    {KEY_DC, TermKey::Del},
+    {KEY_BTAB, TermKey::BackTab},
+    {KEY_ENTER, TermKey::Enter},
+    {KEY_BACKSPACE, TermKey::Backspace},
+    {KEY_A1, TermKey::Home},
+    {KEY_A3, TermKey::PgUp},
+    {KEY_C1, TermKey::End},
+    {KEY_C3, TermKey::PgDn},
+    {KEY_SHOME, TermKey::Home},
+}};
+
+// The modified keys that terminfo names (curses gives them codes of its own).
+struct NamedKey {
+    std::string_view Name;
+    TermKey Key;
+};
+constexpr std::array<NamedKey, 20> NamedKeys = {{
+    {"kUP5", TermKey::CtrlUp},     {"kDN5", TermKey::CtrlDown},  {"kLFT5", TermKey::CtrlLeft},
+    {"kRIT5", TermKey::CtrlRight}, {"kHOM5", TermKey::CtrlHome}, {"kEND5", TermKey::CtrlEnd},
+    {"kPRV5", TermKey::CtrlPgUp},  {"kNXT5", TermKey::CtrlPgDn}, {"kIC5", TermKey::CtrlIns},
+    {"kDC5", TermKey::CtrlDel},    {"kUP3", TermKey::AltUp},     {"kDN3", TermKey::AltDown},
+    {"kLFT3", TermKey::AltLeft},   {"kRIT3", TermKey::AltRight}, {"kHOM3", TermKey::AltHome},
+    {"kEND3", TermKey::AltEnd},    {"kPRV3", TermKey::AltPgUp},  {"kNXT3", TermKey::AltPgDn},
+    {"kIC3", TermKey::AltIns},     {"kDC3", TermKey::AltDel},
+}};
+
+// Async-signal-safe: write() only.
+void WriteAll(std::string_view s) {
+    while (!s.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, s.data(), s.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        s.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Terminal text gathered in a fixed buffer and written in pieces.
+struct OutBuffer {
+    std::array<char, 4096> Bytes{};
+    std::size_t Length = 0;
+};
+
+void Flush(OutBuffer& b) {
+    WriteAll({b.Bytes.data(), b.Length});
+    b.Length = 0;
+}
+
+void Append(OutBuffer& b, std::string_view s) {
+    if (b.Length + s.size() > b.Bytes.size())
+        Flush(b);
+    std::copy(s.begin(), s.end(), b.Bytes.begin() + static_cast<std::ptrdiff_t>(b.Length));
+    b.Length += s.size();
+}
+
+// A cell byte as the locale can show it.
+void AppendGlyph(OutBuffer& b, std::uint8_t c) {
+    char utf8[4];
+    if (Utf8) {
+        int n = cp437::ToUtf8(c, utf8);
+        Append(b, {utf8, static_cast<std::size_t>(n)});
+    } else {
+        utf8[0] = cp437::AsciiFallback(c);
+        Append(b, {utf8, 1});
+    }
+}
+
+bool Mono() {
+    return (Adapter & 0xFF) == 7 || (Taken && !has_colors());
+}
+
+int PairFor(std::uint8_t attr, const TermStyle& style) {
+    if (PairOfAttr[attr] < 0) {
+        int pair = alloc_pair(style.Fg, style.Bg);
+        PairOfAttr[attr] = pair < 0 ? 0 : pair;
+    }
+    return PairOfAttr[attr];
+}
+
+void DrawCell(int row, int col, const Cell& c) {
+    bool mono = Mono();
+    TermStyle style = StyleOf(c.Attr, TermColours, mono);
+    wchar_t glyph[2] = {L' ', L'\0'};
+    if (!style.Hidden)
+        glyph[0] = Utf8 ? static_cast<wchar_t>(cp437::ToUnicode(c.Char))
+                        : static_cast<wchar_t>(cp437::AsciiFallback(c.Char));
+    attr_t a = A_NORMAL;
+    if (style.Bold)
+        a |= A_BOLD;
+    if (style.Underline)
+        a |= A_UNDERLINE;
+    if (style.Reverse)
+        a |= A_REVERSE;
+    int pair = (!mono && has_colors()) ? PairFor(c.Attr, style) : 0;
+    cchar_t cc;
+    setcchar(&cc, glyph, a, static_cast<short>(pair), nullptr);
+    mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+}
+
+void DefineKeys() {
+    for (const keys::Sequence& s : keys::Sequences()) {
+        std::array<char, 16> seq{};
+        std::copy(s.Bytes.begin(), s.Bytes.end(), seq.begin());
+        define_key(seq.data(), 0); // drop a terminfo binding of the same bytes
+        define_key(seq.data(), KeyCodeBase + static_cast<int>(s.Key));
+    }
+}
+
+TermKey FromCurses(int code) {
+    if (code >= KeyCodeBase && code < KeyCodeBase + static_cast<int>(TermKey::Count))
+        return static_cast<TermKey>(code - KeyCodeBase);
+    for (const CursesKey& k : CursesKeys)
+        if (k.Code == code)
+            return k.Key;
+    if (code >= KEY_F0 + 1 && code <= KEY_F0 + 12)
+        return static_cast<TermKey>(static_cast<int>(TermKey::F1) + code - KEY_F0 - 1);
+    const char* name = keyname(code);
+    if (name != nullptr)
+        for (const NamedKey& k : NamedKeys)
+            if (k.Name == name)
+                return k.Key;
+    return TermKey::None;
+}
+
+void Repaint() {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    ShownValid = false;
+    present::Frame();
+}
+
+// Keep: the grid rows from the top down to the cursor row, in their
+// colours, each with a line end; a blank cursor row is left out.
+void WriteKeptRows() {
+    static OutBuffer out;
+    out.Length = 0;
+    int last = Cursor.Row;
+    bool blankCursorRow = true;
+    for (int col = 1; col <= ScreenCols; ++col) {
+        std::uint8_t ch = Grid[(last - 1) * ScreenCols + col - 1].Char;
+        if (ch != ' ' && ch != 0)
+            blankCursorRow = false;
+    }
+    if (blankCursorRow)
+        --last;
+    bool mono = Mono();
+    for (int row = 1; row <= last; ++row) {
+        const Cell* cells = &Grid[(row - 1) * ScreenCols];
+        int width = ScreenCols;
+        // Blanks in the default colours at the end look the same unwritten.
+        while (width > 0 && (cells[width - 1].Char == ' ' || cells[width - 1].Char == 0) &&
+               StyleOf(cells[width - 1].Attr, TermColours, mono) == TermStyle{})
+            --width;
+        bool first = true;
+        TermStyle current{};
+        for (int col = 0; col < width; ++col) {
+            TermStyle style = StyleOf(cells[col].Attr, TermColours, mono);
+            if (first || !(style == current)) {
+                char sgr[32];
+                int n = SgrFor(style, sgr);
+                Append(out, {sgr, static_cast<std::size_t>(n)});
+                current = style;
+                first = false;
+            }
+            AppendGlyph(out, style.Hidden ? ' ' : cells[col].Char);
+        }
+        Append(out, ResetColours);
+        Append(out, "\r\n");
+    }
+    Flush(out);
+}
+
+} // namespace
+
+namespace present {
+
+void Start() {
+    if (!Started) {
+        std::setlocale(LC_ALL, "");
+        std::setlocale(LC_NUMERIC, "C"); // numbers stay as the program writes them
+        const char* codeset = nl_langinfo(CODESET);
+        Utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+        int err = 0;
+        if (isatty(STDOUT_FILENO) && setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
+            TermColours = tigetnum("colors");
+            Adapter = TermColours >= 8 ? 3 : 7;
+        }
+        Started = true;
+    }
+}
+
+std::uint16_t AdapterMode() {
+    return Adapter;
+}
+
+void SetAdapterMode(std::uint16_t mode) {
+    Adapter = mode;
+    ShownValid = false; // every cell may look different now
+}
+
+bool TakeOver() {
+    if (Taken)
+        return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return false;
+    HaveTermios = tcgetattr(STDIN_FILENO, &SavedTermios) == 0;
+    Term = newterm(nullptr, stdout, stdin);
+    if (Term == nullptr)
+        return false;
+    set_term(Term);
+    set_escdelay(25);
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    if (!Utf8)
+        meta(stdscr, TRUE);
+    // Flow control off, so that Ctrl+S and Ctrl+Q arrive as keys; kept as the
+    // program's mode for the return from Ctrl+Z.
+    struct termios t {};
+    if (tcgetattr(STDIN_FILENO, &t) == 0) {
+        t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+        tcsetattr(STDIN_FILENO, TCSANOW, &t);
+        def_prog_mode();
+    }
+    if (has_colors()) {
+        start_color();
+        use_default_colors();
+        TermColours = COLORS;
+    }
+    PairOfAttr.fill(-1);
+    DefineKeys();
+    Decoder = {};
+    Decoder.MetaBit = !Utf8;
+    Taken = true;
+    ShownValid = false;
+    ShownCursor = -1;
+    Frame();
+    WriteAll(PasteOn);
+    return true;
+}
+
+bool TakenOver() {
+    return Taken;
+}
+
+void WriteText(std::string_view bytes) {
+    static OutBuffer out;
+    out.Length = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char ch = bytes[i];
+        auto b = static_cast<std::uint8_t>(ch);
+        // CR LF is the terminal's own line end, as the run time writes it.
+        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        if ((b >= 0x20 && b < 0x7F) || b == '\r' || b == '\n' || b == '\b' || b == 0x07 ||
+            b == '\t') {
+            Append(out, {&ch, 1});
+        } else {
+            AppendGlyph(out, b);
+        }
+    }
+    Flush(out);
+}
+
+void Bell() {
+    if (Taken)
+        beep();
+}
+
+void Frame() {
+    if (!Taken)
+        return;
+    int rows = std::min(getmaxy(stdscr), int{ScreenRows});
+    int cols = std::min(getmaxx(stdscr), int{ScreenCols});
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 1; col <= cols; ++col) {
+            int i = (row - 1) * ScreenCols + col - 1;
+            if (ShownValid && Shown[i] == Grid[i])
+                continue;
+            DrawCell(row, col, Grid[i]);
+            Shown[i] = Grid[i];
+        }
+    ShownValid = true;
+    int visible = Cursor.Visible ? 1 : 0;
+    if (visible != ShownCursor) {
+        curs_set(visible);
+        ShownCursor = visible;
+    }
+    if (Cursor.Row <= rows && Cursor.Col <= cols)
+        wmove(stdscr, Cursor.Row - 1, Cursor.Col - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+std::uint16_t ReadKey() {
+    if (!Taken) {
+        // Before the take-over: a byte of standard input as it comes.
+        unsigned char b = 0;
+        ssize_t n;
+        do
+            n = ::read(STDIN_FILENO, &b, 1);
+        while (n < 0 && errno == EINTR);
+        return n == 1 ? keys::CharWord(b) : EscKey;
+    }
+    int failures = 0;
+    for (;;) {
+        int wait = keys::WaitMs(Decoder);
+        wtimeout(stdscr, wait);
+        wint_t ch = 0;
+        int r = wget_wch(stdscr, &ch);
+        keys::Input in;
+        if (r == ERR) {
+            if (wait < 0) {
+                // A blocking read that keeps failing: the terminal is gone.
+                if (++failures > 16)
+                    return EscKey;
+                continue;
+            }
+            in.Kind = keys::InputKind::Timeout;
+        } else if (r == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) {
+                Repaint();
+                continue;
+            }
+            in.Kind = keys::InputKind::Key;
+            in.Key = FromCurses(static_cast<int>(ch));
+        } else {
+            in.Kind = keys::InputKind::Char;
+            in.Char = static_cast<char32_t>(ch);
+        }
+        failures = 0;
+        std::uint16_t word = keys::Feed(Decoder, in);
+        if (word != 0)
+            return word;
+    }
+}
+
+void GiveBack(Ending ending) {
+    if (!Taken)
+        return;
+    Frame();
+    WriteAll(PasteOff);
+    endwin();
+    Taken = false;
+    if (HaveTermios)
+        tcsetattr(STDIN_FILENO, TCSANOW, &SavedTermios);
+    switch (ending) {
+    case Ending::Restore:
+        break;
+    case Ending::Clear:
+        WriteAll(ClearNormalScreen);
+        break;
+    case Ending::Keep:
+        WriteKeptRows();
+        break;
+    }
+}
+
+void EmergencyGiveBack() {
+    if (!Taken)
+        return;
+    WriteAll(EmergencyReset);
+    if (HaveTermios)
+        tcsetattr(STDIN_FILENO, TCSANOW, &SavedTermios);
+    Taken = false;
+}
+
+} // namespace present
+} // namespace screen
