@@ -146,15 +146,19 @@ dbfwriter::Table TableShape(std::int32_t records) {
     return t;
 }
 
+// The text of field F (2 to 14) of record R: a letter and three digits.
+std::string CellValue(std::int32_t r, int f) {
+    char cell[8];
+    std::snprintf(cell, sizeof cell, "%c%03d", 'a' + (r + f) % 26,
+                  static_cast<int>((static_cast<std::int64_t>(r) * 7 + f) % 1000));
+    return cell;
+}
+
 std::string RecordBytes(const dbfwriter::Table& shape, std::int32_t r) {
     std::vector<std::string> values;
     values.push_back(std::to_string(r));
-    for (int f = 2; f <= TextFields + 1; ++f) {
-        char cell[8];
-        std::snprintf(cell, sizeof cell, "%c%03d", 'a' + (r + f) % 26,
-                      static_cast<int>((static_cast<std::int64_t>(r) * 7 + f) % 1000));
-        values.push_back(cell);
-    }
+    for (int f = 2; f <= TextFields + 1; ++f)
+        values.push_back(CellValue(r, f));
     return " " + dbfwriter::RecordOf(shape, values);
 }
 
@@ -628,11 +632,25 @@ Check WindowFrom(std::int32_t records, std::int32_t top) {
     };
 }
 
+// Records Top.. on rows 3.. on the last field page, known by their last field.
+Check LastFieldWindowFrom(std::int32_t records, std::int32_t top) {
+    return [records, top](const Grid& g) {
+        if (!RowContains(g, 2, "FIELD14"))
+            return false;
+        std::int32_t last = std::min(records, top + PageRecords - 1);
+        for (std::int32_t r = top; r <= last; ++r)
+            if (!RowHasWord(g, 3 + (r - top), CellValue(r, TextFields + 1)))
+                return false;
+        return true;
+    };
+}
+
 struct Case {
     Key Measured;
     std::vector<Key> Before; // keys that bring the page to where the key acts
     std::function<Check(std::int32_t records, const Grid& before)> Expect;
     std::function<std::int64_t(std::int32_t records)> RecordsIntoView;
+    std::string EndKeys = "q"; // the structure list takes one "q", the page another
 };
 
 std::vector<Case> Cases() {
@@ -649,8 +667,8 @@ std::vector<Case> Cases() {
          [](std::int32_t) { return std::int64_t{PageRecords - 1}; }},
         {KeyPgUp, {KeyPgDn}, [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
          [](std::int32_t) { return std::int64_t{PageRecords - 1}; }},
-        {KeyCtrlEnd, {}, [](std::int32_t n, const Grid&) { return WindowFrom(n, LastTop(n)); },
-         page},
+        {KeyCtrlEnd, {},
+         [](std::int32_t n, const Grid&) { return LastFieldWindowFrom(n, LastTop(n)); }, page},
         {KeyCtrlHome, {KeyCtrlEnd}, [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
          page},
         // New fields come into view on every record row: without a cache of
@@ -667,7 +685,7 @@ std::vector<Case> Cases() {
                  return RowContains(g, 2, "Decimals") && RowContains(g, 3 + TextFields, "FIELD14");
              });
          },
-         [](std::int32_t) { return std::int64_t{0}; }},
+         [](std::int32_t) { return std::int64_t{0}; }, "qq"},
     };
 }
 
@@ -679,9 +697,18 @@ struct FileCounts {
     bool Ok = false;
 };
 
-// Reads and positionings of the table file in an strace log: a pread
-// counts as both, since it carries its own position.
-FileCounts CountTableCalls(const std::string& log, const std::string& table) {
+// Microseconds of the wall clock, which strace -ttt stamps its lines with.
+std::int64_t WallMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Reads and positionings of the table file in an strace log, made between
+// From and To (wall-clock microseconds): a pread counts as both, since it
+// carries its own position.
+FileCounts CountTableCalls(const std::string& log, const std::string& table, std::int64_t from,
+                           std::int64_t to) {
     FileCounts c;
     std::ifstream in(log);
     std::string line;
@@ -691,8 +718,20 @@ FileCounts CountTableCalls(const std::string& log, const std::string& table) {
         return std::atoi(l.c_str() + open + 1);
     };
     while (std::getline(in, line)) {
+        // "PID SECONDS.MICROS call(...) = result"
         std::size_t sp = line.find(' ');
-        std::string call = sp == std::string::npos ? line : line.substr(sp + 1);
+        if (sp == std::string::npos)
+            continue;
+        std::size_t sp2 = line.find(' ', sp + 1);
+        if (sp2 == std::string::npos)
+            continue;
+        std::string stamp = line.substr(sp + 1, sp2 - sp - 1);
+        std::size_t dot = stamp.find('.');
+        std::int64_t at = dot == std::string::npos
+                              ? 0
+                              : std::atoll(stamp.c_str()) * 1000000 + std::atoll(stamp.c_str() + dot + 1);
+        std::string call = line.substr(sp2 + 1);
+        const bool inside = at >= from && at <= to;
         std::size_t open = call.find('(');
         if (open == std::string::npos)
             continue;
@@ -707,6 +746,8 @@ FileCounts CountTableCalls(const std::string& log, const std::string& table) {
         } else if (name == "close") {
             int fd = firstArg(call, open);
             fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+        } else if (!inside) {
+            continue;
         } else if (name == "read" && isTable(firstArg(call, open))) {
             ++c.Reads;
         } else if (name == "lseek" && isTable(firstArg(call, open))) {
@@ -722,7 +763,7 @@ FileCounts CountTableCalls(const std::string& log, const std::string& table) {
 std::vector<std::string> TablCommand(const std::string& table, const std::string& trace) {
     if (trace.empty())
         return {Opt.Tabl, table};
-    return {"strace", "-f", "-qq", "-e", "trace=openat,open,close,read,lseek,pread64",
+    return {"strace", "-f", "-qq", "-ttt", "-e", "trace=openat,open,close,read,lseek,pread64",
             "-o",     trace, Opt.Tabl, table};
 }
 
@@ -739,10 +780,11 @@ StartRun RunStart(std::int32_t records, const std::string& table) {
     Terminal t;
     Spawn(t, TablCommand(table, {}));
     Frame f = AwaitFrame(t, FirstPage(records), 20000);
+    Nanos started = t.Started;
     Ended e = Finish(t, "q");
     StartRun r;
     r.Ok = f.Ok && e.Status == 0;
-    r.Ms = Millis(f.Settled - t.Started);
+    r.Ms = Millis(f.Settled - started);
     r.RssKiB = e.MaxRssKiB;
     r.Bytes = f.Bytes;
     return r;
@@ -757,6 +799,7 @@ struct KeyRun {
     std::int64_t MinBytesScrolled = 0;
     std::int64_t WholeBytes = 0;
     RowsTouched Touched;
+    std::int64_t WallFrom = 0, WallTo = 0; // the measured stretch, for strace's stamps
 };
 
 // One run of tabl: the first page, the keys before, the measured key (when
@@ -767,11 +810,13 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
     Spawn(t, TablCommand(table, trace));
     KeyRun r;
     Nanos started = Now();
+    r.WallFrom = 0;
     Frame f = AwaitFrame(t, FirstPage(records), 30000);
     if (!f.Ok) {
         Finish(t, "q");
         return r;
     }
+    r.WallTo = WallMicros();
     // Each key of the way there is given time to finish its frame.
     for (const Key& k : c.Before) {
         Grid before = Snapshot(t);
@@ -785,12 +830,14 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
     if (measure) {
         Grid before = Snapshot(t);
         Nanos sent = Now();
+        r.WallFrom = WallMicros();
         SendKey(t, c.Measured);
         Frame k = AwaitFrame(t, c.Expect(records, before), 30000);
         if (!k.Ok) {
             Finish(t, "q");
             return r;
         }
+        r.WallTo = WallMicros();
         Grid after = Snapshot(t);
         r.Ms = Millis(k.Settled - sent);
         r.FromStartMs = Millis(k.Settled - started);
@@ -808,7 +855,7 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         r.Touched = ChangedRows(before, after, best);
         r.WholeBytes = WholeScreenBytes(after);
     }
-    Ended e = Finish(t, "q");
+    Ended e = Finish(t, c.EndKeys);
     r.Ok = e.Status == 0;
     return r;
 }
@@ -1023,8 +1070,8 @@ int main(int argc, char** argv) {
         if (haveStrace) {
             std::string log = Opt.WorkDir + "/start.trace";
             Case none{KeyDown, {}, nullptr, nullptr};
-            RunKey(n, table, none, false, log);
-            s.Calls = CountTableCalls(log, table);
+            KeyRun r = RunKey(n, table, none, false, log);
+            s.Calls = CountTableCalls(log, table, r.WallFrom, r.WallTo);
         }
         s.Ms = Summarise(ms);
         s.Rss = Summarise(rss);
@@ -1070,15 +1117,10 @@ int main(int argc, char** argv) {
             k.Ms = Summarise(ms);
             k.FromStart = Summarise(fromStart);
             if (haveStrace) {
-                std::string with = Opt.WorkDir + "/with.trace";
-                std::string without = Opt.WorkDir + "/without.trace";
-                RunKey(n, table, c, true, with);
-                RunKey(n, table, c, false, without);
-                FileCounts a = CountTableCalls(with, table);
-                FileCounts b = CountTableCalls(without, table);
-                k.Calls.Ok = a.Ok && b.Ok;
-                k.Calls.Reads = a.Reads - b.Reads;
-                k.Calls.Seeks = a.Seeks - b.Seeks;
+                std::string log = Opt.WorkDir + "/key.trace";
+                KeyRun r = RunKey(n, table, c, true, log);
+                if (r.Ok)
+                    k.Calls = CountTableCalls(log, table, r.WallFrom, r.WallTo);
             }
             keys.push_back(k);
             std::fprintf(stderr, "driver: %s on %s: %s ms\n", k.Name.c_str(), Size(n).c_str(),
@@ -1169,8 +1211,8 @@ int main(int argc, char** argv) {
                 "to the finished frame (ms, median and range of %d runs); bytes the program "
                 "sent for the frame beside the least any program must send (the UTF-8 bytes "
                 "of the changed cells; \"scrolled\": the same after the best scroll of the "
-                "record rows); reads and positionings of the table file for the key "
-                "(strace, a run with the key less a run without) beside one read per record "
+                "record rows); reads and positionings of the table file between the key and its frame "
+                "(strace) beside one read per record "
                 "whose row needs data it has not shown before.\n\n",
                 Opt.KeyRuns);
     std::printf("| Records | Key | Time (ms) | Bytes sent | Least bytes (scrolled) | "

@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::uint16_t DivisionByZero = 200;
 
+#if defined(__x86_64__)
+constexpr bool DivisionsFault = true;
+#else
+constexpr bool DivisionsFault = false; // only the explicit checks raise 200
+#endif
+
 runtime::FaultHandler OldDivideHandler = nullptr;
 runtime::FaultHandler OldCoprocessorHandler = nullptr;
 runtime::ExitProcedure NextExitProcedure = nullptr;
@@ -132,6 +138,8 @@ runtime::Verdict TrapEntry(runtime::TrapFrame& frame) {
     case Action::Decline:
         return runtime::Verdict::Decline;
     case Action::CheckInstruction: {
+        if (!DivisionsFault)
+            break; // the address is a check's return address: resume there
         Decoded d = DecodeAt(reinterpret_cast<const std::uint8_t*>(frame.Address));
         if (d.What == Kind::Division)
             frame.Address += d.Length;
@@ -163,10 +171,7 @@ void DivideErrorHandler(runtime::FaultContext& context) {
 // intercepted any more; the fault itself takes the previous handler's course.
 void CoprocessorHook(runtime::FaultContext& context) {
     CoprocessorSeen = 1;
-    runtime::FaultHandler next = OldCoprocessorHandler != nullptr
-                                     ? OldCoprocessorHandler
-                                     : runtime::DefaultHandler(runtime::Vector::Coprocessor);
-    next(context);
+    OldCoprocessorHandler(context);
 }
 
 // May run in signal context: plain stores only.

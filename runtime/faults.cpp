@@ -69,23 +69,29 @@ std::size_t IndexOf(Vector v) {
 }
 
 // The interrupted instruction and stack pointer of a signal's context.
-std::uintptr_t& InstructionOf(ucontext_t& uc) {
 #if defined(__x86_64__)
-    return reinterpret_cast<std::uintptr_t&>(uc.uc_mcontext.gregs[REG_RIP]);
+std::uintptr_t InstructionOf(const ucontext_t& uc) {
+    return static_cast<std::uintptr_t>(uc.uc_mcontext.gregs[REG_RIP]);
+}
+void SetInstruction(ucontext_t& uc, std::uintptr_t pc) {
+    uc.uc_mcontext.gregs[REG_RIP] = static_cast<greg_t>(pc);
+}
+std::uintptr_t StackPointerOf(const ucontext_t& uc) {
+    return static_cast<std::uintptr_t>(uc.uc_mcontext.gregs[REG_RSP]);
+}
 #elif defined(__aarch64__)
-    return reinterpret_cast<std::uintptr_t&>(uc.uc_mcontext.pc);
+std::uintptr_t InstructionOf(const ucontext_t& uc) {
+    return uc.uc_mcontext.pc;
+}
+void SetInstruction(ucontext_t& uc, std::uintptr_t pc) {
+    uc.uc_mcontext.pc = pc;
+}
+std::uintptr_t StackPointerOf(const ucontext_t& uc) {
+    return uc.uc_mcontext.sp;
+}
 #else
 #error "Tabulon's fault handling knows x86-64 and AArch64 only"
 #endif
-}
-
-std::uintptr_t StackPointerOf(const ucontext_t& uc) {
-#if defined(__x86_64__)
-    return static_cast<std::uintptr_t>(uc.uc_mcontext.gregs[REG_RSP]);
-#else
-    return static_cast<std::uintptr_t>(uc.uc_mcontext.sp);
-#endif
-}
 
 // A processor fault. Async-signal-safe as far as the run time goes: plain
 // loads and stores, the classifier, and the termination (write, _exit); the
@@ -93,7 +99,7 @@ std::uintptr_t StackPointerOf(const ucontext_t& uc) {
 // the same rule.
 void OnFault(int signo, siginfo_t* info, void* raw) {
     auto& uc = *static_cast<ucontext_t*>(raw);
-    std::uintptr_t& pc = InstructionOf(uc);
+    std::uintptr_t pc = InstructionOf(uc);
     FaultDepth = FaultDepth + 1;
     internal::FaultClass fault = internal::ClassifyFault(
         signo, info->si_code, reinterpret_cast<std::uintptr_t>(info->si_addr), StackPointerOf(uc),
@@ -103,7 +109,7 @@ void OnFault(int signo, siginfo_t* info, void* raw) {
     bool divide = fault.Code == CodeDivideError;
     FaultContext context{pc, divide ? std::uint16_t{0} : fault.Code};
     Vectors[IndexOf(divide ? Vector::DivideError : Vector::Coprocessor)](context);
-    pc = context.Address;
+    SetInstruction(uc, context.Address);
     FaultDepth = FaultDepth - 1;
 }
 

@@ -197,7 +197,7 @@ TermKey FromCurses(int code) {
 
 void Repaint() {
     werase(stdscr);
-    clearok(curscr, TRUE);
+    clearok(stdscr, TRUE);
     ShownValid = false;
     present::Frame();
 }

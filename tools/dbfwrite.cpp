@@ -25,11 +25,11 @@ constexpr std::string_view HelpText =
     "      Write a table of RECORDS records (0 to 2147483647) with FIELDS\n"
     "      character fields F1, F2, ... of WIDTH bytes each (1 to 255; the\n"
     "      record, flag included, at most 32767 bytes). Field c of record r\n"
-    "      holds \"r.c\" padded with blanks, so any record can be recognised.\n"
-    "      Records are streamed, never held in memory. With --sparse only the\n"
-    "      first and the last 1000 records are written and the file is\n"
-    "      extended over the gap (a hole reading as NUL bytes), so a table of\n"
-    "      many gigabytes costs almost no disk.\n"
+    "      holds \"r.c\" padded with blanks (cut to WIDTH), so that records\n"
+    "      can be told apart. Records are streamed, never held in memory.\n"
+    "      With --sparse only the first and the last 1000 records are written\n"
+    "      and the file is extended over the gap (a hole that reads as NUL\n"
+    "      bytes), so a table of many gigabytes costs almost no disk.\n"
     "  dbfwrite --help\n"
     "Exit status: 0 on success, 1 on a write failure, 2 on a usage error.\n";
 

@@ -143,10 +143,17 @@ inline std::vector<MalformedCase> MalformedCases() {
         t.RecordLength = 40;
         line("fields beyond the record", t, HeaderMessage);
     }
-    for (std::size_t cut : {33, 64, 65, 100, 192}) {
+    for (std::size_t cut : {33, 64, 65, 100, 191}) {
         auto t = BaseTable();
         t.CutTo = cut;
         line("descriptor area cut at " + std::to_string(cut), t, HeaderMessage);
+    }
+    {
+        // The terminator byte is never read: the header is whole, the
+        // records are missing.
+        auto t = BaseTable();
+        t.CutTo = 192;
+        late("cut after the last descriptor", t);
     }
 
     // Record counts.

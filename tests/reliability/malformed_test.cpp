@@ -85,7 +85,9 @@ TEST(MalformedTables, GiveAPageOrOneLine) {
             EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
             EXPECT_EQ(GridRow(r.Grid, 24), c.Message) << c.Name << "\n" << r.Grid;
             EXPECT_EQ(GridRow(r.Grid, 25), "") << c.Name << "\n" << r.Grid;
-            EXPECT_NE(GridRow(r.Grid, 2), "") << c.Name << ": the page is kept\n" << r.Grid;
+            // The page above the message is kept, scrolled up by one row:
+            // the headings are on row 1.
+            EXPECT_NE(GridRow(r.Grid, 1), "") << c.Name << ": the page is kept\n" << r.Grid;
             break;
         }
     }
@@ -106,12 +108,13 @@ TEST(MalformedTables, NonTablesGiveOneLine) {
     ASSERT_TRUE(dbfwriter::WriteBytes(dir + "/text.dbf", std::string(200, 'A')));
     ASSERT_EQ(mkdir((dir + "/folder.dbf").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo((dir + "/pipe.dbf").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/device.dbf").c_str()), 0);
     const NonTable cases[] = {
         {"text", dir + "/text.dbf", "Not a dBASE III database.", true},
         {"directory", dir + "/folder.dbf", "File access denied at address ", false},
         {"fifo", dir + "/pipe.dbf", "File access denied at address ", false},
         {"missing", dir + "/absent.dbf", "File not found at address ", false},
-        {"device", "/dev/null", "File access denied at address ", false},
+        {"device", dir + "/device.dbf", "File access denied at address ", false},
     };
     for (const NonTable& c : cases) {
         ChildResult r = RunHeadless("Esc", {c.Path});

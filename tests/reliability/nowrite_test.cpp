@@ -154,17 +154,21 @@ TEST_F(NoWrite, RealProgramOnATerminal) {
     if (access("/usr/bin/tmux", X_OK) != 0)
         GTEST_SKIP() << "tmux is not installed";
     const std::string server = "tabl-nowrite-" + std::to_string(getpid());
+    const std::string outPath = workDir_ + "/../" + server + ".out";
+    // Runs tmux on the private server; its standard output.
+    auto tmuxOut = [&](const std::string& args) {
+        std::system(("/usr/bin/tmux -L " + server + " -f /dev/null " + args + " >'" + outPath +
+                     "' 2>/dev/null")
+                        .c_str());
+        std::string text = ReadWhole(outPath);
+        std::remove(outPath.c_str());
+        return text;
+    };
     auto tmux = [&](const std::string& args) {
         return std::system(
             ("/usr/bin/tmux -L " + server + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
     };
-    auto capture = [&] {
-        std::string path = workDir_ + "/../" + server + ".cap";
-        tmux("capture-pane -p -t tabl > '" + path + "'");
-        std::string text = ReadWhole(path);
-        std::remove(path.c_str());
-        return text;
-    };
+    auto capture = [&] { return tmuxOut("capture-pane -p -t tabl"); };
     auto waitFor = [&](const std::string& text, bool present) {
         for (int i = 0; i < 1000; ++i) {
             if ((capture().find(text) != std::string::npos) == present)
@@ -179,10 +183,7 @@ TEST_F(NoWrite, RealProgramOnATerminal) {
               0);
     ASSERT_TRUE(waitFor("Last Updated:", true)) << capture();
 
-    std::string pidPath = workDir_ + "/../" + server + ".pid";
-    tmux("display -p -t tabl '#{pane_pid}' > '" + pidPath + "'");
-    std::string pid = ReadWhole(pidPath);
-    std::remove(pidPath.c_str());
+    std::string pid = tmuxOut("display -p -t tabl '#{pane_pid}'");
     while (!pid.empty() && pid.back() == '\n')
         pid.pop_back();
     ASSERT_FALSE(pid.empty());

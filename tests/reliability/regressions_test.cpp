@@ -15,10 +15,6 @@
 namespace reliability {
 namespace {
 
-std::string Bytes(const std::string& s) {
-    return s;
-}
-
 void RunSession(const std::string& bytes) {
     fuzzsession::RunTableBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }

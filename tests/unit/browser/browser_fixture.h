@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "browser/browse.h"
+#include "browser/browser.h"
 #include "errors/errors.h"
 #include "runtime/runtime.h"
 #include "screen/headless.h"

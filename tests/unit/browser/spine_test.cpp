@@ -44,6 +44,14 @@ const std::string BannerRows = Padded("") + Padded("Tabulon v1.2") +
                                       "Q, X.") +
                                Padded("");
 
+// One row's bytes as stored, for rows whose glyphs are not plain ASCII.
+std::string RowBytes(int row) {
+    std::string out;
+    for (int col = 1; col <= 80; ++col)
+        out += static_cast<char>(screen::inspect::CharAt(row, col));
+    return out;
+}
+
 // For the runs that end the program: the grid and whether the screen was
 // taken over, written to standard error by the last exit procedure, where
 // the death test reads them.
@@ -217,10 +225,9 @@ TEST_F(Spine, NamesTheTableByTheLastComponentOfTheFileOpened) {
         Write(c.file, GridTable(2, 1));
         Run({In(c.param)}, {KeyEsc});
         EXPECT_EQ(browser::TableName.View(), c.name) << c.param;
-        std::string title;
-        for (int col = 4; col <= 15; ++col)
-            title += static_cast<char>(screen::inspect::CharAt(1, col));
-        EXPECT_EQ(title, (std::string(c.name) + std::string(12, ' ')).substr(0, 12)) << c.param;
+        EXPECT_EQ(RowBytes(1).substr(3, 12),
+                  (std::string(c.name) + std::string(12, ' ')).substr(0, 12))
+            << c.param;
     }
 }
 
@@ -295,9 +302,8 @@ TEST_F(Spine, ShowsAnEmptyTableAsItsStructureList) {
     }
     SetUp();
     Run({Write("empty.dbf", GridTable(0, 3))}, {KeyEsc});
-    EXPECT_EQ(Rows(1, 3).substr(81, 81) + Rows(1, 3).substr(162),
-              Padded(" No.      Name       Type     Length  Decimals") +
-                  Padded("   1   F1          Character     10"));
+    EXPECT_EQ(Rows(2, 3), Padded(" No.      Name       Type     Length  Decimals") +
+                              Padded("   1   F1          Character     10"));
     EXPECT_NE(Rows(1, 1).find("< Database is empty >"), std::string::npos) << Rows(1, 1);
 }
 
@@ -316,7 +322,7 @@ TEST_F(Spine, WritesTheRecordCountWithoutLeadingBlanksCutToNine) {
         dbfwriter::Table t = GridTable(21, 1);
         t.RecordCount = c.count;
         Run({Write("count.dbf", t)}, {KeyEsc});
-        EXPECT_EQ(Rows(1, 1).substr(55, 24),
+        EXPECT_EQ(RowBytes(1).substr(55, 24),
                   (std::string(c.position) + std::string(24, ' ')).substr(0, 24))
             << c.count;
     }
@@ -412,6 +418,46 @@ TEST_F(Spine, KeepsTheAttributeFoundAboveTheCursorForTheEnd) {
     EXPECT_EQ(screen::inspect::DumpAttrs(12), "1-80:1F");
 }
 
+// --- The key help
+
+std::string WithAttrs(std::string runs, const std::string& plain, const std::string& marked) {
+    for (std::size_t at = runs.find('N'); at != std::string::npos; at = runs.find('N'))
+        runs.replace(at, 1, plain);
+    for (std::size_t at = runs.find('M'); at != std::string::npos; at = runs.find('M'))
+        runs.replace(at, 1, marked);
+    return runs;
+}
+
+TEST_F(Spine, DrawsTheKeyHelpByteForByteInBothSets) {
+    struct Case {
+        std::vector<std::string> extra;
+        const char* plain;
+        const char* marked;
+    };
+    const Case cases[] = {{{}, "36", "3E"}, {{"/B"}, "70", "7F"}};
+    const std::string row24 = " Keys: \x1B \x18 \x19 \x1A <Esc> Q  \xBA  Home=First field \xBA"
+                              "  End=Last Field \xBA PgUp PgDn (recs)";
+    const std::string row25 = "       ^\x1B ^\x1A =Pg fields \xBA ^Home=Top & First \xBA"
+                              " ^End=Bot & Last \xBA ^PgUp ^PgDn     ";
+    const std::string attrs24 = "1-7:N 8-8:M 9-9:N 10-10:M 11-11:N 12-12:M 13-13:N 14-14:M "
+                                "15-15:N 16-20:M 21-21:N 22-22:M 23-27:N 28-31:M 32-47:N "
+                                "48-50:M 51-64:N 65-68:M 69-69:N 70-73:M 74-80:N";
+    const std::string attrs25 = "1-7:N 8-9:M 10-10:N 11-12:M 13-26:N 27-31:M 32-46:N 47-50:M "
+                                "51-64:N 65-69:M 70-70:N 71-75:M 76-80:N";
+    for (const auto& c : cases) {
+        SetUp();
+        // Without a blank line the Esc ending leaves rows 24 and 25 as drawn.
+        errors::BlankLine = {};
+        std::vector<std::string> params = {Write("people.dbf", GridTable(3, 2))};
+        params.insert(params.end(), c.extra.begin(), c.extra.end());
+        Run(params, {KeyEsc});
+        EXPECT_EQ(RowBytes(24), row24) << c.plain;
+        EXPECT_EQ(RowBytes(25), row25) << c.plain;
+        EXPECT_EQ(screen::inspect::DumpAttrs(24), WithAttrs(attrs24, c.plain, c.marked));
+        EXPECT_EQ(screen::inspect::DumpAttrs(25), WithAttrs(attrs25, c.plain, c.marked));
+    }
+}
+
 // --- The key loop
 
 TEST_F(Spine, DispatchesEachMovementKeyToItsCommand) {
@@ -449,7 +495,7 @@ TEST_F(Spine, DispatchesEachMovementKeyToItsCommand) {
         screen::headless::PushKeys({KeyEsc, KeyEsc});
         browser::BrowseMain();
         std::string position = std::to_string(c.firstRecord) + " of 100";
-        EXPECT_EQ(Rows(1, 1).substr(55, position.size() + 1), position + " ") << c.what;
+        EXPECT_EQ(RowBytes(1).substr(55, position.size() + 1), position + " ") << c.what;
         std::string heading = "F" + std::to_string(c.firstField) + "-";
         EXPECT_EQ(Rows(2, 2).substr(0, heading.size()), heading) << c.what;
         std::string cell =
@@ -469,7 +515,7 @@ TEST_F(Spine, ReturnsFromTheStructureListToTheRecords) {
         EXPECT_EQ(screen::headless::PendingKeys(), 1) << std::hex << listEnd;
         EXPECT_EQ(Rows(2, 2).substr(0, 11), "F1-------- ") << std::hex << listEnd;
         EXPECT_EQ(Rows(3, 3).substr(0, 5), "r3f1 ") << std::hex << listEnd;
-        EXPECT_EQ(Rows(1, 1).substr(55, 9), "3 of 100 ") << std::hex << listEnd;
+        EXPECT_EQ(RowBytes(1).substr(55, 9), "3 of 100 ") << std::hex << listEnd;
     }
 }
 

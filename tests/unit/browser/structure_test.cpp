@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -361,7 +360,7 @@ TEST_F(StructureViewTest, EndKeysAndWhatTheyLeave) {
             FillScreen();
             // A page window smaller than the record area, as a one-field page sets it.
             screen::SetViewport(1, 3, 80, 22);
-            Run({KeyPgDn, KeyS, KeyEnter, end, KeyHome});
+            Run({KeyPgDn, KeyS, KeyEnter, end, KeyHome}, clearAtEnd);
             EXPECT_EQ(state_.Key, end);
             EXPECT_EQ(screen::headless::PendingKeys(), 1);
             const std::string list = clearAtEnd ? BlankRows(21) : GridRows(10, 30);

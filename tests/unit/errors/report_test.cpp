@@ -53,7 +53,7 @@ void TellScreenAtEnd() {
     runtime::ExitProc = TellScreen;
 }
 
-// Rows From..To of a told screen, each without its trailing blanks.
+// Row N of a told screen, without its trailing blanks.
 std::string Row(const std::string& told, int n) {
     std::size_t at = 0;
     for (int i = 1; i < n; ++i)

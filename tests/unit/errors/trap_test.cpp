@@ -14,6 +14,10 @@
 #include "errors_fixture.h"
 #include "runtime/runtime.h"
 
+// The instruction check and the real faults are x86-64's; elsewhere
+// divisions do not fault.
+#if defined(__x86_64__)
+
 namespace {
 
 using errors_test::ChildEnd;
@@ -714,3 +718,5 @@ TEST(TrapEntry, StackOverflowIsReportedByTheRunTime) {
 }
 
 } // namespace
+
+#endif // __x86_64__

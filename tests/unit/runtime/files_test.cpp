@@ -93,19 +93,19 @@ TEST_F(RuntimeTest, OpenFileFollowsTheNameRules) {
     };
     const std::vector<Case> cases{
         {"sales.dbf", 0, "sales.dbf"},
-        {"sales", 0, "sales.dbf"},       // ".DBF" added, then matched in any case
+        {"sales", 0, "sales.dbf"}, // ".DBF" added, then matched in any case
         {"SALES", 0, "sales.dbf"},
         {"Sales.Dbf", 0, "sales.dbf"},
         {"upper", 0, "Upper.DBF"},
-        {"notes.txt", 0, "notes.txt"},  // a name with "." is used as typed
+        {"notes.txt", 0, "notes.txt"}, // a name with "." is used as typed
         {"NOTES.TXT", 0, "notes.txt"},
-        {"readme", 2, ""},              // "readme.DBF" is looked for, not "readme"
+        {"readme", 2, ""},                         // "readme.DBF" is looked for, not "readme"
         {"data.v1/table", 0, "data.v1/table.DBF"}, // only the last component counts
         {"data.v1/TABLE", 0, "data.v1/table.DBF"},
         {"missing", 2, ""},
         {"nodir/sales", 3, ""},
         {"plainfile/sales", 3, ""},
-        {"data.v1", 5, ""},             // a directory
+        {"data.v1", 5, ""}, // a directory
     };
     for (const Case& c : cases) {
         runtime::File f;
@@ -307,7 +307,9 @@ TEST(ParamStr, SplitsTheTailAtEveryByteUpTo0x20) {
 }
 
 std::string Captured;
-void Capture(std::string_view bytes) { Captured.append(bytes); }
+void Capture(std::string_view bytes) {
+    Captured.append(bytes);
+}
 
 TEST_F(RuntimeTest, OutputIsSilentWhileAResultIsPending) {
     Captured.clear();

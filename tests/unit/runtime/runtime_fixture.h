@@ -20,7 +20,7 @@ inline char ProgramName[] = "tabl";
 inline char* DefaultArgv[] = {ProgramName, nullptr};
 
 class RuntimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         runtime::Initialise(1, DefaultArgv);
         runtime::IOResult();

@@ -217,10 +217,12 @@ TEST(ScrollRegion, MovesTheRectangleAndBlanksFreedRowsInCurrentAttr) {
             }
             // The columns beside the rectangle are untouched.
             for (int r = 1; r <= 25; ++r) {
-                if (c.x1 > 1)
+                if (c.x1 > 1) {
                     EXPECT_EQ(CharAt(r, c.x1 - 1), 'A' + r - 1) << ctx << " row=" << r;
-                if (c.x2 < 80)
+                }
+                if (c.x2 < 80) {
                     EXPECT_EQ(CharAt(r, c.x2 + 1), 'A' + r - 1) << ctx << " row=" << r;
+                }
             }
         }
     }

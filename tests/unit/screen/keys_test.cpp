@@ -165,10 +165,10 @@ TEST(Feed, EverySequenceOfTheTableDecodesToItsKey) {
         Decoder d;
         auto words = Decode(std::string(s.Bytes), d);
         std::uint16_t want = screen::keys::KeyWord(s.Key);
-        if (want == 0)
-            EXPECT_TRUE(words.empty()) << s.Bytes.substr(1);
-        else
-            EXPECT_EQ(Hex(words), Hex({want})) << s.Bytes.substr(1);
+        std::vector<std::uint16_t> expected;
+        if (want != 0)
+            expected.push_back(want);
+        EXPECT_EQ(Hex(words), Hex(expected)) << s.Bytes.substr(1);
     }
 }
 

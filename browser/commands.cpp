@@ -1,0 +1,148 @@
+// The movement commands: across the fields by one field or a field page,
+// through the records by one record, a page or to either end, each with the
+// redraw its move needs.
+
+#include "browser/browse.h"
+
+#include <cstdint>
+
+#include "screen/screen.h"
+#include "table/table.h"
+
+namespace browser {
+
+namespace {
+
+std::int32_t RecordCount() {
+    return table::TableHeader.RecordCount;
+}
+
+// A new field page: the rows the old page used are cleared first, since the
+// new one may use fewer.
+void RedrawWholePage(BrowseState& state) {
+    //x
+    SetPage(state, state.FirstRecord, state.FirstField);
+    screen::PutText(HeaderLine(state), 2, 1, ScreenAttrs[2]);
+    DrawRecords(state);
+    ShowRecordPosition(state, state.FirstRecord);
+}
+
+// The same field page, so every record row is overwritten.
+void RedrawRecords(BrowseState& state) {
+    SetPage(state, state.FirstRecord, state.FirstField);
+    DrawRecords(state);
+    ShowRecordPosition(state, state.FirstRecord);
+}
+
+// One record comes into view: it is read, the record rows move by one
+// record's rows (up to free the bottom, down to free the top) and it is
+// written into the freed rows.
+void ScrollInRecord(const BrowseState& state, std::int32_t record, bool up) {
+    table::ReadRecord(record);
+    const auto lines = static_cast<std::uint8_t>(state.RowsPerRecord);
+    if (up) {
+        screen::ScrollRegionUp(RecordArea.Left, RecordArea.Top, RecordArea.Right,
+                               RecordArea.PageBottom, lines);
+        RecordArea.NextRow = static_cast<std::uint8_t>(RecordArea.PageBottom - lines + 1);
+    } else {
+        screen::ScrollRegionDown(RecordArea.Left, RecordArea.Top, RecordArea.Right,
+                                 RecordArea.PageBottom, lines);
+        RecordArea.NextRow = RecordArea.Top;
+    }
+    PutRecordLine(state, RecordLine(state));
+}
+
+} // namespace
+
+void FirstFieldPage(BrowseState& state) {
+    if (state.FirstField <= 1)
+        return;
+    state.FirstField = 1;
+    state.LastField = LastFittingField(1);
+    RedrawWholePage(state);
+}
+
+void LastFieldPage(BrowseState& state) {
+    if (state.LastField >= table::FieldCount)
+        return;
+    state.LastField = table::FieldCount;
+    state.FirstField = table::FieldCount;
+    // The page from the current first field falls short of the last field,
+    // so the walk stops before it passes field 1.
+    while (state.LastField == table::FieldCount) {
+        --state.FirstField;
+        state.LastField = LastFittingField(state.FirstField);
+    }
+    ++state.FirstField;
+    RedrawWholePage(state);
+}
+
+void TopRecord(BrowseState& state) {
+    if (state.FirstRecord == 1)
+        return;
+    state.FirstRecord = 1;
+    RedrawRecords(state);
+}
+
+void BottomRecord(BrowseState& state) {
+    if (state.LastRecord == RecordCount())
+        return;
+    state.LastRecord = RecordCount();
+    state.FirstRecord =
+        state.RecordsPerPage < RecordCount() ? RecordCount() - (state.RecordsPerPage - 1) : 1;
+    RedrawRecords(state);
+}
+
+void RecordsUp(BrowseState& state, std::uint8_t n) {
+    if (state.FirstRecord == 1)
+        return;
+    for (std::uint8_t steps = n; steps > 0 && state.FirstRecord > 1; --steps)
+        --state.FirstRecord;
+    SetPage(state, state.FirstRecord, state.FirstField);
+    if (n == 1)
+        ScrollInRecord(state, state.FirstRecord, false);
+    else
+        DrawRecords(state);
+    ShowRecordPosition(state, state.FirstRecord);
+}
+
+void RecordsDown(BrowseState& state, std::uint8_t n) {
+    if (state.LastRecord == RecordCount())
+        return;
+    for (std::uint8_t steps = n; steps > 0 && state.LastRecord != RecordCount(); --steps) {
+        ++state.FirstRecord;
+        SetPage(state, state.FirstRecord, state.FirstField);
+    }
+    if (n == 1)
+        ScrollInRecord(state, state.LastRecord, true);
+    else
+        DrawRecords(state);
+    ShowRecordPosition(state, state.FirstRecord);
+}
+
+void FieldsRight(BrowseState& state, bool byPage) {
+    if (state.LastField >= table::FieldCount)
+        return;
+    if (!byPage || state.SingleField)
+        ++state.FirstField;
+    else
+        state.FirstField = state.LastField;
+    RedrawWholePage(state);
+}
+
+void FieldsLeft(BrowseState& state, bool byPage) {
+    if (state.FirstField <= 1)
+        return;
+    if (!byPage || state.SingleField) {
+        --state.FirstField;
+    } else {
+        const std::int16_t oldFirst = state.FirstField;
+        while (state.LastField > oldFirst && state.FirstField > 1) {
+            --state.FirstField;
+            state.LastField = LastFittingField(state.FirstField);
+        }
+    }
+    RedrawWholePage(state);
+}
+
+} // namespace browser

@@ -1,0 +1,172 @@
+// Failures as a user meets them in a terminal: a table that cannot be opened
+// (missing, a directory, unreadable, a missing directory on the way) and a
+// table whose header claims more records than the file holds. Each ends
+// with its one line on the normal screen and exit code 1.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tmux_harness.h"
+
+namespace {
+
+using e2e::Rendition;
+using e2e::Tmux;
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> lines;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The index of the first line that matches, or -1.
+int FindLine(const std::vector<std::string>& lines, const std::regex& re,
+             std::smatch* m = nullptr) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::smatch local;
+        if (std::regex_match(lines[i], m ? *m : local, re))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Normal screen, cursor visible.
+void ExpectTerminalGivenBack(Tmux& t, const std::string& ctx) {
+    EXPECT_EQ(t.PaneFormat("alternate_on"), "0") << ctx;
+    EXPECT_EQ(t.PaneFormat("cursor_flag"), "1") << ctx;
+}
+
+class ErrorsEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string templ = std::string(base ? base : "/tmp") + "/tabl-errors-XXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir_ = buf.data();
+        // Open to the unprivileged user that the unreadable case may run as.
+        chmod(dir_.c_str(), 0755);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string dir_;
+};
+
+// The open failures: the banner, a blank line, the message with the address
+// of the failed open, exit code 1, in the terminal's own colours.
+TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
+    ASSERT_EQ(mkdir((dir_ + "/folder.dbf").c_str(), 0755), 0);
+    std::ifstream sample(e2e::SamplesDir() + "/sales.dbf", std::ios::binary);
+    std::ofstream((dir_ + "/locked.dbf").c_str(), std::ios::binary) << sample.rdbuf();
+    ASSERT_EQ(chmod((dir_ + "/locked.dbf").c_str(), 0), 0);
+    // Root reads anything: the unreadable case then runs as nobody.
+    std::string asUser = getuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+
+    struct Case {
+        const char* Name;
+        std::string Args;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"missing table", "missing", "File not found"},
+        {"missing table typed with its extension", "missing.dbf", "File not found"},
+        {"missing directory on the way", "nowhere/table", "Path not found"},
+        {"directory", "folder.dbf", "File access denied"},
+        {"unreadable file", "locked", "File access denied"},
+    };
+    std::string firstAddress;
+    for (const Case& c : cases) {
+        Tmux t;
+        std::string prefix = std::string(c.Name) == "unreadable file" ? asUser : "";
+        t.Start("cd " + dir_ + " && " + prefix + e2e::TablPath() + " " + c.Args);
+        int exit = t.WaitExit();
+        std::string screen = t.NormalScreen();
+        std::string ctx = std::string(c.Name) + "\n" + screen;
+        EXPECT_EQ(exit, 1) << ctx;
+
+        std::vector<std::string> lines = Lines(screen);
+        std::smatch m;
+        int at = FindLine(
+            lines, std::regex(std::string(c.Message) + " at address ([0-9A-F]{4}:[0-9A-F]{4})"),
+            &m);
+        ASSERT_GE(at, 2) << ctx;
+        std::string address = m[1];
+        EXPECT_EQ(lines[static_cast<std::size_t>(at) - 1], "") << ctx;
+        EXPECT_EQ(lines[static_cast<std::size_t>(at) + 1], "EXIT:1") << ctx;
+        EXPECT_NE(FindLine(lines, std::regex("Tabulon v[0-9.]+")), -1) << ctx;
+        EXPECT_LT(FindLine(lines, std::regex("Tabulon v[0-9.]+")), at) << ctx;
+        EXPECT_EQ(t.Colours(at + 1, 1), Rendition{}) << ctx << e2e::Describe(t.Colours(at + 1, 1));
+        ExpectTerminalGivenBack(t, ctx);
+
+        // Every open fails at the same check, from run to run.
+        if (firstAddress.empty())
+            firstAddress = address;
+        EXPECT_EQ(address, firstAddress) << ctx;
+        EXPECT_NE(address, "0000:0000") << ctx;
+    }
+}
+
+// A header claiming 250 records over a file cut after 40 and a half: the
+// first page shows; the last record that cannot be read ends the program
+// with the page kept above a blank row and the message.
+TEST_F(ErrorsEndToEnd, ShortRecordWhileBrowsingKeepsThePageAboveTheMessage) {
+    std::ifstream sample(e2e::SamplesDir() + "/sales.dbf", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 32u);
+    auto word = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                        static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+    };
+    std::size_t headerLength = word(8), recordLength = word(10);
+    std::size_t cut = headerLength + 40 * recordLength + recordLength / 2;
+    ASSERT_LT(cut, bytes.size());
+    std::ofstream((dir_ + "/cut.dbf").c_str(), std::ios::binary) << bytes.substr(0, cut);
+
+    Tmux t;
+    t.Start("cd " + dir_ + " && " + e2e::TablPath() + " cut");
+    ASSERT_TRUE(t.WaitFor("Record: 1 of 250")) << t.Screen();
+    std::string before = t.Settle();
+    std::vector<std::string> page = Lines(before);
+    ASSERT_EQ(page.size(), 25u);
+    t.Keys({"C-NPage"});
+    int exit = t.WaitExit();
+    // The kept page is taller than the pane: read the history above it too.
+    std::string screen = t.Command({"capture-pane", "-p", "-S", "-40", "-t", "0"});
+    std::string ctx = "page before:\n" + before + "\nafter:\n" + screen;
+    EXPECT_EQ(exit, 1) << ctx;
+
+    std::vector<std::string> lines = Lines(screen);
+    int at = FindLine(lines, std::regex("Data record read error\\. Database possibly corrupt\\."));
+    ASSERT_GE(at, 23) << ctx;
+    auto line = [&](int i) { return lines[static_cast<std::size_t>(i)]; };
+    EXPECT_EQ(line(at + 1), "EXIT:1") << ctx;
+    EXPECT_EQ(line(at - 1), "") << ctx; // the help row blanked, scrolled up
+    // Above: the page from its column headings (row 2) to the last record
+    // row (23), one row higher than it was; the title scrolled away.
+    for (int row = 2; row <= 23; ++row)
+        EXPECT_EQ(line(at - 1 - (24 - row)), page[static_cast<std::size_t>(row) - 1])
+            << "page row " << row << "\n"
+            << ctx;
+
+    std::vector<std::string> visible = Lines(t.Screen());
+    int shown = FindLine(visible, std::regex("Data record read error.*"));
+    ASSERT_GE(shown, 0) << ctx;
+    EXPECT_EQ(t.Colours(shown + 1, 1), Rendition{}) << ctx;
+    ExpectTerminalGivenBack(t, ctx);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The screen kit on real terminals: key words, colours, the three endings
+// and the terminal given back after signals, through the kit's demo program.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tmux_harness.h"
+
+namespace {
+
+using e2e::Rendition;
+using e2e::Tmux;
+
+const char* const Terms[] = {"tmux-256color", "xterm-256color", "screen", "linux"};
+
+// The last key word the demo echoed, once its count reaches N; -1 if not.
+int WaitForKey(Tmux& t, int n) {
+    std::string want = "KEY #" + std::to_string(n) + " = ";
+    if (!t.WaitFor(want, 5000))
+        return -1;
+    std::string s = t.Screen();
+    auto at = s.find(want);
+    return std::stoi(s.substr(at + want.size(), 4), nullptr, 16);
+}
+
+int DemoPid(Tmux& t) {
+    std::smatch m;
+    std::string s = t.Screen();
+    static const std::regex pid("PID ([0-9]+)");
+    return std::regex_search(s, m, pid) ? std::stoi(m[1]) : -1;
+}
+
+// Normal screen, cursor visible, echo and line mode back.
+void ExpectTerminalUsable(Tmux& t, const std::string& ctx) {
+    EXPECT_EQ(t.PaneFormat("alternate_on"), "0") << ctx;
+    EXPECT_EQ(t.PaneFormat("cursor_flag"), "1") << ctx;
+    std::string stty = t.RunInShell("stty -a");
+    static const std::regex echoOn("(^|\\s)echo(\\s|$)");
+    static const std::regex lineMode("(^|\\s)icanon(\\s|$)");
+    EXPECT_TRUE(std::regex_search(stty, echoOn)) << ctx << "\n" << stty;
+    EXPECT_TRUE(std::regex_search(stty, lineMode)) << ctx << "\n" << stty;
+}
+
+class KitKeys : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KitKeys, EveryKeyOfTheTablesArrivesAsItsPcKeyWord) {
+    struct Case {
+        const char* name;
+        int word;
+    };
+    const Case cases[] = {
+        {"Up", 0x4800},     {"Down", 0x5000},   {"Left", 0x4B00},    {"Right", 0x4D00},
+        {"Home", 0x4700},   {"End", 0x4F00},    {"PPage", 0x4900},   {"NPage", 0x5100},
+        {"C-Up", 0x8D00},   {"C-Down", 0x9100}, {"C-Left", 0x7300},  {"C-Right", 0x7400},
+        {"C-Home", 0x7700}, {"C-End", 0x7500},  {"C-PPage", 0x8400}, {"C-NPage", 0x7600},
+        {"Escape", 0x011B}, {"q", 0x1071},      {"Q", 0x1051},       {"x", 0x2D78},
+        {"X", 0x2D58},      {"s", 0x1F73},      {"S", 0x1F53},
+    };
+    Tmux t;
+    t.Start(e2e::KitDemoPath() + " --echo", GetParam());
+    ASSERT_TRUE(t.WaitFor("Echo mode")) << t.Screen();
+    int n = 0;
+    std::vector<int> words;
+    for (const Case& c : cases) {
+        t.Keys({c.name});
+        int word = WaitForKey(t, ++n);
+        EXPECT_EQ(word, c.word) << "TERM=" << GetParam() << " key=" << c.name;
+        words.push_back(c.word);
+    }
+    // Keys outside the tables arrive as words that are none of those.
+    for (const char* other : {"F1", "M-q", "C-q"}) {
+        t.Keys({other});
+        int word = WaitForKey(t, ++n);
+        EXPECT_NE(word, -1) << "TERM=" << GetParam() << " key=" << other;
+        EXPECT_EQ(std::count(words.begin(), words.end(), word), 0)
+            << "TERM=" << GetParam() << " key=" << other << " word=" << std::hex << word;
+    }
+    t.Keys({"F10"});
+    EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, KitKeys, ::testing::ValuesIn(Terms));
+
+TEST(KitColours, AttributesShowInTheirTerminalColours) {
+    struct Case {
+        const char* term;
+        int col;
+        Rendition want;
+    };
+    const Case cases[] = {
+        {"tmux-256color", 2, {11, 4, false, false, false}},   // 0x1E yellow on blue
+        {"tmux-256color", 12, {0, 6, false, false, false}},   // 0x30 black on cyan
+        {"tmux-256color", 22, {15, 2, false, false, false}},  // 0x2F bright white on green
+        {"tmux-256color", 32, {3, 6, false, false, false}},   // 0x36 brown on cyan
+        {"tmux-256color", 42, {11, 6, false, false, false}},  // 0x3E yellow on cyan
+        {"tmux-256color", 52, {-1, -1, false, false, false}}, // 0x07 default colours
+        {"screen", 2, {3, 4, true, false, false}},            // 8 colours: bright is bold
+        {"screen", 22, {7, 2, true, false, false}},
+        {"screen", 52, {-1, -1, false, false, false}},
+    };
+    std::string term;
+    std::unique_ptr<Tmux> t;
+    for (const Case& c : cases) {
+        if (term != c.term) {
+            if (t) {
+                t->Keys({"x"});
+                t->WaitExit();
+            }
+            t = std::make_unique<Tmux>();
+            t->Start(e2e::KitDemoPath(), c.term);
+            ASSERT_TRUE(t->WaitFor("Kit demo: full screen")) << t->Screen();
+            t->Settle();
+            term = c.term;
+        }
+        EXPECT_EQ(e2e::Describe(t->Colours(2, c.col)), e2e::Describe(c.want))
+            << "TERM=" << c.term << " col=" << c.col;
+    }
+    // The glyphs of code page 437.
+    EXPECT_NE(t->Screen().find("►◄↑↓→←║╔═╗░▒▓█éß"), std::string::npos) << t->Screen();
+}
+
+struct EndingCase {
+    const char* key;
+    const char* name;
+};
+
+class KitEndings : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(KitEndings, NormalScreenAfterwards) {
+    const EndingCase& c = GetParam();
+    Tmux t;
+    t.Start(e2e::KitDemoPath());
+    ASSERT_TRUE(t.WaitFor("Kit demo: full screen")) << t.Screen();
+    t.Keys({"Down"});
+    ASSERT_TRUE(t.WaitFor("KEY #1 = 5000"));
+    t.Keys({c.key});
+    ASSERT_EQ(t.WaitExit(), 0) << c.name << "\n" << t.Screen();
+    std::vector<std::string> rows = t.Rows();
+    std::string screen = t.NormalScreen();
+    auto rowOf = [&rows](const std::string& text) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].find(text) != std::string::npos)
+                return static_cast<int>(i) + 1;
+        return 0;
+    };
+    std::string name = c.name;
+    if (name == "keep") {
+        // The page from its top row down to the cursor row, in its colours,
+        // below the banner and above the shell's next line.
+        int title = rowOf("Kit demo: full screen");
+        ASSERT_GT(title, 0) << screen;
+        EXPECT_GT(title, rowOf("Kit demo banner")) << screen;
+        EXPECT_EQ(rowOf(" 1E yl/bl  30 bk/cy"), title + 1) << screen;
+        EXPECT_EQ(rowOf("KEY #2 = 011B"), title + 9) << screen;
+        EXPECT_EQ(rowOf("EXIT:0"), title + 11) << screen; // the blank cursor row left out
+        EXPECT_EQ(e2e::Describe(t.Colours(title + 1, 2)), e2e::Describe({11, 4}));
+        EXPECT_EQ(e2e::Describe(t.Colours(title, 1)), e2e::Describe({0, 6}));
+        EXPECT_EQ(e2e::Describe(t.Colours(title + 11, 1)), e2e::Describe({})) << "colours reset";
+    } else if (name == "clear") {
+        EXPECT_EQ(rowOf("EXIT:0"), 1) << screen;
+        EXPECT_EQ(rowOf("Kit demo"), 0) << screen;
+    } else {
+        // As it was at the take-over: command line, banner, then the shell.
+        int banner = rowOf("Kit demo banner");
+        ASSERT_GT(banner, 0) << screen;
+        EXPECT_EQ(rowOf("kitdemo; echo"), banner - 2) << screen;
+        EXPECT_EQ(rowOf("EXIT:0"), banner + 2) << screen;
+        EXPECT_EQ(rowOf("full screen"), 0) << screen;
+    }
+    ExpectTerminalUsable(t, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KitEndings,
+                         ::testing::Values(EndingCase{"Escape", "keep"}, EndingCase{"q", "clear"},
+                                           EndingCase{"x", "restore"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(KitSignals, TerminalIsUsableAfterSigtermAndSigsegv) {
+    struct Case {
+        const char* name;
+        int exitCode; // -1: any failure code
+    };
+    for (Case c : {Case{"SIGTERM", 128 + SIGTERM}, Case{"SIGSEGV", -1}}) {
+        Tmux t;
+        t.Start(e2e::KitDemoPath());
+        ASSERT_TRUE(t.WaitFor("Kit demo: full screen")) << t.Screen();
+        if (std::string(c.name) == "SIGTERM") {
+            int pid = DemoPid(t);
+            ASSERT_GT(pid, 0) << t.Screen();
+            ::kill(pid, SIGTERM);
+        } else {
+            t.Keys({"k"});
+        }
+        int code = t.WaitExit();
+        if (c.exitCode >= 0)
+            EXPECT_EQ(code, c.exitCode) << c.name;
+        else
+            EXPECT_GT(code, 0) << c.name;
+        // Given back as for "X": the full screen is gone, the banner stays.
+        std::string screen = t.NormalScreen();
+        EXPECT_EQ(screen.find("full screen"), std::string::npos) << c.name << "\n" << screen;
+        EXPECT_NE(screen.find("Kit demo banner"), std::string::npos) << c.name << "\n" << screen;
+        ExpectTerminalUsable(t, c.name);
+    }
+}
+
+} // namespace
