@@ -45,7 +45,9 @@ Nanos Now() {
         .count();
 }
 
-double Millis(Nanos ns) { return static_cast<double>(ns) / 1e6; }
+double Millis(Nanos ns) {
+    return static_cast<double>(ns) / 1e6;
+}
 
 // ---------------------------------------------------------------- options
 
@@ -220,7 +222,9 @@ std::string Fixed(double v, int decimals) {
     return b;
 }
 
-int DecimalsFor(double v) { return v < 10 ? 2 : v < 100 ? 1 : 0; }
+int DecimalsFor(double v) {
+    return v < 10 ? 2 : v < 100 ? 1 : 0;
+}
 
 // "median (min–max)"
 std::string Spread(const Summary& s) {
@@ -612,7 +616,9 @@ std::string IdCell(std::int32_t n) {
     return b;
 }
 
-std::int32_t LastTop(std::int32_t records) { return std::max(1, records - PageRecords + 1); }
+std::int32_t LastTop(std::int32_t records) {
+    return std::max(1, records - PageRecords + 1);
+}
 
 // The first full page of a table: title, key help and every record row.
 Check FirstPage(std::int32_t records) {
@@ -627,8 +633,7 @@ Check FirstPage(std::int32_t records) {
 Check WindowFrom(std::int32_t records, std::int32_t top) {
     return [records, top](const Grid& g) {
         std::int32_t last = std::min(records, top + PageRecords - 1);
-        return RowStartsWith(g, 3, IdCell(top)) &&
-               RowStartsWith(g, 3 + (last - top), IdCell(last));
+        return RowStartsWith(g, 3, IdCell(top)) && RowStartsWith(g, 3 + (last - top), IdCell(last));
     };
 }
 
@@ -659,33 +664,48 @@ std::vector<Case> Cases() {
     };
     auto page = [](std::int32_t n) { return static_cast<std::int64_t>(std::min(n, PageRecords)); };
     return {
-        {KeyDown, {}, [](std::int32_t n, const Grid&) { return WindowFrom(n, 2); },
+        {KeyDown,
+         {},
+         [](std::int32_t n, const Grid&) { return WindowFrom(n, 2); },
          [](std::int32_t) { return std::int64_t{1}; }},
-        {KeyUp, {KeyDown}, [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
+        {KeyUp,
+         {KeyDown},
+         [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
          [](std::int32_t) { return std::int64_t{1}; }},
-        {KeyPgDn, {}, [](std::int32_t n, const Grid&) { return WindowFrom(n, PageRecords); },
+        {KeyPgDn,
+         {},
+         [](std::int32_t n, const Grid&) { return WindowFrom(n, PageRecords); },
          [](std::int32_t) { return std::int64_t{PageRecords - 1}; }},
-        {KeyPgUp, {KeyPgDn}, [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
+        {KeyPgUp,
+         {KeyPgDn},
+         [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
          [](std::int32_t) { return std::int64_t{PageRecords - 1}; }},
-        {KeyCtrlEnd, {},
-         [](std::int32_t n, const Grid&) { return LastFieldWindowFrom(n, LastTop(n)); }, page},
-        {KeyCtrlHome, {KeyCtrlEnd}, [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
+        {KeyCtrlEnd,
+         {},
+         [](std::int32_t n, const Grid&) { return LastFieldWindowFrom(n, LastTop(n)); },
+         page},
+        {KeyCtrlHome,
+         {KeyCtrlEnd},
+         [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
          page},
         // New fields come into view on every record row: without a cache of
         // records each row has to be read again.
         {KeyRight, {}, [changed](std::int32_t, const Grid& b) { return changed(b); }, page},
-        {KeyEnd, {},
+        {KeyEnd,
+         {},
          [](std::int32_t, const Grid&) {
              return Check([](const Grid& g) { return RowContains(g, 2, "FIELD14"); });
          },
          page},
-        {KeyS, {},
+        {KeyS,
+         {},
          [](std::int32_t, const Grid&) {
              return Check([](const Grid& g) {
                  return RowContains(g, 2, "Decimals") && RowContains(g, 3 + TextFields, "FIELD14");
              });
          },
-         [](std::int32_t) { return std::int64_t{0}; }, "qq"},
+         [](std::int32_t) { return std::int64_t{0}; },
+         "qq"},
     };
 }
 
@@ -718,19 +738,20 @@ FileCounts CountTableCalls(const std::string& log, const std::string& table, std
         return std::atoi(l.c_str() + open + 1);
     };
     while (std::getline(in, line)) {
-        // "PID SECONDS.MICROS call(...) = result"
-        std::size_t sp = line.find(' ');
-        if (sp == std::string::npos)
+        // "PID  SECONDS.MICROS call(...) = result"
+        std::size_t p = line.find_first_not_of("0123456789");
+        std::size_t stampAt = p == std::string::npos ? p : line.find_first_not_of(' ', p);
+        if (stampAt == std::string::npos)
             continue;
-        std::size_t sp2 = line.find(' ', sp + 1);
-        if (sp2 == std::string::npos)
+        std::size_t callAt = line.find(' ', stampAt);
+        if (callAt == std::string::npos)
             continue;
-        std::string stamp = line.substr(sp + 1, sp2 - sp - 1);
+        std::string stamp = line.substr(stampAt, callAt - stampAt);
         std::size_t dot = stamp.find('.');
-        std::int64_t at = dot == std::string::npos
-                              ? 0
-                              : std::atoll(stamp.c_str()) * 1000000 + std::atoll(stamp.c_str() + dot + 1);
-        std::string call = line.substr(sp2 + 1);
+        std::int64_t at = dot == std::string::npos ? 0
+                                                   : std::atoll(stamp.c_str()) * 1000000 +
+                                                         std::atoll(stamp.c_str() + dot + 1);
+        std::string call = line.substr(callAt + 1);
         const bool inside = at >= from && at <= to;
         std::size_t open = call.find('(');
         if (open == std::string::npos)
@@ -763,7 +784,7 @@ FileCounts CountTableCalls(const std::string& log, const std::string& table, std
 std::vector<std::string> TablCommand(const std::string& table, const std::string& trace) {
     if (trace.empty())
         return {Opt.Tabl, table};
-    return {"strace", "-f", "-qq", "-ttt", "-e", "trace=openat,open,close,read,lseek,pread64",
+    return {"strace", "-f",  "-qq",    "-ttt", "-e", "trace=openat,open,close,read,lseek,pread64",
             "-o",     trace, Opt.Tabl, table};
 }
 
@@ -792,7 +813,7 @@ StartRun RunStart(std::int32_t records, const std::string& table) {
 
 struct KeyRun {
     bool Ok = false;
-    double Ms = 0;      // key to finished frame
+    double Ms = 0; // key to finished frame
     double FromStartMs = 0;
     std::uint64_t Bytes = 0;
     std::int64_t MinBytes = 0;
@@ -928,12 +949,15 @@ PeerRun RunPiped(const std::vector<std::string>& argv,
     return r;
 }
 
-int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int CountLines(const std::string& s) {
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 PeerRun RunDbview(std::int32_t records, const std::string& table) {
     int want = std::min(records, PageRecords);
-    return RunPiped({"dbview", "-b", table},
-                    [want](const std::string& out) { return CountLines(out) >= want; }, true);
+    return RunPiped(
+        {"dbview", "-b", table}, [want](const std::string& out) { return CountLines(out) >= want; },
+        true);
 }
 
 std::string LayerName(const std::string& table) {
@@ -943,10 +967,9 @@ std::string LayerName(const std::string& table) {
 
 PeerRun RunOgrinfo(std::int32_t records, const std::string& table) {
     std::string want = "ID (Integer) = " + std::to_string(records);
-    return RunPiped({"ogrinfo", "-ro", "-q", table, LayerName(table), "-fid",
-                     std::to_string(records - 1)},
-                    [want](const std::string& out) { return out.find(want) != std::string::npos; },
-                    false);
+    return RunPiped(
+        {"ogrinfo", "-ro", "-q", table, LayerName(table), "-fid", std::to_string(records - 1)},
+        [want](const std::string& out) { return out.find(want) != std::string::npos; }, false);
 }
 
 struct VisiDataRun {
@@ -1010,7 +1033,9 @@ std::string Size(std::int32_t n) {
     }
 }
 
-std::string MiB(double kib) { return Fixed(kib / 1024.0, 1); }
+std::string MiB(double kib) {
+    return Fixed(kib / 1024.0, 1);
+}
 
 struct Target {
     std::string What, Figure;
@@ -1043,7 +1068,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "driver: table of %s records written in %.1f s\n", Size(n).c_str(),
                      Millis(Now() - t0) / 1000);
     }
-    const std::int64_t recordBytes = static_cast<std::int64_t>(RecordBytes(TableShape(1), 1).size());
+    const std::int64_t recordBytes =
+        static_cast<std::int64_t>(RecordBytes(TableShape(1), 1).size());
 
     // 1. First page and memory.
     struct StartFigures {
@@ -1176,6 +1202,7 @@ int main(int argc, char** argv) {
     }
 
     // ------------------------------------------------------------ tables
+    std::string notes; // failed runs, said below each table
     std::printf("### First page and peak memory\n\n");
     std::printf("Time from start to the first full page (ms, median and range of %d runs), "
                 "peak RSS, bytes sent to the terminal up to that page, and the reads and "
@@ -1198,38 +1225,42 @@ int main(int argc, char** argv) {
                     s.Calls.Ok ? Count(s.Calls.Reads).c_str() : "n/a",
                     s.Calls.Ok ? Count(s.Calls.Seeks).c_str() : "n/a");
         if (s.Failed)
-            std::printf("\n(%d runs of %s records failed and are left out.)\n", s.Failed,
-                        Size(Opt.Sizes[i]).c_str());
+            notes += "(" + std::to_string(s.Failed) + " runs on " + Size(Opt.Sizes[i]) +
+                     " records failed and are left out.)\n";
     }
+    std::printf("\n%s", notes.c_str());
+    notes.clear();
     std::printf("\nRecords are %" PRId64 " bytes long; tables above %s records are sparse "
                 "(their first and last %d records written, a hole between).\n\n",
                 recordBytes, Size(Opt.VisiDataMax).c_str(), SparseEdge);
 
     std::printf("### Keys\n\n");
-    std::printf("Each key in a fresh run, after the keys that bring the page to where it acts "
-                "(Up after Down, PgUp after PgDn, Ctrl+Home after Ctrl+End). Time from the key "
-                "to the finished frame (ms, median and range of %d runs); bytes the program "
-                "sent for the frame beside the least any program must send (the UTF-8 bytes "
-                "of the changed cells; \"scrolled\": the same after the best scroll of the "
-                "record rows); reads and positionings of the table file between the key and its frame "
-                "(strace) beside one read per record "
-                "whose row needs data it has not shown before.\n\n",
-                Opt.KeyRuns);
+    std::printf(
+        "Each key in a fresh run, after the keys that bring the page to where it acts "
+        "(Up after Down, PgUp after PgDn, Ctrl+Home after Ctrl+End). Time from the key "
+        "to the finished frame (ms, median and range of %d runs); bytes the program "
+        "sent for the frame beside the least any program must send (the UTF-8 bytes "
+        "of the changed cells; \"scrolled\": the same after the best scroll of the "
+        "record rows); reads and positionings of the table file between the key and its frame "
+        "(strace) beside one read per record "
+        "whose row needs data it has not shown before.\n\n",
+        Opt.KeyRuns);
     std::printf("| Records | Key | Time (ms) | Bytes sent | Least bytes (scrolled) | "
                 "Whole screen | Reads | Positionings | Least reads |\n"
                 "|---:|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const KeyFigures& k : keys) {
-        std::printf("| %s | %s | %s | %s | %s (%s) | %s | %s | %s | %s |\n", Size(k.Records).c_str(),
-                    k.Name.c_str(), Spread(k.Ms).c_str(),
+        std::printf("| %s | %s | %s | %s | %s (%s) | %s | %s | %s | %s |\n",
+                    Size(k.Records).c_str(), k.Name.c_str(), Spread(k.Ms).c_str(),
                     Count(static_cast<std::int64_t>(k.Bytes)).c_str(), Count(k.MinBytes).c_str(),
                     Count(k.MinScrolled).c_str(), Count(k.Whole).c_str(),
                     k.Calls.Ok ? Count(k.Calls.Reads).c_str() : "n/a",
-                    k.Calls.Ok ? Count(k.Calls.Seeks).c_str() : "n/a",
-                    Count(k.IntoView).c_str());
+                    k.Calls.Ok ? Count(k.Calls.Seeks).c_str() : "n/a", Count(k.IntoView).c_str());
         if (k.Failed)
-            std::printf("\n(%d runs failed and are left out.)\n\n", k.Failed);
+            notes += "(" + std::to_string(k.Failed) + " runs of " + k.Name + " on " +
+                     Size(k.Records) + " records failed and are left out.)\n";
     }
-    std::printf("\n");
+    std::printf("\n%s\n", notes.c_str());
+    notes.clear();
 
     std::printf("### Peers\n\n");
     std::printf("`dbview -b` until it has printed the first 21 records (%d runs); `ogrinfo -ro "
@@ -1379,8 +1410,8 @@ int main(int argc, char** argv) {
         double last = end ? end->FromStart.Median : NAN;
         if (p.Dbview.Count)
             AddTarget("10^6: first page within 3 times dbview -b's 21 records",
-                      Fixed(s.Ms.Median, 2) + " ms against " + Fixed(p.Dbview.Median, 2) +
-                          " ms (" + Fixed(s.Ms.Median / p.Dbview.Median, 2) + " times)",
+                      Fixed(s.Ms.Median, 2) + " ms against " + Fixed(p.Dbview.Median, 2) + " ms (" +
+                          Fixed(s.Ms.Median / p.Dbview.Median, 2) + " times)",
                       s.Ms.Median <= 3 * p.Dbview.Median);
         if (p.VdFirst.Count) {
             AddTarget("10^6: first page at least 100 times sooner than VisiData's first screen",

@@ -61,7 +61,8 @@ void OpenWorld() {
     screen::CurrentAttr = browser::ScreenAttrs[0];
 
     const char* dir = std::getenv("TMPDIR");
-    TablePath = std::string(dir ? dir : "/tmp") + "/tabl-inner-" + std::to_string(getpid()) + ".dbf";
+    TablePath =
+        std::string(dir ? dir : "/tmp") + "/tabl-inner-" + std::to_string(getpid()) + ".dbf";
     if (!dbfwriter::WriteFile(TablePath, MakeTable(TableRecords))) {
         std::fprintf(stderr, "cannot write %s\n", TablePath.c_str());
         std::exit(1);

@@ -20,7 +20,7 @@ std::int32_t RecordCount() {
 // A new field page: the rows the old page used are cleared first, since the
 // new one may use fewer.
 void RedrawWholePage(BrowseState& state) {
-    //x
+    screen::ClearViewport();
     SetPage(state, state.FirstRecord, state.FirstField);
     screen::PutText(HeaderLine(state), 2, 1, ScreenAttrs[2]);
     DrawRecords(state);

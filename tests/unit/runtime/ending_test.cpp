@@ -70,6 +70,7 @@ runtime::Verdict Resumes(runtime::TrapFrame&) {
 }
 
 volatile int Zero = 0;
+volatile int Sink = 0;
 volatile double ZeroDouble = 0.0;
 
 volatile int RecursionLimit = 1 << 30;
@@ -131,7 +132,7 @@ TEST_F(RuntimeTest, EveryEndRunsTheExitProceduresOnce) {
         {"SIGTERM", [] { ::raise(SIGTERM); }, 128 + SIGTERM, "SA", ""},
         {"SIGINT", [] { ::raise(SIGINT); }, 128 + SIGINT, "SA", ""},
         {"SIGHUP", [] { ::raise(SIGHUP); }, 128 + SIGHUP, "SA", ""},
-        {"Division by zero", [] { Divide(1, Zero); }, 200, "SA", "Runtime error 200 at "},
+        {"Division by zero", [] { Sink = Divide(1, Zero); }, 200, "SA", "Runtime error 200 at "},
         {"Floating-point division by zero",
          [] {
              ::feenableexcept(FE_DIVBYZERO);
