@@ -230,6 +230,7 @@ SessionEnd RunTableBytes(const std::uint8_t* data, std::size_t size) {
         runtime::CloseFile(table::TableFile);
     (void)runtime::IOResult();
     screen::headless::ClearKeys();
+    unlink(TablePath().c_str());
     return end;
 }
 

@@ -130,8 +130,8 @@ void UnpatchedTermination(std::uint16_t code, std::uintptr_t address) {
     FaultAddress = ImageRelative(address);
     if (!internal::RunExitProcedures(internal::InFaultHandler()))
         ::_exit(code & 0xFF);
-    // As in the run time this stands for, an exit procedure may change the
-    // code or clear the address to silence the report.
+    // Read again after the chain: an exit procedure may change the code, or
+    // clear the address to silence the report.
     if (!FaultAddress.IsNil()) {
         BoundedString<40> report;
         FormatRuntimeReport(ErrorCode, FaultAddress, report);

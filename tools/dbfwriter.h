@@ -11,8 +11,8 @@
 namespace dbfwriter {
 
 struct Field {
-    std::string Name;     // up to 11 bytes; longer names are cut, 11 leave no NUL
-    char Type = 'C';      // any byte
+    std::string Name; // up to 11 bytes; longer names are cut, 11 leave no NUL
+    char Type = 'C';  // any byte
     std::uint8_t Length = 10;
     std::uint8_t Decimals = 0;
 };
@@ -32,8 +32,8 @@ struct Table {
     std::optional<std::int32_t> RecordCount;
     std::optional<std::int16_t> HeaderLength;
     std::optional<std::int16_t> RecordLength;
-    bool EndOfFileMarker = true;          // the 0x1A after the last record
-    std::optional<std::size_t> CutTo;     // keep only this many bytes of the file
+    bool EndOfFileMarker = true;      // the 0x1A after the last record
+    std::optional<std::size_t> CutTo; // keep only this many bytes of the file
 };
 
 // Lays the values out as one record's field bytes: each value padded with

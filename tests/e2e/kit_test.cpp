@@ -169,6 +169,8 @@ TEST_P(KitEndings, NormalScreenAfterwards) {
         EXPECT_EQ(rowOf("kitdemo; echo"), banner - 2) << screen;
         EXPECT_EQ(rowOf("EXIT:0"), banner + 2) << screen;
         EXPECT_EQ(rowOf("full screen"), 0) << screen;
+        // Text before the take-over is code page 437 shown in the locale.
+        EXPECT_EQ(rowOf("Kit demo banner ►║é"), banner) << screen;
     }
     ExpectTerminalUsable(t, name);
 }
@@ -178,12 +180,33 @@ INSTANTIATE_TEST_SUITE_P(Keys, KitEndings,
                                            EndingCase{"x", "restore"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(KitSignals, TerminalIsUsableAfterSigtermAndSigsegv) {
+TEST(KitTakeOver, RefusedWithoutATerminalTouchingNothing) {
+    struct Case {
+        const char* redirect;
+        const char* shown; // what the screen shows of the program
+    };
+    for (Case c : {Case{" </dev/null", "Needs a terminal."}, Case{" >/dev/null", ""}}) {
+        Tmux t;
+        t.Start(e2e::KitDemoPath() + c.redirect);
+        EXPECT_EQ(t.WaitExit(), 1) << c.redirect << "\n" << t.Screen();
+        EXPECT_EQ(t.PaneFormat("alternate_on"), "0") << c.redirect;
+        std::string screen = t.NormalScreen();
+        EXPECT_EQ(screen.find("full screen"), std::string::npos) << c.redirect << "\n" << screen;
+        if (*c.shown != 0) {
+            EXPECT_NE(screen.find(c.shown), std::string::npos) << c.redirect << "\n" << screen;
+        } else {
+            EXPECT_EQ(screen.find("Kit demo banner"), std::string::npos) << c.redirect;
+        }
+    }
+}
+
+TEST(KitSignals, TerminalIsUsableAfterSigtermCtrlCAndSigsegv) {
     struct Case {
         const char* name;
         int exitCode; // -1: any failure code
     };
-    for (Case c : {Case{"SIGTERM", 128 + SIGTERM}, Case{"SIGSEGV", -1}}) {
+    for (Case c :
+         {Case{"SIGTERM", 128 + SIGTERM}, Case{"Ctrl+C", 128 + SIGINT}, Case{"SIGSEGV", -1}}) {
         Tmux t;
         t.Start(e2e::KitDemoPath());
         ASSERT_TRUE(t.WaitFor("Kit demo: full screen")) << t.Screen();
@@ -192,7 +215,7 @@ TEST(KitSignals, TerminalIsUsableAfterSigtermAndSigsegv) {
             ASSERT_GT(pid, 0) << t.Screen();
             ::kill(pid, SIGTERM);
         } else {
-            t.Keys({"k"});
+            t.Keys({std::string(c.name) == "Ctrl+C" ? "C-c" : "k"});
         }
         int code = t.WaitExit();
         if (c.exitCode >= 0)

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     screen::Initialise();
     bool echo = argc > 1 && std::strcmp(argv[1], "--echo") == 0;
     runtime::WriteLn();
-    runtime::WriteLn("Kit demo banner");
+    runtime::WriteLn("Kit demo banner \x10\xBA\x82");
     runtime::WriteLn();
     if (!screen::TakeOver()) {
         runtime::WriteLn("Needs a terminal.");
