@@ -830,13 +830,14 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
     Terminal t;
     Spawn(t, TablCommand(table, trace));
     KeyRun r;
-    Nanos started = Now();
+    Nanos started = t.Started;
     r.WallFrom = 0;
     Frame f = AwaitFrame(t, FirstPage(records), 30000);
     if (!f.Ok) {
         Finish(t, "q");
         return r;
     }
+    const double firstPageMs = Millis(f.Settled - started);
     r.WallTo = WallMicros();
     // Each key of the way there is given time to finish its frame.
     for (const Key& k : c.Before) {
@@ -861,7 +862,9 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         r.WallTo = WallMicros();
         Grid after = Snapshot(t);
         r.Ms = Millis(k.Settled - sent);
-        r.FromStartMs = Millis(k.Settled - started);
+        // Start to the key's frame, leaving out the driver's own waits
+        // between: what a user who pressed the key at once would see.
+        r.FromStartMs = firstPageMs + r.Ms;
         r.Bytes = k.Bytes;
         r.MinBytes = ChangedCellBytes(before, after);
         r.MinBytesScrolled = r.MinBytes;
@@ -1078,30 +1081,33 @@ int main(int argc, char** argv) {
         FileCounts Calls;
         int Failed = 0;
     };
-    std::vector<StartFigures> starts;
-    for (std::int32_t n : Opt.Sizes) {
-        std::string table = TablePath(n);
-        std::vector<double> ms, rss;
-        StartFigures s;
-        for (int i = 0; i < Opt.Runs; ++i) {
-            StartRun r = RunStart(n, table);
+    // The sizes take turns, run by run, so that a change in the machine's
+    // load during the runs falls on every size alike.
+    std::vector<StartFigures> starts(Opt.Sizes.size());
+    std::vector<std::vector<double>> startMs(Opt.Sizes.size()), startRss(Opt.Sizes.size());
+    for (int i = 0; i < Opt.Runs; ++i)
+        for (std::size_t j = 0; j < Opt.Sizes.size(); ++j) {
+            StartRun r = RunStart(Opt.Sizes[j], TablePath(Opt.Sizes[j]));
             if (!r.Ok) {
-                ++s.Failed;
+                ++starts[j].Failed;
                 continue;
             }
-            ms.push_back(r.Ms);
-            rss.push_back(static_cast<double>(r.RssKiB));
-            s.Bytes = r.Bytes;
+            startMs[j].push_back(r.Ms);
+            startRss[j].push_back(static_cast<double>(r.RssKiB));
+            starts[j].Bytes = r.Bytes;
         }
+    for (std::size_t j = 0; j < Opt.Sizes.size(); ++j) {
+        std::int32_t n = Opt.Sizes[j];
+        std::string table = TablePath(n);
+        StartFigures& s = starts[j];
         if (haveStrace) {
             std::string log = Opt.WorkDir + "/start.trace";
             Case none{KeyDown, {}, nullptr, nullptr};
             KeyRun r = RunKey(n, table, none, false, log);
             s.Calls = CountTableCalls(log, table, r.WallFrom, r.WallTo);
         }
-        s.Ms = Summarise(ms);
-        s.Rss = Summarise(rss);
-        starts.push_back(s);
+        s.Ms = Summarise(startMs[j]);
+        s.Rss = Summarise(startRss[j]);
         std::fprintf(stderr, "driver: first page of %s: %s ms\n", Size(n).c_str(),
                      Spread(s.Ms).c_str());
     }
@@ -1318,8 +1324,9 @@ int main(int argc, char** argv) {
                     ratio(last, p.VdLast.Median).c_str(), ratio(last, p.Ogrinfo.Median).c_str(),
                     ratio(s.Rss.Median, p.VdRss.Median).c_str());
     }
-    std::printf("\n\"Last record\" for Tabulon is the time from its start to the finished frame "
-                "of Ctrl+End (a run of the Keys table), measured only for the key sizes.\n\n");
+    std::printf("\n\"Last record\" for Tabulon is its first page followed at once by Ctrl+End: "
+                "the median time to the first page in the Ctrl+End runs of the Keys table plus "
+                "the key's own time, on the sizes that the Keys table has.\n\n");
 
     // Targets.
     int small = sizeIndex(Opt.Sizes, 10);

@@ -127,7 +127,8 @@ void StartProgram() {
     runtime::ExitProc = ReturnToSession;
     errors::ErrorTrapInit();
     errors::RunErrorMessageInit();
-    ProgramHook = runtime::GetEntryHook();
+    if (runtime::GetEntryHook() != SessionHook)
+        ProgramHook = runtime::GetEntryHook();
     runtime::SetEntryHook(SessionHook);
     screen::headless::ClearKeys();
     screen::Initialise();

@@ -5,6 +5,7 @@
 //   kitdemo --echo   every key is echoed; only F10 ends (keeping the page)
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -93,8 +94,10 @@ int main(int argc, char** argv) {
             break;
         }
         if (c == 'k') {
-            volatile int* nowhere = nullptr;
-            *nowhere = 1; // a crash with the screen taken over
+            // A real fault with the screen taken over; not a null pointer, so
+            // that the sanitizer builds see the fault itself.
+            volatile std::uintptr_t nowhere = 16;
+            *reinterpret_cast<volatile int*>(nowhere) = 1;
         }
     }
     screen::ShowNormalCursor();

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -372,6 +374,17 @@ TEST_F(TableReader, ReadsRecordsPastTwoGibibytesAtTheirPlace) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "\\[LAST RECRD\\]");
+}
+
+TEST_F(TableReader, HoldsTheTableOpenForReadingOnly) {
+    OpenAndRead(People());
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(table::TableFile.Handle));
+    std::string key;
+    std::string flags;
+    while (info >> key && key != "flags:")
+        ;
+    ASSERT_TRUE(info >> flags) << "no flags in fdinfo";
+    EXPECT_EQ(std::stoi(flags, nullptr, 8) & O_ACCMODE, O_RDONLY) << "flags " << flags;
 }
 
 // --- Failures of the file services
