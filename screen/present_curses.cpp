@@ -34,8 +34,7 @@ constexpr int KeyCodeBase = 0x2000;
 
 // Leave the alternate screen, reset colours, cursor visible, keypad
 // transmit and bracketed paste off: what a signal handler can still send.
-constexpr std::string_view EmergencyReset =
-    "\x1b[0m\x1b[?2004l\x1b[?1l\x1b>\x1b[?1049l\x1b[?25h\r\n";
+constexpr std::string_view EmergencyReset = "\x1b[0m\x1b[?2004l\x1b[?1l\x1b>\x1b[?1049l\x1b[?25h";
 constexpr std::string_view PasteOn = "\x1b[?2004h";
 constexpr std::string_view PasteOff = "\x1b[?2004l";
 constexpr std::string_view ClearNormalScreen = "\x1b[0m\x1b[H\x1b[2J";

@@ -84,6 +84,20 @@ TEST_P(KitKeys, EveryKeyOfTheTablesArrivesAsItsPcKeyWord) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, KitKeys, ::testing::ValuesIn(Terms));
 
+TEST(KitInput, PastedTextAndUnknownSequencesAreNoKeys) {
+    Tmux t;
+    t.Start(e2e::KitDemoPath() + " --echo");
+    ASSERT_TRUE(t.WaitFor("Echo mode")) << t.Screen();
+    t.Command({"set-buffer", "qQxXsS\x1b"});
+    t.Command({"paste-buffer", "-p", "-t", "0"}); // bracketed, as the kit asked for
+    t.Type("\x1b[99z\x1b[?1;2c\x1b[<0;10;5M");
+    t.Keys({"Down"});
+    EXPECT_EQ(WaitForKey(t, 1), 0x5000) << t.Screen();
+    EXPECT_EQ(t.Screen().find("KEY #2"), std::string::npos) << t.Screen();
+    t.Keys({"F10"});
+    EXPECT_EQ(t.WaitExit(), 0);
+}
+
 TEST(KitColours, AttributesShowInTheirTerminalColours) {
     struct Case {
         const char* term;

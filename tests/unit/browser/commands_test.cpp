@@ -3,7 +3,9 @@
 // rewrites, and what each way of redrawing costs in reads and cells.
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "browser/browser.h"
@@ -412,6 +414,39 @@ TEST_F(CommandsTest, RowsANewPageDoesNotUseAreBlank) {
         const auto w = screen::inspect::Window();
         EXPECT_EQ(w.Y1, 3);
         EXPECT_EQ(w.Y2, 22);
+    }
+}
+
+// At the end of a table of millions of records the record moves still read
+// only the window or the one new record; the window's arithmetic holds up
+// to the largest record count. The tables are sparse files whose records
+// read as NUL bytes.
+TEST_F(CommandsTest, MovesAtTheEndOfHugeTablesReadOnlyTheWindow) {
+    for (std::int32_t count : {100, 10'000'000, std::numeric_limits<std::int32_t>::max()}) {
+        SCOPED_TRACE(std::to_string(count) + " records");
+        dbfwriter::Table t = GridTable(0, 1, 1);
+        t.RecordCount = count;
+        Reopen(t);
+        const std::int64_t size = std::int64_t{table::TableHeader.HeaderLength} +
+                                  std::int64_t{count} * table::TableHeader.RecordLength;
+        ASSERT_EQ(::truncate(path_.c_str(), size), 0);
+        DrawPage();
+        struct Move {
+            const char* key;
+            std::int32_t first; // counted back from the last record
+            std::uint64_t reads;
+        };
+        const Move moves[] = {{"Ctrl+PgDn", 20, 21}, {"Up", 21, 1},   {"Down", 20, 1},
+                              {"Down", 20, 0},       {"PgDn", 20, 0}, {"PgUp", 40, 21},
+                              {"Ctrl+End", 20, 21}};
+        for (const Move& m : moves) {
+            const auto files = runtime::FileStats;
+            Press(m.key);
+            EXPECT_EQ(state_.FirstRecord, count - m.first) << m.key;
+            EXPECT_EQ(state_.LastRecord, count - m.first + 20) << m.key;
+            EXPECT_EQ(runtime::FileStats.Reads - files.Reads, m.reads) << m.key;
+            EXPECT_EQ(runtime::FileStats.Seeks - files.Seeks, m.reads) << m.key;
+        }
     }
 }
 
