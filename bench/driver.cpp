@@ -1123,38 +1123,45 @@ int main(int argc, char** argv) {
         FileCounts Calls;
         int Failed = 0;
     };
-    std::vector<KeyFigures> keys;
-    for (std::int32_t n : Opt.KeySizes) {
-        std::string table = TablePath(n);
-        for (const Case& c : Cases()) {
-            KeyFigures k;
-            k.Records = n;
-            k.Name = c.Measured.Name;
-            k.IntoView = c.RecordsIntoView(n);
-            std::vector<double> ms, fromStart;
-            for (int i = 0; i < Opt.KeyRuns; ++i) {
-                KeyRun r = RunKey(n, table, c, true, {});
+    // As for the first page, the sizes take turns run by run; the table
+    // keeps the order size, then key.
+    const std::vector<Case> cases = Cases();
+    const std::size_t sizes = Opt.KeySizes.size();
+    std::vector<KeyFigures> keys(sizes * cases.size());
+    for (std::size_t ci = 0; ci < cases.size(); ++ci) {
+        const Case& c = cases[ci];
+        std::vector<std::vector<double>> ms(sizes), fromStart(sizes);
+        for (int i = 0; i < Opt.KeyRuns; ++i)
+            for (std::size_t j = 0; j < sizes; ++j) {
+                std::int32_t n = Opt.KeySizes[j];
+                KeyFigures& k = keys[j * cases.size() + ci];
+                KeyRun r = RunKey(n, TablePath(n), c, true, {});
                 if (!r.Ok) {
                     ++k.Failed;
                     continue;
                 }
-                ms.push_back(r.Ms);
-                fromStart.push_back(r.FromStartMs);
+                ms[j].push_back(r.Ms);
+                fromStart[j].push_back(r.FromStartMs);
                 k.Bytes = r.Bytes;
                 k.MinBytes = r.MinBytes;
                 k.MinScrolled = r.MinBytesScrolled;
                 k.Whole = r.WholeBytes;
                 k.Touched = r.Touched;
             }
-            k.Ms = Summarise(ms);
-            k.FromStart = Summarise(fromStart);
+        for (std::size_t j = 0; j < sizes; ++j) {
+            std::int32_t n = Opt.KeySizes[j];
+            KeyFigures& k = keys[j * cases.size() + ci];
+            k.Records = n;
+            k.Name = c.Measured.Name;
+            k.IntoView = c.RecordsIntoView(n);
+            k.Ms = Summarise(ms[j]);
+            k.FromStart = Summarise(fromStart[j]);
             if (haveStrace) {
                 std::string log = Opt.WorkDir + "/key.trace";
-                KeyRun r = RunKey(n, table, c, true, log);
+                KeyRun r = RunKey(n, TablePath(n), c, true, log);
                 if (r.Ok)
-                    k.Calls = CountTableCalls(log, table, r.WallFrom, r.WallTo);
+                    k.Calls = CountTableCalls(log, TablePath(n), r.WallFrom, r.WallTo);
             }
-            keys.push_back(k);
             std::fprintf(stderr, "driver: %s on %s: %s ms\n", k.Name.c_str(), Size(n).c_str(),
                          Spread(k.Ms).c_str());
         }

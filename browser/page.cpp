@@ -29,22 +29,47 @@ inline constexpr std::string_view MemoText = "Memo      ";
 inline constexpr std::string_view EmptyDate = "  /  /  ";
 inline constexpr std::size_t DateLength = 8;
 
-// Columns (1-based) of the title line's parts.
-inline constexpr std::size_t OpenMarkColumn = 2;
+// The title line's fixed parts at their 1-based columns: the two marks (a
+// right- and a left-pointing triangle) and the two labels.
+struct TitlePart {
+    std::size_t Column;
+    std::string_view Text;
+};
+inline constexpr std::array<TitlePart, 4> TitleParts = {{
+    {2, "\x10"},
+    {17, "\x11"},
+    {22, "Last Updated:"},
+    {48, "Record:"},
+}};
 inline constexpr std::size_t NameColumn = 4;
-inline constexpr std::size_t CloseMarkColumn = 17;
-inline constexpr std::size_t UpdatedColumn = 22;
 inline constexpr std::size_t DateColumn = 36;
-inline constexpr std::size_t RecordLabelColumn = 48;
-inline constexpr char OpenMark = '\x10';
-inline constexpr char CloseMark = '\x11';
 
-// One row of the layout of a single-field page.
+// The layout of a single-field page by the rows one record takes (the
+// field length divided by 80, rounded up). Row count 0, an empty field or a
+// table without fields, lays out as one row.
 struct SingleFieldLayout {
     std::int16_t RowsPerRecord;
     std::int16_t RecordsPerPage;
     std::uint8_t PageBottom;
 };
+inline constexpr std::array<SingleFieldLayout, 5> SingleFieldLayouts = {{
+    {1, 21, 23}, // length 0
+    {1, 21, 23}, // 1 to 80
+    {2, 10, 22}, // 81 to 160
+    {3, 7, 23},  // 161 to 240
+    {4, 5, 22},  // 241 to 255
+}};
+// Each row holds as many records as the 21 record rows take, and the page
+// ends below the last of them.
+constexpr bool LayoutsFollowTheRecordArea() {
+    const RecordAreaRecord area{};
+    for (const SingleFieldLayout& l : SingleFieldLayouts)
+        if (l.RecordsPerPage != area.Rows / l.RowsPerRecord ||
+            l.PageBottom != l.RowsPerRecord * l.RecordsPerPage + area.Top - 1)
+            return false;
+    return true;
+}
+static_assert(LayoutsFollowTheRecordArea());
 
 // Stands for every field a table does not have, so that a table without
 // fields shows one empty column.
@@ -93,16 +118,11 @@ void PlaceTwoDigits(Line& line, std::size_t column, std::uint8_t value) {
     Place(line, column, std::string_view(digits.data(), 2));
 }
 
-// A single-field page whose field is empty (also a table without fields)
-// lays out as a field of one row.
-SingleFieldLayout LayoutFor(std::uint8_t fieldLength) {
-    std::int16_t rows = static_cast<std::int16_t>(fieldLength / PageWidth);
+const SingleFieldLayout& LayoutFor(std::uint8_t fieldLength) {
+    std::size_t rows = fieldLength / PageWidth;
     if (fieldLength % PageWidth != 0)
         ++rows;
-    if (rows == 0)
-        rows = 1;
-    std::int16_t records = static_cast<std::int16_t>(RecordArea.Rows / rows);
-    return {rows, records, static_cast<std::uint8_t>(rows * records + RecordArea.Top - 1)};
+    return SingleFieldLayouts[rows];
 }
 
 } // namespace
@@ -154,7 +174,7 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
     RecordArea.PageBottom = RecordArea.Bottom;
     state.FirstRecord = firstRecord;
     if (state.SingleField) {
-        SingleFieldLayout layout = LayoutFor(Field(firstField).FieldLength);
+        const SingleFieldLayout& layout = LayoutFor(Field(firstField).FieldLength);
         state.RowsPerRecord = layout.RowsPerRecord;
         state.RecordsPerPage = layout.RecordsPerPage;
         RecordArea.PageBottom = layout.PageBottom;
@@ -176,16 +196,14 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
 Line TitleLine() {
     Line line;
     line.SetLength(PageWidth);
-    line[OpenMarkColumn - 1] = OpenMark;
+    for (const TitlePart& part : TitleParts)
+        Place(line, part.Column, part.Text);
     Place(line, NameColumn, TableName.View());
-    line[CloseMarkColumn - 1] = CloseMark;
-    Place(line, UpdatedColumn, "Last Updated:");
     PlaceTwoDigits(line, DateColumn, table::TableHeader.UpdateMonth);
     Place(line, DateColumn + 2, "/");
     PlaceTwoDigits(line, DateColumn + 3, table::TableHeader.UpdateDay);
     Place(line, DateColumn + 5, "/");
     PlaceTwoDigits(line, DateColumn + 6, table::TableHeader.UpdateYear);
-    Place(line, RecordLabelColumn, "Record:");
     return line;
 }
 

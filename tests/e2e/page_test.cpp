@@ -28,7 +28,7 @@ std::string PaddedTitle(std::string row) {
     return row;
 }
 
-struct FieldSpec {
+struct TableField {
     std::string Name;
     char Type;
     std::uint8_t Length;
@@ -41,7 +41,7 @@ void PutLe(std::string& out, std::size_t at, std::uint32_t value, int bytes) {
 
 // A plain dBASE III table, last updated 5/4/92; each record is the field
 // bytes without the deletion flag, padded with blanks to the record.
-std::string TableBytes(const std::vector<FieldSpec>& fields,
+std::string TableBytes(const std::vector<TableField>& fields,
                        const std::vector<std::string>& records) {
     std::size_t dataLength = 0;
     for (const auto& f : fields)

@@ -384,6 +384,36 @@ TEST_F(CommandsTest, PageMovesOnSingleFieldPagesGoOneField) {
     }
 }
 
+// The widest table the reader accepts: 1022 fields of 5 columns, 13 to a page.
+TEST_F(CommandsTest, FieldMovesReachTheLastOfAThousandFields) {
+    struct Case {
+        std::int16_t start;
+        std::vector<std::string> keys;
+        std::int16_t first;
+        std::int16_t last;
+    };
+    const Case cases[] = {
+        {1, {"End"}, 1010, 1022},          {1, {"End", "Ctrl+Left"}, 998, 1010},
+        {1, {"End", "Right"}, 1010, 1022}, {1000, {"Ctrl+Right"}, 1012, 1022},
+        {1010, {"Home"}, 1, 13},
+    };
+    const dbfwriter::Table wide = GridTable(3, 1022, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from field " + std::to_string(c.start) + ": " + Keys(c.keys));
+        Start(wide, 1, c.start);
+        PressAll(c.keys);
+        EXPECT_EQ(state_.FirstField, c.first);
+        EXPECT_EQ(state_.LastField, c.last);
+        std::string heading;
+        for (int f = c.first; f <= c.last; ++f) {
+            std::string name = "F" + std::to_string(f);
+            name.resize(5, '-');
+            heading += (f > c.first ? " " : "") + name;
+        }
+        EXPECT_EQ(Rows(2, 2), Padded(heading));
+    }
+}
+
 // A page of 21 one-row records gives way to one of 10 two-row records:
 // the row that the new page leaves out is cleared.
 TEST_F(CommandsTest, RowsANewPageDoesNotUseAreBlank) {

@@ -442,11 +442,9 @@ TEST_F(PageTest, PagesAsDrawnRowByRow) {
         const auto shown = static_cast<std::uint64_t>(state_.LastRecord - state_.FirstRecord + 1);
         EXPECT_EQ(runtime::FileStats.Seeks - before.Seeks, shown);
         EXPECT_EQ(runtime::FileStats.Reads - before.Reads, shown);
-        for (int row = 3; row <= browser::RecordArea.PageBottom; ++row) {
-            if (row - 2 > state_.RowsPerRecord * (state_.LastRecord - state_.FirstRecord + 1))
-                break;
+        const int written = state_.RowsPerRecord * static_cast<int>(shown);
+        for (int row = 3; row < 3 + written; ++row)
             EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
-        }
     }
 }
 
