@@ -43,7 +43,7 @@ std::string DumpAttrs(int row) {
     for (int col = 2; col <= ScreenCols + 1; ++col) {
         if (col <= ScreenCols && At(row, col).Attr == At(row, start).Attr)
             continue;
-        char run[16];
+        char run[40];
         std::snprintf(run, sizeof run, "%s%d-%d:%02X", out.empty() ? "" : " ", start, col - 1,
                       At(row, start).Attr);
         out += run;
