@@ -1323,7 +1323,7 @@ int main(int argc, char** argv) {
             if (std::isnan(a) || std::isnan(b) || b == 0)
                 return std::string("n/a");
             double r = a / b;
-            return r >= 0.1 ? Fixed(r, 2) : "1/" + Fixed(1 / r, 0);
+            return r >= 1 ? Fixed(r, 2) : "1/" + Fixed(1 / r, 1 / r < 10 ? 1 : 0);
         };
         std::printf("| %s | %s | %s | %s | %s | %s |\n", Size(n).c_str(),
                     ratio(s.Ms.Median, p.Dbview.Median).c_str(),

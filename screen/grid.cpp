@@ -73,6 +73,8 @@ void Scroll(int x1, int y1, int x2, int y2, int lines, bool up) {
         BlankRows(r, r.Y1, r.Y2);
         return;
     }
+    if (r.X1 == 1 && r.X2 == ScreenCols)
+        present::NoteScroll(r.Y1, r.Y2, lines, up);
     if (up) {
         for (int row = r.Y1; row <= r.Y2 - lines; ++row)
             CopyRow(r, row + lines, row);

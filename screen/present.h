@@ -81,6 +81,10 @@ bool TakenOver();
 // Console output outside full-screen mode, as ordinary terminal text.
 void WriteText(std::string_view bytes);
 void Bell();
+// The grid's rows Y1 to Y2 (full width) have just moved up or down by Lines
+// (0 < Lines < the height): the presenter may move what it shows the same
+// way, so that the next frame scrolls the terminal instead of repainting.
+void NoteScroll(int y1, int y2, int lines, bool up);
 // Shows what changed in the grid since the last frame, and the cursor.
 void Frame();
 // Waits for a key and returns its PC key word.

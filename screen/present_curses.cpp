@@ -51,6 +51,8 @@ bool HaveTermios = false;
 
 std::array<Cell, CellCount> Shown{};
 bool ShownValid = false;
+// Rows of Shown that a scroll freed: what the terminal shows there is unknown.
+std::array<bool, ScreenRows + 1> RowStale{};
 int ShownCursor = -1;
 std::array<int, 256> PairOfAttr{};
 keys::Decoder Decoder{};
@@ -286,6 +288,8 @@ bool TakeOver() {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    // Moved rows go out as a scroll of the terminal's region, not a repaint.
+    idlok(stdscr, TRUE);
     if (!Utf8)
         meta(stdscr, TRUE);
     // Flow control off, so that Ctrl+S and Ctrl+Q arrive as keys; kept as the
@@ -341,6 +345,29 @@ void Bell() {
         beep();
 }
 
+// The rows move on the terminal by a scroll of its region (curses sends the
+// terminal's own scroll sequences when it has them); only the freed rows
+// are then drawn by the next frame.
+void NoteScroll(int y1, int y2, int count, bool up) {
+    if (!Taken || !ShownValid || y2 > getmaxy(stdscr))
+        return;
+    auto row = [](int r) { return Shown.begin() + (r - 1) * ScreenCols; };
+    if (up) {
+        std::copy(row(y1 + count), row(y2 + 1), row(y1));
+        for (int r = y2 - count + 1; r <= y2; ++r)
+            RowStale[static_cast<std::size_t>(r)] = true;
+    } else {
+        std::copy_backward(row(y1), row(y2 - count + 1), row(y2 + 1));
+        for (int r = y1; r < y1 + count; ++r)
+            RowStale[static_cast<std::size_t>(r)] = true;
+    }
+    wsetscrreg(stdscr, y1 - 1, y2 - 1);
+    scrollok(stdscr, TRUE);
+    wscrl(stdscr, up ? count : -count);
+    scrollok(stdscr, FALSE);
+    wsetscrreg(stdscr, 0, getmaxy(stdscr) - 1);
+}
+
 void Frame() {
     if (!Taken)
         return;
@@ -349,12 +376,13 @@ void Frame() {
     for (int row = 1; row <= rows; ++row)
         for (int col = 1; col <= cols; ++col) {
             int i = (row - 1) * ScreenCols + col - 1;
-            if (ShownValid && Shown[i] == Grid[i])
+            if (ShownValid && !RowStale[static_cast<std::size_t>(row)] && Shown[i] == Grid[i])
                 continue;
             DrawCell(row, col, Grid[i]);
             Shown[i] = Grid[i];
         }
     ShownValid = true;
+    RowStale.fill(false);
     int visible = Cursor.Visible ? 1 : 0;
     if (visible != ShownCursor) {
         curs_set(visible);

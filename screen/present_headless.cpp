@@ -87,6 +87,8 @@ void WriteText(std::string_view) {}
 
 void Bell() {}
 
+void NoteScroll(int, int, int, bool) {}
+
 void Frame() {}
 
 std::uint16_t ReadKey() {

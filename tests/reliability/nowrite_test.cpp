@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -169,6 +170,18 @@ TEST_F(NoWrite, RealProgramOnATerminal) {
             ("/usr/bin/tmux -L " + server + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
     };
     auto capture = [&] { return tmuxOut("capture-pane -p -t tabl"); };
+    // The server and its socket go with the test, also when an assertion
+    // ends it early.
+    const char* socketDir = std::getenv("TMUX_TMPDIR");
+    struct ServerGuard {
+        std::function<int(const std::string&)> Tmux;
+        std::string Socket;
+        ~ServerGuard() {
+            Tmux("kill-server");
+            std::remove(Socket.c_str());
+        }
+    } guard{tmux, std::string(socketDir ? socketDir : "/tmp") + "/tmux-" +
+                      std::to_string(getuid()) + "/" + server};
     auto waitFor = [&](const std::string& text, bool present) {
         for (int i = 0; i < 1000; ++i) {
             if ((capture().find(text) != std::string::npos) == present)
@@ -223,7 +236,6 @@ TEST_F(NoWrite, RealProgramOnATerminal) {
         if (!ended)
             usleep(10000);
     }
-    tmux("kill-server");
     EXPECT_TRUE(ended) << "tabl did not end on x";
     ExpectUnchanged(before, Take(table_, workDir_), "tabl in tmux");
 }
