@@ -190,6 +190,10 @@ void ErrorTrapInit() {
 }
 
 bool InstallErrorTrap() {
+    // Once per run: chained in twice, the exit procedure and the coprocessor
+    // hook would become their own successors.
+    if (TrapInstalled)
+        return true;
     if (!runtime::OffersEntryHook() || !runtime::FaultSignalsInstalled())
         return false;
     OldDivideHandler = runtime::GetVector(runtime::Vector::DivideError);
