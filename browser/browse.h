@@ -64,6 +64,19 @@ extern RecordAreaRecord RecordArea;
 // Puts the browser's globals back to their initial values; for tests.
 void ResetBrowserState();
 
+// --- Shared by the page and the structure list
+
+// A field's name: its FieldName bytes up to the first NUL, all 11 without one.
+std::string_view FieldName(const table::FieldDescriptor& field);
+
+// Places Text at the 1-based Column of Line; what falls past its length is
+// dropped.
+template <std::size_t N>
+void Place(runtime::BoundedString<N>& line, std::size_t column, std::string_view text) {
+    for (std::size_t i = 0; i < text.size() && column - 1 + i < line.Size(); ++i)
+        line[column - 1 + i] = text[i];
+}
+
 // --- The page
 
 std::int16_t MaxInt(std::int16_t a, std::int16_t b);

@@ -81,13 +81,6 @@ const table::FieldDescriptor& Field(std::int16_t n) {
     return table::Descriptors[static_cast<std::size_t>(n)];
 }
 
-std::string_view FieldName(const table::FieldDescriptor& field) {
-    std::size_t length = 0;
-    while (length < field.FieldName.size() && field.FieldName[length] != 0)
-        ++length;
-    return {reinterpret_cast<const char*>(field.FieldName.data()), length};
-}
-
 std::int16_t ColumnWidth(const table::FieldDescriptor& field) {
     return MaxInt(static_cast<std::int16_t>(FieldName(field).size()),
                   static_cast<std::int16_t>(field.FieldLength));
@@ -102,13 +95,6 @@ std::string_view RecordBytes(std::int16_t n, std::size_t count) {
         return {};
     count = std::min(count, table::RecordBuffer.size() - offset);
     return {reinterpret_cast<const char*>(table::RecordBuffer.data() + offset), count};
-}
-
-// Places Text at 1-based Column of Line; what falls past its length is dropped.
-template <std::size_t N>
-void Place(runtime::BoundedString<N>& line, std::size_t column, std::string_view text) {
-    for (std::size_t i = 0; i < text.size() && column - 1 + i < line.Size(); ++i)
-        line[column - 1 + i] = text[i];
 }
 
 // The value right-aligned in 2 positions; a third digit is cut off.
@@ -126,6 +112,13 @@ const SingleFieldLayout& LayoutFor(std::uint8_t fieldLength) {
 }
 
 } // namespace
+
+std::string_view FieldName(const table::FieldDescriptor& field) {
+    std::size_t length = 0;
+    while (length < field.FieldName.size() && field.FieldName[length] != 0)
+        ++length;
+    return {reinterpret_cast<const char*>(field.FieldName.data()), length};
+}
 
 std::int16_t MaxInt(std::int16_t a, std::int16_t b) {
     return b > a ? b : a;

@@ -44,25 +44,13 @@ struct ListState {
     std::int16_t BottomLine = 0;
 };
 
-void PlaceText(StructureText& line, std::size_t column, std::string_view text) {
-    for (std::size_t i = 0; i < text.size() && column - 1 + i < line.Size(); ++i)
-        line[column - 1 + i] = text[i];
-}
-
 // The value with leading blanks to a width of 3; a wider number keeps only
 // its first 3 characters, so field 1000 shows as "100".
 void PlaceNumber(StructureText& line, std::size_t column, int value) {
     std::array<char, 16> digits{};
     int n = std::snprintf(digits.data(), digits.size(), "%3d", value);
     std::string_view text(digits.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
-    PlaceText(line, column, text.substr(0, 3));
-}
-
-std::string_view FieldName(const table::FieldDescriptor& field) {
-    std::size_t length = 0;
-    while (length < field.FieldName.size() && field.FieldName[length] != 0)
-        ++length;
-    return {reinterpret_cast<const char*>(field.FieldName.data()), length};
+    Place(line, column, text.substr(0, 3));
 }
 
 std::size_t FieldTypeIndex(std::uint8_t type) {
@@ -159,8 +147,8 @@ StructureText StructureLine(std::int16_t n) {
     line.SetLength(StructureText::Capacity());
     const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
     PlaceNumber(line, NumberColumn, n);
-    PlaceText(line, NameColumn, FieldName(field));
-    PlaceText(line, TypeColumn, FieldTypeNames[FieldTypeIndex(field.FieldType)]);
+    Place(line, NameColumn, FieldName(field));
+    Place(line, TypeColumn, FieldTypeNames[FieldTypeIndex(field.FieldType)]);
     PlaceNumber(line, LengthColumn, field.FieldLength);
     if (field.FieldType == 'N')
         PlaceNumber(line, DecimalsColumn, field.FieldDecimals);
