@@ -600,6 +600,8 @@ void SendKey(Terminal& t, const Key& k) {
 
 constexpr Key KeyDown{"Down", VTERM_KEY_DOWN, VTERM_MOD_NONE, 0};
 constexpr Key KeyUp{"Up", VTERM_KEY_UP, VTERM_MOD_NONE, 0};
+// Up with record 1 already on the top line: a key that changes nothing.
+constexpr Key KeyUpAtTop{"Up at the top", VTERM_KEY_UP, VTERM_MOD_NONE, 0};
 constexpr Key KeyPgDn{"PgDn", VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE, 0};
 constexpr Key KeyPgUp{"PgUp", VTERM_KEY_PAGEUP, VTERM_MOD_NONE, 0};
 constexpr Key KeyCtrlEnd{"Ctrl+End", VTERM_KEY_END, VTERM_MOD_CTRL, 0};
@@ -672,6 +674,11 @@ std::vector<Case> Cases() {
          {KeyDown},
          [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
          [](std::int32_t) { return std::int64_t{1}; }},
+        // Nothing to wait for: the frame is whatever arrives before the quiet spell.
+        {KeyUpAtTop,
+         {},
+         [](std::int32_t, const Grid&) { return Check([](const Grid&) { return true; }); },
+         [](std::int32_t) { return std::int64_t{0}; }},
         {KeyPgDn,
          {},
          [](std::int32_t n, const Grid&) { return WindowFrom(n, PageRecords); },
@@ -1391,6 +1398,21 @@ int main(int argc, char** argv) {
         }
         AddTarget(name + ": at most the changed rows plus a small constant, never the whole "
                          "screen",
+                  figure, any && met);
+    }
+    {
+        bool met = true, any = false;
+        std::string figure;
+        for (std::int32_t n : Opt.KeySizes) {
+            const KeyFigures* k = keyFigure(n, KeyUpAtTop.Name);
+            if (!k || k->Ms.Count == 0)
+                continue;
+            any = true;
+            met = met && k->Bytes == 0 && k->Calls.Reads == 0;
+            figure += Size(n) + ": " + std::to_string(k->Bytes) + " bytes, " +
+                      std::to_string(k->Calls.Reads) + " reads; ";
+        }
+        AddTarget("A key that changes nothing (Up on record 1) sends nothing and reads nothing",
                   figure, any && met);
     }
     for (const std::string name : {"PgDn", "PgUp", "Ctrl+End", "Ctrl+Home"}) {
