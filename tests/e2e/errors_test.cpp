@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,16 +18,7 @@ namespace {
 using e2e::Rendition;
 using e2e::Tmux;
 
-std::vector<std::string> Lines(const std::string& s) {
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using e2e::Lines;
 
 // The index of the first line that matches, or -1.
 int FindLine(const std::vector<std::string>& lines, const std::regex& re,
@@ -43,36 +31,22 @@ int FindLine(const std::vector<std::string>& lines, const std::regex& re,
     return -1;
 }
 
-// Normal screen, cursor visible.
-void ExpectTerminalGivenBack(Tmux& t, const std::string& ctx) {
-    EXPECT_EQ(t.PaneFormat("alternate_on"), "0") << ctx;
-    EXPECT_EQ(t.PaneFormat("cursor_flag"), "1") << ctx;
-}
+using e2e::ExpectTerminalGivenBack;
 
 class ErrorsEndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base ? base : "/tmp") + "/tabl-errors-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
-        // Open to the unprivileged user that the unreadable case may run as.
-        chmod(dir_.c_str(), 0755);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    // Open to the unprivileged user that the unreadable case may run as.
+    void SetUp() override { ASSERT_EQ(chmod(dir_.Path.c_str(), 0755), 0); }
 
-    std::string dir_;
+    e2e::TempDir dir_{"tabl-errors"};
 };
 
 // The open failures: the banner, a blank line, the message with the address
 // of the failed open, exit code 1, in the terminal's own colours.
 TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
-    ASSERT_EQ(mkdir((dir_ + "/folder.dbf").c_str(), 0755), 0);
-    std::ifstream sample(e2e::SamplesDir() + "/sales.dbf", std::ios::binary);
-    std::ofstream((dir_ + "/locked.dbf").c_str(), std::ios::binary) << sample.rdbuf();
-    ASSERT_EQ(chmod((dir_ + "/locked.dbf").c_str(), 0), 0);
+    ASSERT_EQ(mkdir((dir_.Path + "/folder.dbf").c_str(), 0755), 0);
+    dir_.Put("locked.dbf", e2e::FileBytes(e2e::SamplesDir() + "/sales.dbf"));
+    ASSERT_EQ(chmod((dir_.Path + "/locked.dbf").c_str(), 0), 0);
     // Root reads anything: the unreadable case then runs as nobody.
     std::string asUser = getuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 
@@ -92,7 +66,7 @@ TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
     for (const Case& c : cases) {
         Tmux t;
         std::string prefix = std::string(c.Name) == "unreadable file" ? asUser : "";
-        t.Start("cd " + dir_ + " && " + prefix + e2e::TablPath() + " " + c.Args);
+        t.Start("cd " + dir_.Path + " && " + prefix + e2e::TablPath() + " " + c.Args);
         int exit = t.WaitExit();
         std::string screen = t.NormalScreen();
         std::string ctx = std::string(c.Name) + "\n" + screen;
@@ -124,8 +98,7 @@ TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
 // first page shows; the last record that cannot be read ends the program
 // with the page kept above a blank row and the message.
 TEST_F(ErrorsEndToEnd, ShortRecordWhileBrowsingKeepsThePageAboveTheMessage) {
-    std::ifstream sample(e2e::SamplesDir() + "/sales.dbf", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    std::string bytes = e2e::FileBytes(e2e::SamplesDir() + "/sales.dbf");
     ASSERT_GE(bytes.size(), 32u);
     auto word = [&](std::size_t at) {
         return static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at]) |
@@ -134,12 +107,12 @@ TEST_F(ErrorsEndToEnd, ShortRecordWhileBrowsingKeepsThePageAboveTheMessage) {
     std::size_t headerLength = word(8), recordLength = word(10);
     std::size_t cut = headerLength + 40 * recordLength + recordLength / 2;
     ASSERT_LT(cut, bytes.size());
-    std::ofstream((dir_ + "/cut.dbf").c_str(), std::ios::binary) << bytes.substr(0, cut);
+    dir_.Put("cut.dbf", bytes.substr(0, cut));
 
     Tmux t;
-    t.Start("cd " + dir_ + " && " + e2e::TablPath() + " cut");
-    ASSERT_TRUE(t.WaitFor("Record: 1 of 250")) << t.Screen();
-    std::string before = t.Settle();
+    t.Start("cd " + dir_.Path + " && " + e2e::TablPath() + " cut");
+    ASSERT_TRUE(e2e::SettledOn(t, "Record: 1 of 250"));
+    std::string before = t.Screen();
     std::vector<std::string> page = Lines(before);
     ASSERT_EQ(page.size(), 25u);
     t.Keys({"C-NPage"});

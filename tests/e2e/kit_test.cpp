@@ -35,8 +35,7 @@ int DemoPid(Tmux& t) {
 
 // Normal screen, cursor visible, echo and line mode back.
 void ExpectTerminalUsable(Tmux& t, const std::string& ctx) {
-    EXPECT_EQ(t.PaneFormat("alternate_on"), "0") << ctx;
-    EXPECT_EQ(t.PaneFormat("cursor_flag"), "1") << ctx;
+    e2e::ExpectTerminalGivenBack(t, ctx);
     std::string stty = t.RunInShell("stty -a");
     static const std::regex echoOn("(^|\\s)echo(\\s|$)");
     static const std::regex lineMode("(^|\\s)icanon(\\s|$)");
@@ -125,8 +124,7 @@ TEST(KitColours, AttributesShowInTheirTerminalColours) {
             }
             t = std::make_unique<Tmux>();
             t->Start(e2e::KitDemoPath(), c.term);
-            ASSERT_TRUE(t->WaitFor("Kit demo: full screen")) << t->Screen();
-            t->Settle();
+            ASSERT_TRUE(e2e::SettledOn(*t, "Kit demo: full screen"));
             term = c.term;
         }
         EXPECT_EQ(e2e::Describe(t->Colours(2, c.col)), e2e::Describe(c.want))

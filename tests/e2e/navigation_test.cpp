@@ -4,56 +4,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "tmux_harness.h"
+#include "tools/dbfwriter.h"
 
 namespace {
 
-std::string Padded(std::string row) {
-    row.resize(80, ' ');
-    return row;
-}
+using e2e::Padded;
 
-void PutLe(std::string& out, std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A dBASE III table of Records records and Fields character fields F1,
-// F2... of 10 bytes, whose cells read "r<record>f<field>".
-std::string GridBytes(int records, int fields) {
-    const std::size_t headerLength = 32 + 32 * static_cast<std::size_t>(fields) + 1;
-    std::string out(headerLength, '\0');
-    out[0] = 0x03;
-    out[1] = 92;
-    out[2] = 5;
-    out[3] = 4;
-    PutLe(out, 4, static_cast<std::uint32_t>(records), 4);
-    PutLe(out, 8, static_cast<std::uint32_t>(headerLength), 2);
-    PutLe(out, 10, static_cast<std::uint32_t>(10 * fields + 1), 2);
-    for (int f = 0; f < fields; ++f) {
-        const std::size_t at = 32 + 32 * static_cast<std::size_t>(f);
-        const std::string name = "F" + std::to_string(f + 1);
-        out.replace(at, name.size(), name);
-        out[at + 11] = 'C';
-        out[at + 16] = 10;
-    }
-    out[headerLength - 1] = 0x0D;
+// A table of Records records and Fields character fields F1, F2... of 10
+// bytes, whose cells read "r<record>f<field>".
+dbfwriter::Table GridTable(int records, int fields) {
+    dbfwriter::Table t;
+    for (int f = 1; f <= fields; ++f)
+        t.Fields.push_back({"F" + std::to_string(f), 'C', 10, 0});
     for (int r = 1; r <= records; ++r) {
-        out += ' ';
-        for (int f = 1; f <= fields; ++f) {
-            std::string cell = "r" + std::to_string(r) + "f" + std::to_string(f);
-            cell.resize(10, ' ');
-            out += cell;
-        }
+        std::vector<std::string> values;
+        for (int f = 1; f <= fields; ++f)
+            values.push_back("r" + std::to_string(r) + "f" + std::to_string(f));
+        t.Records.push_back(dbfwriter::RecordOf(t, values));
     }
-    return out + "\x1A";
+    return t;
 }
 
 // Rows 2 to 23 of the page of records First to First + 20 and fields
@@ -97,21 +70,8 @@ const Step Steps[] = {
 
 class NavigationEndToEnd : public ::testing::TestWithParam<const char*> {
   protected:
-    void SetUp() override {
-        dir_ = "/tmp/tabl-e2e-nav-" + std::to_string(getpid());
-        ::mkdir(dir_.c_str(), 0700);
-        path_ = dir_ + "/grid.dbf";
-        const std::string bytes = GridBytes(100, 30);
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << path_;
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    void TearDown() override {
-        std::remove(path_.c_str());
-        ::rmdir(dir_.c_str());
-    }
-    std::string dir_;
+    void SetUp() override { path_ = dir_.Put("grid.dbf", GridTable(100, 30)); }
+    e2e::TempDir dir_{"tabl-e2e-nav"};
     std::string path_;
 };
 

@@ -4,97 +4,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tmux_harness.h"
+#include "tools/dbfwriter.h"
 
 namespace {
 
+using e2e::Padded;
 using e2e::Rendition;
-
-std::string Padded(std::string row) {
-    row.resize(80, ' ');
-    return row;
-}
 
 // Padded to 80 characters when the row holds the title's two 3-byte marks.
 std::string PaddedTitle(std::string row) {
-    row.resize(80 + 4, ' ');
-    return row;
-}
-
-struct TableField {
-    std::string Name;
-    char Type;
-    std::uint8_t Length;
-};
-
-void PutLe(std::string& out, std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A plain dBASE III table, last updated 5/4/92; each record is the field
-// bytes without the deletion flag, padded with blanks to the record.
-std::string TableBytes(const std::vector<TableField>& fields,
-                       const std::vector<std::string>& records) {
-    std::size_t dataLength = 0;
-    for (const auto& f : fields)
-        dataLength += f.Length;
-    const std::size_t headerLength = 32 + 32 * fields.size() + 1;
-    std::string out(headerLength, '\0');
-    out[0] = 0x03;
-    out[1] = 92;
-    out[2] = 5;
-    out[3] = 4;
-    PutLe(out, 4, static_cast<std::uint32_t>(records.size()), 4);
-    PutLe(out, 8, static_cast<std::uint32_t>(headerLength), 2);
-    PutLe(out, 10, static_cast<std::uint32_t>(dataLength + 1), 2);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::size_t at = 32 + 32 * i;
-        out.replace(at, fields[i].Name.size(), fields[i].Name);
-        out[at + 11] = fields[i].Type;
-        out[at + 16] = static_cast<char>(fields[i].Length);
-    }
-    out[headerLength - 1] = 0x0D;
-    for (std::string r : records) {
-        r.resize(dataLength, ' ');
-        out += " " + r;
-    }
-    return out + "\x1A";
+    return Padded(std::move(row), 80 + 4);
 }
 
 class PageEndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = "/tmp/tabl-e2e-page-" + std::to_string(getpid());
-        ::mkdir(dir_.c_str(), 0700);
-    }
-    void TearDown() override {
-        for (const auto& p : written_)
-            std::remove(p.c_str());
-        ::rmdir(dir_.c_str());
-    }
-    // Writes the table as Name in the test's own directory, so that the
-    // title shows Name.
-    std::string Write(const std::string& name, const std::string& bytes) {
-        std::string path = dir_ + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr) << path;
-        if (f != nullptr) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        written_.push_back(path);
-        return path;
-    }
-    std::string dir_;
-    std::vector<std::string> written_;
+    // The tables written here keep their names, so that the title shows them.
+    e2e::TempDir dir_{"tabl-e2e-page"};
 };
 
 struct AttributeSet {
@@ -109,8 +40,7 @@ const AttributeSet Sets[] = {{"", {0, 6}, {15, 2}, {11, 4}}, {" /B", {}, {0, 7},
 std::vector<std::string> FirstPage(e2e::Tmux& t, const std::string& cmdline,
                                    const std::string& position) {
     t.Start(cmdline);
-    EXPECT_TRUE(t.WaitFor("Record: " + position)) << cmdline << "\n" << t.Screen();
-    t.Settle();
+    EXPECT_TRUE(e2e::SettledOn(t, "Record: " + position)) << cmdline;
     return t.Rows();
 }
 
@@ -144,6 +74,22 @@ void ExpectColours(e2e::Tmux& t, const AttributeSet& set, int lastRecordRow) {
     }
 }
 
+// Runs tabl on Table in each set: the first page, rows 1 to 23, row by row
+// and in the set's colours, and Esc ends it with exit code 0.
+void ExpectFullPageInBothSets(const std::string& table, const std::string& position,
+                              const std::vector<std::string>& expected) {
+    for (const AttributeSet& set : Sets) {
+        SCOPED_TRACE(std::string("set '") + set.param + "'");
+        e2e::Tmux t;
+        const auto rows = FirstPage(t, e2e::TablPath() + " " + table + set.param, position);
+        ASSERT_GE(rows.size(), 23u);
+        ExpectRows(rows, expected, set);
+        ExpectColours(t, set, 23);
+        t.Keys({"Escape"});
+        EXPECT_EQ(t.WaitExit(), 0);
+    }
+}
+
 TEST_F(PageEndToEnd, SalesSampleFirstPage) {
     const std::vector<std::string> expected = {
         PaddedTitle(" ► SALES.DBF    ◄    Last Updated:  1/ 4/93    Record: 1 of 250"),
@@ -170,17 +116,8 @@ TEST_F(PageEndToEnd, SalesSampleFirstPage) {
         Padded("92-10460 Miller & Sons Hardware   East     01/29/92    6818.69 T    Memo"),
         Padded("92-10461 Northwind Traders        North    01/31/92    5163.89 T    Memo"),
     };
-    for (const AttributeSet& set : Sets) {
-        SCOPED_TRACE(std::string("set '") + set.param + "'");
-        e2e::Tmux t;
-        const auto rows = FirstPage(
-            t, e2e::TablPath() + " " + e2e::SamplesDir() + "/sales.dbf" + set.param, "1 of 250");
-        ASSERT_GE(rows.size(), 23u);
-        ExpectRows(rows, expected, set);
-        ExpectColours(t, set, 23);
-        t.Keys({"Escape"});
-        EXPECT_EQ(t.WaitExit(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFullPageInBothSets(e2e::SamplesDir() + "/sales.dbf", "1 of 250", expected));
 }
 
 TEST_F(PageEndToEnd, WideSampleShowsItsFirstFieldAlone) {
@@ -213,7 +150,10 @@ TEST_F(PageEndToEnd, TwoHundredCharacterFieldTakesThreeRowsARecord) {
     std::vector<std::string> records;
     for (int r = 1; r <= 9; ++r)
         records.push_back(text(r));
-    const std::string path = Write("long200.dbf", TableBytes({{"TEXT", 'C', 200}}, records));
+    dbfwriter::Table table;
+    table.Fields = {{"TEXT", 'C', 200, 0}};
+    table.Records = records;
+    const std::string path = dir_.Put("long200.dbf", table);
 
     std::vector<std::string> expected = {
         PaddedTitle(" ► LONG200.DBF  ◄    Last Updated:  5/ 4/92    Record: 1 of 9"),
@@ -223,16 +163,7 @@ TEST_F(PageEndToEnd, TwoHundredCharacterFieldTakesThreeRowsARecord) {
         expected.push_back(text(r).substr(80, 80));
         expected.push_back(Padded(text(r).substr(160)));
     }
-    for (const AttributeSet& set : Sets) {
-        SCOPED_TRACE(std::string("set '") + set.param + "'");
-        e2e::Tmux t;
-        const auto rows = FirstPage(t, e2e::TablPath() + " " + path + set.param, "1 of 9");
-        ASSERT_GE(rows.size(), 23u);
-        ExpectRows(rows, expected, set);
-        ExpectColours(t, set, 23);
-        t.Keys({"Escape"});
-        EXPECT_EQ(t.WaitExit(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFullPageInBothSets(path, "1 of 9", expected));
 }
 
 } // namespace

@@ -4,11 +4,8 @@
 // file left byte for byte as it was.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,19 +26,6 @@ const std::vector<std::string> Banner = {
     "",
 };
 
-std::vector<std::string> Lines(const std::string& s) {
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    while (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    return lines;
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines)
@@ -49,46 +33,29 @@ std::string Joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void ExpectTerminalGivenBack(Tmux& t, const std::string& ctx) {
-    EXPECT_EQ(t.PaneFormat("alternate_on"), "0") << ctx;
-    EXPECT_EQ(t.PaneFormat("cursor_flag"), "1") << ctx;
-}
+using e2e::ExpectTerminalGivenBack;
 
 class SpineEndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base ? base : "/tmp") + "/tabl-spine-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
-    }
     void TearDown() override {
         // Every table is as it was, whatever the runs did.
         for (const auto& [path, bytes] : tables_)
-            EXPECT_EQ(Slurp(path) == bytes, true) << path << " changed";
-        std::filesystem::remove_all(dir_);
+            EXPECT_EQ(e2e::FileBytes(path) == bytes, true) << path << " changed";
     }
 
     // Copies a sample (or writes Bytes) as Name in the test's directory.
     std::string Put(const std::string& name, const std::string& bytes) {
-        std::filesystem::path p = std::filesystem::path(dir_) / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        tables_.push_back({p.string(), bytes});
-        return p.string();
+        std::string path = dir_.Put(name, bytes);
+        tables_.push_back({path, bytes});
+        return path;
     }
-    std::string Sample(const std::string& name) { return Slurp(e2e::SamplesDir() + "/" + name); }
+    std::string Sample(const std::string& name) {
+        return e2e::FileBytes(e2e::SamplesDir() + "/" + name);
+    }
 
     // Runs tabl with Args in the test's directory.
     void Start(Tmux& t, const std::string& args) {
-        t.Start("cd " + dir_ + " && " + e2e::TablPath() + (args.empty() ? "" : " " + args));
+        t.Start("cd " + dir_.Path + " && " + e2e::TablPath() + (args.empty() ? "" : " " + args));
     }
 
     // The normal screen with wrapped lines joined, so that the long command
@@ -99,7 +66,7 @@ class SpineEndToEnd : public ::testing::Test {
 
     // The lines of the normal screen after the command line.
     std::vector<std::string> AfterCommand(Tmux& t) {
-        std::vector<std::string> lines = Lines(Unwrapped(t));
+        std::vector<std::string> lines = e2e::ContentLines(Unwrapped(t));
         for (std::size_t i = 0; i < lines.size(); ++i)
             if (lines[i].find("echo \"EXIT:$?\"") != std::string::npos)
                 return std::vector<std::string>(lines.begin() + static_cast<long>(i) + 1,
@@ -107,7 +74,7 @@ class SpineEndToEnd : public ::testing::Test {
         return lines;
     }
 
-    std::string dir_;
+    e2e::TempDir dir_{"tabl-spine"};
     std::vector<std::pair<std::string, std::string>> tables_;
 };
 
@@ -161,8 +128,7 @@ TEST_F(SpineEndToEnd, SlashBAsTheLastOfTwoOrMoreParametersSelectsMonochrome) {
     for (const auto& c : cases) {
         Tmux t;
         Start(t, c.args);
-        ASSERT_TRUE(t.WaitFor("Record: 1 of 250")) << c.args << "\n" << t.Screen();
-        t.Settle();
+        ASSERT_TRUE(e2e::SettledOn(t, "Record: 1 of 250")) << c.args;
         EXPECT_EQ(t.Colours(1, 5), c.mono ? monoTitle : colourTitle)
             << c.args << " " << e2e::Describe(t.Colours(1, 5));
         EXPECT_EQ(t.Colours(2, 1), c.mono ? monoHeading : colourHeading)
@@ -233,13 +199,13 @@ TEST_F(SpineEndToEnd, EachExitKeyInBothCasesEndsItsOwnWay) {
     for (const auto& c : cases) {
         Tmux t;
         Start(t, "sales");
-        ASSERT_TRUE(t.WaitFor("Record: 1 of 250")) << c.key;
-        std::vector<std::string> page = Lines(t.Settle());
+        ASSERT_TRUE(e2e::SettledOn(t, "Record: 1 of 250")) << c.key;
+        std::vector<std::string> page = e2e::ContentLines(t.Screen());
         ASSERT_EQ(page.size(), 25u) << c.key;
         t.Keys({c.key});
         ASSERT_EQ(t.WaitExit(), 0) << c.key << "\n" << t.Screen();
         std::string normal = Unwrapped(t);
-        std::vector<std::string> lines = Lines(normal);
+        std::vector<std::string> lines = e2e::ContentLines(normal);
         std::string ctx = std::string(c.key) + "\n" + normal;
         ExpectTerminalGivenBack(t, ctx);
         switch (c.ending) {
@@ -278,8 +244,7 @@ TEST_F(SpineEndToEnd, AnEmptyTableShowsItsStructureAndEndsOnItsKey) {
     for (const auto& c : cases) {
         Tmux t;
         Start(t, "empty");
-        ASSERT_TRUE(t.WaitFor(" No.      Name       Type     Length  Decimals")) << c.key;
-        t.Settle();
+        ASSERT_TRUE(e2e::SettledOn(t, " No.      Name       Type     Length  Decimals")) << c.key;
         t.Keys({c.key});
         ASSERT_EQ(t.WaitExit(), 0) << c.key << "\n" << t.Screen();
         std::string normal = t.NormalScreen();
@@ -323,7 +288,7 @@ TEST_F(SpineEndToEnd, BadTablesEndWithOneLineBeforeTheTakeOver) {
 TEST_F(SpineEndToEnd, WithoutATerminalEndsAfterTheBanner) {
     Put("sales.dbf", Sample("sales.dbf"));
     Tmux t;
-    t.Start("cd " + dir_ + " && " + e2e::TablPath() + " sales </dev/null");
+    t.Start("cd " + dir_.Path + " && " + e2e::TablPath() + " sales </dev/null");
     ASSERT_EQ(t.WaitExit(), 1) << t.Screen();
     EXPECT_EQ(
         Joined(AfterCommand(t)),
@@ -331,14 +296,14 @@ TEST_F(SpineEndToEnd, WithoutATerminalEndsAfterTheBanner) {
 }
 
 TEST_F(SpineEndToEnd, StopsWhenTheBannerInTheProgramWasEdited) {
-    std::string program = Slurp(e2e::TablPath());
+    std::string program = e2e::FileBytes(e2e::TablPath());
     const std::string notice = "Copyright (C) The Tabulon developers.";
     std::size_t found = 0;
     for (std::size_t at = program.find(notice); at != std::string::npos;
          at = program.find(notice, at + 1), ++found)
         program[at] = 'K';
     ASSERT_GT(found, 0u);
-    std::string edited = dir_ + "/tabl-edited";
+    std::string edited = dir_.Path + "/tabl-edited";
     std::ofstream(edited, std::ios::binary) << program;
     std::filesystem::permissions(edited, std::filesystem::perms::owner_all);
     Tmux t;

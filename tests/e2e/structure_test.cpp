@@ -14,10 +14,7 @@ namespace {
 
 const std::string Heading = " No.      Name       Type     Length  Decimals";
 
-std::string Padded(std::string row) {
-    row.resize(80, ' ');
-    return row;
-}
+using e2e::Padded;
 
 std::string TablCommand(const std::string& table) {
     return e2e::TablPath() + " " + e2e::SamplesDir() + "/" + table;
@@ -42,9 +39,18 @@ void ExpectList(const std::vector<std::string>& rows, int top) {
 // Starts tabl on fields40 and returns its first page once it has settled.
 std::vector<std::string> StartOnFields40(e2e::Tmux& tmux) {
     tmux.Start(TablCommand("fields40.dbf"));
-    EXPECT_TRUE(tmux.WaitFor("Record: 1 of 30"));
-    tmux.Settle();
+    EXPECT_TRUE(e2e::SettledOn(tmux, "Record: 1 of 30"));
     return tmux.Rows();
+}
+
+// The normal screen after a clearing or a restoring end: Shown is gone, and
+// the banner is back only after the restoring one.
+void ExpectClearedOrRestored(const std::string& normal, const std::string& shown, bool restored) {
+    EXPECT_EQ(normal.find(shown), std::string::npos) << normal;
+    if (restored)
+        EXPECT_NE(normal.find("Tabulon"), std::string::npos) << normal;
+    else
+        EXPECT_EQ(normal.find("Tabulon"), std::string::npos) << normal;
 }
 
 TEST(StructureEndToEnd, SOrsOpensTheListOverTheRecords) {
@@ -53,8 +59,7 @@ TEST(StructureEndToEnd, SOrsOpensTheListOverTheRecords) {
         e2e::Tmux tmux;
         const auto page = StartOnFields40(tmux);
         tmux.Keys({key});
-        ASSERT_TRUE(tmux.WaitFor(Heading));
-        tmux.Settle();
+        ASSERT_TRUE(e2e::SettledOn(tmux, Heading));
         const auto rows = tmux.Rows();
         ExpectList(rows, 1);
         EXPECT_EQ(rows[2], Padded("   1   COL01       Character     12"));
@@ -111,8 +116,7 @@ TEST(StructureEndToEnd, EndKeysGoBackToThePageAndASecondOneEndsTheRun) {
         tmux.Keys({"End"});
         tmux.Settle();
         tmux.Keys({c.key});
-        ASSERT_TRUE(tmux.WaitFor("COL01-------"));
-        tmux.Settle();
+        ASSERT_TRUE(e2e::SettledOn(tmux, "COL01-------"));
         EXPECT_EQ(tmux.Rows(), page);
         EXPECT_EQ(tmux.PaneFormat("alternate_on"), "1") << "the run ended on the list's key";
 
@@ -120,15 +124,10 @@ TEST(StructureEndToEnd, EndKeysGoBackToThePageAndASecondOneEndsTheRun) {
         ASSERT_EQ(tmux.WaitExit(), 0);
         const std::string normal = tmux.NormalScreen();
         const std::string ending = c.ending;
-        if (ending == "page kept") {
+        if (ending == "page kept")
             EXPECT_NE(normal.find("COL01-------"), std::string::npos) << normal;
-        } else if (ending == "cleared") {
-            EXPECT_EQ(normal.find("COL01"), std::string::npos) << normal;
-            EXPECT_EQ(normal.find("Tabulon"), std::string::npos) << normal;
-        } else {
-            EXPECT_EQ(normal.find("COL01"), std::string::npos) << normal;
-            EXPECT_NE(normal.find("Tabulon"), std::string::npos) << normal;
-        }
+        else
+            ExpectClearedOrRestored(normal, "COL01", ending == "restored");
         EXPECT_EQ(normal.find(Heading), std::string::npos) << normal;
     }
 }
@@ -149,8 +148,7 @@ TEST(StructureEndToEnd, EmptyTableShowsTheListAtOnceAndItsKeyEndsTheRun) {
         SCOPED_TRACE(std::string("key ") + c.key);
         e2e::Tmux tmux;
         tmux.Start(TablCommand("empty.dbf"));
-        ASSERT_TRUE(tmux.WaitFor(Heading));
-        tmux.Settle();
+        ASSERT_TRUE(e2e::SettledOn(tmux, Heading));
         const auto rows = tmux.Rows();
         ASSERT_GE(rows.size(), 25u);
         EXPECT_NE(rows[0].find("< Database is empty >"), std::string::npos) << rows[0];
@@ -172,12 +170,8 @@ TEST(StructureEndToEnd, EmptyTableShowsTheListAtOnceAndItsKeyEndsTheRun) {
         if (ending == "list kept") {
             EXPECT_NE(normal.find(list[1]), std::string::npos) << normal;
             EXPECT_NE(normal.find("< Database is empty >"), std::string::npos) << normal;
-        } else if (ending == "cleared") {
-            EXPECT_EQ(normal.find("CODE"), std::string::npos) << normal;
-            EXPECT_EQ(normal.find("Tabulon"), std::string::npos) << normal;
         } else {
-            EXPECT_EQ(normal.find("CODE"), std::string::npos) << normal;
-            EXPECT_NE(normal.find("Tabulon"), std::string::npos) << normal;
+            ExpectClearedOrRestored(normal, "CODE", ending == "restored");
         }
     }
 }

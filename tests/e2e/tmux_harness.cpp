@@ -4,6 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -48,6 +52,30 @@ void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
 }
 
+// The SGR codes that set or clear one flag of a rendition.
+struct FlagCode {
+    int Code;
+    bool Rendition::*Flag;
+    bool On;
+};
+constexpr FlagCode FlagCodes[] = {
+    {1, &Rendition::Bold, true},        {4, &Rendition::Underline, true},
+    {7, &Rendition::Reverse, true},     {22, &Rendition::Bold, false},
+    {24, &Rendition::Underline, false}, {27, &Rendition::Reverse, false},
+};
+
+// The SGR codes First to Last choose colour Base and up (-1 the default).
+struct ColourCode {
+    int First;
+    int Last;
+    int Rendition::*Colour;
+    int Base;
+};
+constexpr ColourCode ColourCodes[] = {
+    {30, 37, &Rendition::Fg, 0},   {40, 47, &Rendition::Bg, 0},  {90, 97, &Rendition::Fg, 8},
+    {100, 107, &Rendition::Bg, 8}, {39, 39, &Rendition::Fg, -1}, {49, 49, &Rendition::Bg, -1},
+};
+
 // Applies one SGR parameter list to a rendition.
 void ApplySgr(const std::string& params, Rendition& r) {
     std::vector<int> p;
@@ -59,33 +87,24 @@ void ApplySgr(const std::string& params, Rendition& r) {
         p.push_back(0);
     for (std::size_t i = 0; i < p.size(); ++i) {
         int v = p[i];
-        if (v == 0)
+        if (v == 0) {
             r = {};
-        else if (v == 1)
-            r.Bold = true;
-        else if (v == 4)
-            r.Underline = true;
-        else if (v == 7)
-            r.Reverse = true;
-        else if (v == 22)
-            r.Bold = false;
-        else if (v == 24)
-            r.Underline = false;
-        else if (v == 27)
-            r.Reverse = false;
-        else if (v >= 30 && v <= 37)
-            r.Fg = v - 30;
-        else if (v >= 40 && v <= 47)
-            r.Bg = v - 40;
-        else if (v >= 90 && v <= 97)
-            r.Fg = v - 90 + 8;
-        else if (v >= 100 && v <= 107)
-            r.Bg = v - 100 + 8;
-        else if (v == 39)
-            r.Fg = -1;
-        else if (v == 49)
-            r.Bg = -1;
-        else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+            continue;
+        }
+        bool known = false;
+        for (const FlagCode& f : FlagCodes)
+            if (v == f.Code) {
+                r.*f.Flag = f.On;
+                known = true;
+            }
+        for (const ColourCode& c : ColourCodes)
+            if (v >= c.First && v <= c.Last) {
+                r.*c.Colour = v - c.First + c.Base;
+                known = true;
+            }
+        if (known)
+            continue;
+        if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
             (v == 38 ? r.Fg : r.Bg) = p[i + 2];
             i += 2;
         } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
@@ -276,6 +295,68 @@ std::string Tmux::RunInShell(const std::string& cmdline) {
     Keys({"Enter"});
     WaitFor("\n" + marker);
     return Screen();
+}
+
+std::string Padded(std::string row, std::size_t width) {
+    row.resize(width, ' ');
+    return row;
+}
+
+std::vector<std::string> Lines(const std::string& screen) {
+    std::vector<std::string> lines = SplitLines(screen);
+    for (std::string& line : lines)
+        line.erase(line.find_last_not_of(' ') + 1);
+    return lines;
+}
+
+std::vector<std::string> ContentLines(const std::string& screen) {
+    std::vector<std::string> lines = Lines(screen);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ExpectTerminalGivenBack(Tmux& t, const std::string& ctx) {
+    EXPECT_EQ(t.PaneFormat("alternate_on"), "0") << ctx;
+    EXPECT_EQ(t.PaneFormat("cursor_flag"), "1") << ctx;
+}
+
+::testing::AssertionResult SettledOn(Tmux& t, const std::string& text) {
+    if (!t.WaitFor(text))
+        return ::testing::AssertionFailure() << "\"" << text << "\" never showed\n" << t.Screen();
+    t.Settle();
+    return ::testing::AssertionSuccess();
+}
+
+TempDir::TempDir(const std::string& prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + templ);
+    Path = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+}
+
+std::string TempDir::Put(const std::string& name, const std::string& bytes) const {
+    std::filesystem::path p = std::filesystem::path(Path) / name;
+    std::filesystem::create_directories(p.parent_path());
+    EXPECT_TRUE(dbfwriter::WriteBytes(p.string(), bytes)) << p;
+    return p.string();
+}
+
+std::string TempDir::Put(const std::string& name, const dbfwriter::Table& table) const {
+    return Put(name, dbfwriter::Bytes(table));
 }
 
 } // namespace e2e

@@ -4,9 +4,13 @@
 // reads back the text, the colours, the normal screen and the exit code.
 // The server is always killed, also when a test fails.
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "tools/dbfwriter.h"
 
 namespace e2e {
 
@@ -69,6 +73,33 @@ class Tmux {
     std::string server_;
     bool started_ = false;
     int marker_ = 0;
+};
+
+// Row padded with blanks to Width columns, as the terminal shows it.
+std::string Padded(std::string row, std::size_t width = 80);
+// The lines of a captured screen, each without its trailing blanks.
+std::vector<std::string> Lines(const std::string& screen);
+// The same without the blank lines at the end.
+std::vector<std::string> ContentLines(const std::string& screen);
+// A file's whole contents ("" when it cannot be read).
+std::string FileBytes(const std::string& path);
+// Normal screen and cursor visible again after the program.
+void ExpectTerminalGivenBack(Tmux& t, const std::string& ctx);
+// Waits until Text shows, then until the screen settles; the failure
+// carries the screen.
+::testing::AssertionResult SettledOn(Tmux& t, const std::string& text);
+
+// A fresh directory under $TMPDIR (or /tmp), removed with all it holds.
+struct TempDir {
+    explicit TempDir(const std::string& prefix);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // Writes Bytes (or the table) as Name, making directories on the way;
+    // its path.
+    std::string Put(const std::string& name, const std::string& bytes) const;
+    std::string Put(const std::string& name, const dbfwriter::Table& table) const;
+    std::string Path;
 };
 
 } // namespace e2e

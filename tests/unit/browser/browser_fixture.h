@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "browser/browse.h"
 #include "browser/browser.h"
@@ -28,6 +30,41 @@ inline std::string TempTablePath(const std::string& stem) {
            ".dbf";
 }
 
+// Key words as the keyboard delivers them.
+constexpr std::uint16_t KeyHome = 0x4700;
+constexpr std::uint16_t KeyEnd = 0x4F00;
+constexpr std::uint16_t KeyPgUp = 0x4900;
+constexpr std::uint16_t KeyPgDn = 0x5100;
+constexpr std::uint16_t KeyUp = 0x4800;
+constexpr std::uint16_t KeyDown = 0x5000;
+constexpr std::uint16_t KeyEsc = 0x011B;
+constexpr std::uint16_t KeyQ = 0x1051;
+constexpr std::uint16_t Keyq = 0x1071;
+constexpr std::uint16_t KeyX = 0x2D58;
+constexpr std::uint16_t Keyx = 0x2D78;
+constexpr std::uint16_t KeyS = 0x1F53;
+constexpr std::uint16_t Keys = 0x1F73;
+constexpr std::uint16_t Keya = 0x1E61;
+constexpr std::uint16_t KeyAltQ = 0x1000;
+constexpr std::uint16_t KeyAltX = 0x2D00;
+constexpr std::uint16_t KeyCtrlQ = 0x1011;
+constexpr std::uint16_t KeyEnter = 0x1C0D;
+constexpr std::uint16_t KeyF1 = 0x3B00;
+
+// One row of a screen dump: Row padded to 80 columns, with its newline.
+inline std::string Padded(std::string row) {
+    row.resize(80, ' ');
+    return row + "\n";
+}
+
+// Count copies of Rows, one after another.
+inline std::string Repeat(const std::string& rows, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += rows;
+    return out;
+}
+
 class BrowserTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -46,6 +83,14 @@ class BrowserTest : public ::testing::Test {
         (void)runtime::IOResult();
         if (!path_.empty())
             std::remove(path_.c_str());
+    }
+
+    // A fresh world with table T, for one case of a table of cases.
+    void Reopen(const dbfwriter::Table& t) {
+        TearDown();
+        SetUp();
+        state_ = browser::BrowseState{};
+        Open(t);
     }
 
     // Writes T, opens it and reads its header and offsets, as the start-up does.

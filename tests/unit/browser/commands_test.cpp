@@ -15,6 +15,7 @@ namespace {
 
 using browser_test::BrowserTest;
 using browser_test::GridTable;
+using browser_test::Padded;
 
 // The fourteen keys as the key loop binds them.
 struct KeyBinding {
@@ -50,11 +51,6 @@ const KeyBinding Bindings[] = {
     {"Ctrl+Right", [](browser::BrowseState& s) { browser::FieldsRight(s, true); }},
     {"Ctrl+Left", [](browser::BrowseState& s) { browser::FieldsLeft(s, true); }},
 };
-
-std::string Padded(std::string row) {
-    row.resize(80, ' ');
-    return row + "\n";
-}
 
 // Row of record R of a GridTable (fields of width 10) on the page of fields
 // First to Last, built by hand.
@@ -106,12 +102,6 @@ dbfwriter::Table FieldsOf(const std::vector<std::uint8_t>& lengths, int records)
 
 class CommandsTest : public BrowserTest {
   protected:
-    void Reopen(const dbfwriter::Table& t) {
-        TearDown();
-        SetUp();
-        state_ = browser::BrowseState{};
-        Open(t);
-    }
     // The page at (Record, Field) as the start-up draws it, over a record
     // area full of "z", so that a row no one writes shows.
     void Start(const dbfwriter::Table& t, std::int32_t record, std::int16_t field) {
@@ -328,14 +318,16 @@ TEST_F(CommandsTest, UpAndDownScrollRecordsOfSeveralRows) {
 
 // --- Across the fields
 
+// Keys pressed on the page of field Start, and the field page they leave.
+struct FieldMove {
+    std::int16_t start;
+    std::vector<std::string> keys;
+    std::int16_t first;
+    std::int16_t last;
+};
+
 TEST_F(CommandsTest, FieldMovesOnThirtyFields) {
-    struct Case {
-        std::int16_t start;
-        std::vector<std::string> keys;
-        std::int16_t first;
-        std::int16_t last;
-    };
-    const Case cases[] = {
+    const FieldMove cases[] = {
         {1, {"Right"}, 2, 8},
         {1, {"Ctrl+Right"}, 7, 13},
         {1, {"Ctrl+Right", "Ctrl+Right"}, 13, 19},
@@ -349,7 +341,7 @@ TEST_F(CommandsTest, FieldMovesOnThirtyFields) {
         {20, {"Ctrl+Right"}, 26, 30},
         {23, {"Right", "Right"}, 24, 30},
     };
-    for (const Case& c : cases) {
+    for (const FieldMove& c : cases) {
         SCOPED_TRACE("from field " + std::to_string(c.start) + ": " + Keys(c.keys));
         Start(GridTable(100, 30), 1, c.start);
         PressAll(c.keys);
@@ -386,19 +378,13 @@ TEST_F(CommandsTest, PageMovesOnSingleFieldPagesGoOneField) {
 
 // The widest table the reader accepts: 1022 fields of 5 columns, 13 to a page.
 TEST_F(CommandsTest, FieldMovesReachTheLastOfAThousandFields) {
-    struct Case {
-        std::int16_t start;
-        std::vector<std::string> keys;
-        std::int16_t first;
-        std::int16_t last;
-    };
-    const Case cases[] = {
+    const FieldMove cases[] = {
         {1, {"End"}, 1010, 1022},          {1, {"End", "Ctrl+Left"}, 998, 1010},
         {1, {"End", "Right"}, 1010, 1022}, {1000, {"Ctrl+Right"}, 1012, 1022},
         {1010, {"Home"}, 1, 13},
     };
     const dbfwriter::Table wide = GridTable(3, 1022, 5);
-    for (const Case& c : cases) {
+    for (const FieldMove& c : cases) {
         SCOPED_TRACE("from field " + std::to_string(c.start) + ": " + Keys(c.keys));
         Start(wide, 1, c.start);
         PressAll(c.keys);

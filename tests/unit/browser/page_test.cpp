@@ -15,13 +15,10 @@ namespace {
 
 using browser_test::BrowserTest;
 using browser_test::GridTable;
+using browser_test::Padded;
+using browser_test::Repeat;
 
 constexpr std::int32_t MaxRecords = std::numeric_limits<std::int32_t>::max();
-
-std::string Padded(std::string row) {
-    row.resize(80, ' ');
-    return row + "\n";
-}
 
 // The row as the screen dump shows it: the two title marks as their glyphs.
 std::string Glyphs(std::string row) {
@@ -29,13 +26,6 @@ std::string Glyphs(std::string row) {
         for (std::size_t at = row.find(byte); at != std::string::npos; at = row.find(byte))
             row.replace(at, 1, glyph);
     return row;
-}
-
-std::string Repeat(const std::string& row, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += row;
-    return out;
 }
 
 // The row of record R of a GridTable of Fields fields of width 10, built
@@ -96,13 +86,6 @@ const std::string Filler = Padded(std::string(80, 'z'));
 
 class PageTest : public BrowserTest {
   protected:
-    // A fresh world with table T, for one case of a table of cases.
-    void Reopen(const dbfwriter::Table& t) {
-        TearDown();
-        SetUp();
-        state_ = browser::BrowseState{};
-        Open(t);
-    }
     // Rows 3 to 23 hold something, so that a row the page does not write
     // shows, and so does a row written short.
     void FillRecordArea() {

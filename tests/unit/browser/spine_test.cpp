@@ -14,26 +14,8 @@
 
 namespace {
 
-using browser_test::GridTable;
-
-constexpr std::uint16_t KeyEsc = 0x011B;
-constexpr std::uint16_t KeyQ = 0x1051;
-constexpr std::uint16_t Keyq = 0x1071;
-constexpr std::uint16_t KeyX = 0x2D58;
-constexpr std::uint16_t Keyx = 0x2D78;
-constexpr std::uint16_t KeyS = 0x1F53;
-constexpr std::uint16_t Keys = 0x1F73;
-constexpr std::uint16_t KeyDown = 0x5000;
-constexpr std::uint16_t KeyAltQ = 0x1000;
-constexpr std::uint16_t KeyAltX = 0x2D00;
-constexpr std::uint16_t KeyCtrlQ = 0x1011;
-constexpr std::uint16_t KeyF1 = 0x3B00;
-constexpr std::uint16_t Keya = 0x1E61;
-
-std::string Padded(std::string row) {
-    row.resize(80, ' ');
-    return row + "\n";
-}
+// The fixture, the key words and the dump rows.
+using namespace browser_test;
 
 const std::string BannerRows = Padded("") + Padded("Tabulon v1.2") +
                                Padded("A read-only viewer for dBASE III tables.") +
@@ -282,14 +264,16 @@ TEST_F(Spine, BannerCheckStopsOnAnAlteredText) {
 
 // --- The record count text and the empty table
 
+// An end key and the ending it asks for.
+struct KeyEnding {
+    std::uint16_t key;
+    screen::Ending ending;
+};
+
 TEST_F(Spine, ShowsAnEmptyTableAsItsStructureList) {
-    struct Case {
-        std::uint16_t key;
-        screen::Ending ending;
-    };
-    const Case cases[] = {{KeyEsc, screen::Ending::Keep},
-                          {KeyQ, screen::Ending::Clear},
-                          {Keyx, screen::Ending::Restore}};
+    const KeyEnding cases[] = {{KeyEsc, screen::Ending::Keep},
+                               {KeyQ, screen::Ending::Clear},
+                               {Keyx, screen::Ending::Restore}};
     for (const auto& c : cases) {
         SetUp();
         std::string empty = Write("empty.dbf", GridTable(0, 3));
@@ -331,15 +315,11 @@ TEST_F(Spine, WritesTheRecordCountWithoutLeadingBlanksCutToNine) {
 // --- The endings
 
 TEST_F(Spine, EndsTheWayEachExitKeyAsks) {
-    struct Case {
-        std::uint16_t key;
-        screen::Ending ending;
-    };
-    const Case cases[] = {{KeyEsc, screen::Ending::Keep},
-                          {KeyQ, screen::Ending::Clear},
-                          {Keyq, screen::Ending::Clear},
-                          {KeyX, screen::Ending::Restore},
-                          {Keyx, screen::Ending::Restore}};
+    const KeyEnding cases[] = {{KeyEsc, screen::Ending::Keep},
+                               {KeyQ, screen::Ending::Clear},
+                               {Keyq, screen::Ending::Clear},
+                               {KeyX, screen::Ending::Restore},
+                               {Keyx, screen::Ending::Restore}};
     for (const auto& c : cases) {
         SetUp();
         Run({Write("people.dbf", GridTable(30, 2))}, {c.key, KeyEsc});

@@ -13,37 +13,13 @@
 
 namespace {
 
-using browser_test::BrowserTest;
-using browser_test::GridTable;
-
-constexpr std::uint16_t KeyHome = 0x4700;
-constexpr std::uint16_t KeyEnd = 0x4F00;
-constexpr std::uint16_t KeyPgUp = 0x4900;
-constexpr std::uint16_t KeyPgDn = 0x5100;
-constexpr std::uint16_t KeyUp = 0x4800;
-constexpr std::uint16_t KeyDown = 0x5000;
-constexpr std::uint16_t KeyEsc = 0x011B;
-constexpr std::uint16_t KeyQ = 0x1051;
-constexpr std::uint16_t Keyq = 0x1071;
-constexpr std::uint16_t KeyX = 0x2D58;
-constexpr std::uint16_t Keyx = 0x2D78;
-constexpr std::uint16_t KeyS = 0x1F53;
-constexpr std::uint16_t KeyAltQ = 0x1000;
-constexpr std::uint16_t KeyEnter = 0x1C0D;
-constexpr std::uint16_t KeyF1 = 0x3B00;
+// The fixture, the key words and the dump rows.
+using namespace browser_test;
 
 const std::string Heading = " No.      Name       Type     Length  Decimals";
 
-std::string Padded(std::string row) {
-    row.resize(80, ' ');
-    return row + "\n";
-}
-
 std::string BlankRows(int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += Padded("");
-    return out;
+    return browser_test::Repeat(Padded(""), count);
 }
 
 // The row of field N of a GridTable (named F<n>, "C", length Width), built
@@ -77,14 +53,6 @@ std::string KeyNames(const std::vector<std::uint16_t>& keys) {
 
 class StructureViewTest : public BrowserTest {
   protected:
-    // A fresh world with table T, for one case of a table of cases.
-    void Reopen(const dbfwriter::Table& t) {
-        TearDown();
-        SetUp();
-        state_ = browser::BrowseState{};
-        Open(t);
-    }
-
     // Writes something on rows 1 to 25 so that what the view clears, keeps
     // and overwrites shows.
     void FillScreen() {
