@@ -15,7 +15,7 @@
 #include "browser/browse.h"
 #include "browser/browser.h"
 #include "runtime/runtime.h"
-#include "screen/inspect.h"
+#include "screen/readback.h"
 #include "screen/screen.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
@@ -95,7 +95,7 @@ void BM_DrawPage(benchmark::State& st) {
         DrawPage(state, first);
         first = (first + 7919) % (TableRecords - 21) + 1;
     }
-    benchmark::DoNotOptimize(screen::inspect::CharAt(3, 1));
+    benchmark::DoNotOptimize(screen::readback::CharAt(3, 1));
     st.SetItemsProcessed(st.iterations() * 21);
 }
 BENCHMARK(BM_DrawPage);
@@ -162,7 +162,7 @@ GridCopy CopyGrid() {
     for (int r = 1; r <= screen::ScreenRows; ++r)
         for (int c = 1; c <= screen::ScreenCols; ++c)
             g[static_cast<std::size_t>((r - 1) * screen::ScreenCols + c - 1)] = {
-                screen::inspect::CharAt(r, c), screen::inspect::AttrAt(r, c)};
+                screen::readback::CharAt(r, c), screen::readback::AttrAt(r, c)};
     return g;
 }
 

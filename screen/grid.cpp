@@ -16,7 +16,7 @@ bool UseBiosScroll = true;
 std::array<Cell, CellCount> Grid{};
 CursorState Cursor{};
 Viewport Window{};
-inspect::DrawCounters Counts{};
+readback::DrawCounters Counts{};
 
 namespace {
 

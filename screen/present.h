@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/inspect.h"
+#include "screen/readback.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -40,7 +40,7 @@ struct Viewport {
 };
 extern Viewport Window;
 
-extern inspect::DrawCounters Counts;
+extern readback::DrawCounters Counts;
 // The ending SetEnding chose.
 extern Ending ChosenEnding;
 

@@ -17,7 +17,7 @@
 #include "browser/browser.h"
 #include "runtime/runtime.h"
 #include "screen/headless.h"
-#include "screen/inspect.h"
+#include "screen/readback.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ bool PushKeyNamed(std::string_view name) {
 void DumpGrid() {
     if (DumpPath.empty() || runtime::InSignalContext())
         return;
-    std::string grid = screen::inspect::DumpText(1, 25);
+    std::string grid = screen::readback::DumpText(1, 25);
     int fd = open(DumpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return;

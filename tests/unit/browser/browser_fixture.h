@@ -16,7 +16,7 @@
 #include "errors/errors.h"
 #include "runtime/runtime.h"
 #include "screen/headless.h"
-#include "screen/inspect.h"
+#include "screen/readback.h"
 #include "screen/screen.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
@@ -114,7 +114,7 @@ class BrowserTest : public ::testing::Test {
         browser::ShowRecordPosition(state_, state_.FirstRecord);
     }
 
-    std::string Rows(int from, int to) { return screen::inspect::DumpText(from, to); }
+    std::string Rows(int from, int to) { return screen::readback::DumpText(from, to); }
 
     browser::BrowseState state_;
     std::string path_;

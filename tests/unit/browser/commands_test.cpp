@@ -174,13 +174,13 @@ TEST_F(CommandsTest, ImpossibleMovesChangeNothingAndDrawNothing) {
             SCOPED_TRACE(std::string(c.what) + ", " + key);
             Start(c.table, c.record, c.field);
             const browser::BrowseState before = state_;
-            const auto counters = screen::inspect::Counters();
+            const auto counters = screen::readback::Counters();
             const auto files = runtime::FileStats;
             const std::string screenBefore = Rows(1, 25);
             Press(key);
             EXPECT_EQ(Describe(state_), Describe(before));
-            EXPECT_EQ(screen::inspect::Counters().CellWrites, counters.CellWrites);
-            EXPECT_EQ(screen::inspect::Counters().Scrolls, counters.Scrolls);
+            EXPECT_EQ(screen::readback::Counters().CellWrites, counters.CellWrites);
+            EXPECT_EQ(screen::readback::Counters().Scrolls, counters.Scrolls);
             EXPECT_EQ(runtime::FileStats.Seeks, files.Seeks);
             EXPECT_EQ(runtime::FileStats.Reads, files.Reads);
             EXPECT_EQ(Rows(1, 25), screenBefore);
@@ -228,13 +228,13 @@ TEST_F(CommandsTest, RecordMovesOnAHundredRecords) {
 // cells written and scrolls of the grid.
 TEST_F(CommandsTest, EachMoveRedrawsOnlyWhatItChanges) {
     Reopen(GridTable(100, 30));
-    auto before = screen::inspect::Counters();
+    auto before = screen::readback::Counters();
     screen::ScrollRegionUp(1, 3, 80, 23, 1);
-    const std::uint64_t scrollCells = screen::inspect::Counters().CellWrites - before.CellWrites;
+    const std::uint64_t scrollCells = screen::readback::Counters().CellWrites - before.CellWrites;
     screen::SetViewport(1, 3, 80, 23);
-    before = screen::inspect::Counters();
+    before = screen::readback::Counters();
     screen::ClearViewport();
-    const std::uint64_t clearCells = screen::inspect::Counters().CellWrites - before.CellWrites;
+    const std::uint64_t clearCells = screen::readback::Counters().CellWrites - before.CellWrites;
 
     struct Case {
         std::int32_t record;
@@ -261,13 +261,13 @@ TEST_F(CommandsTest, EachMoveRedrawsOnlyWhatItChanges) {
         SCOPED_TRACE(c.key + " from record " + std::to_string(c.record) + ", field " +
                      std::to_string(c.field));
         Start(GridTable(100, 30), c.record, c.field);
-        const auto counters = screen::inspect::Counters();
+        const auto counters = screen::readback::Counters();
         const auto files = runtime::FileStats;
         Press(c.key);
         EXPECT_EQ(runtime::FileStats.Seeks - files.Seeks, c.reads);
         EXPECT_EQ(runtime::FileStats.Reads - files.Reads, c.reads);
-        EXPECT_EQ(screen::inspect::Counters().Scrolls - counters.Scrolls, c.scrolls);
-        EXPECT_EQ(screen::inspect::Counters().CellWrites - counters.CellWrites, c.cells);
+        EXPECT_EQ(screen::readback::Counters().Scrolls - counters.Scrolls, c.scrolls);
+        EXPECT_EQ(screen::readback::Counters().CellWrites - counters.CellWrites, c.cells);
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(CommandsTest, UpAndDownScrollRecordsOfSeveralRows) {
         EXPECT_EQ(Rows(3, bottom), recordRows(1));
         EXPECT_EQ(Rows(bottom + 1, 23), below);
         for (int row = 3; row <= bottom; ++row)
-            EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
+            EXPECT_EQ(screen::readback::DumpAttrs(row), "1-80:1E") << "row " << row;
     }
 }
 
@@ -350,7 +350,7 @@ TEST_F(CommandsTest, FieldMovesOnThirtyFields) {
         EXPECT_FALSE(state_.SingleField);
         EXPECT_EQ(state_.FirstRecord, 1);
         EXPECT_EQ(Rows(2, 23), GridPage(1, 21, c.first, c.last));
-        EXPECT_EQ(screen::inspect::DumpAttrs(2), "1-80:2F");
+        EXPECT_EQ(screen::readback::DumpAttrs(2), "1-80:2F");
         EXPECT_EQ(Position(), Padded("1 of 100").substr(0, 25));
     }
 }
@@ -426,8 +426,8 @@ TEST_F(CommandsTest, RowsANewPageDoesNotUseAreBlank) {
         for (int r = 1; r <= 10; ++r)
             rows += Padded("r" + std::to_string(r) + "f" + std::to_string(c.wide)) + Padded("");
         EXPECT_EQ(Rows(3, 23), rows + Padded(""));
-        EXPECT_EQ(screen::inspect::DumpAttrs(23), "1-80:1E");
-        const auto w = screen::inspect::Window();
+        EXPECT_EQ(screen::readback::DumpAttrs(23), "1-80:1E");
+        const auto w = screen::readback::Window();
         EXPECT_EQ(w.Y1, 3);
         EXPECT_EQ(w.Y2, 22);
     }

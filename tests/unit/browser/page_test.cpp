@@ -213,7 +213,7 @@ TEST_F(PageTest, SetPageLaysOutSingleFieldPagesByFieldLength) {
         EXPECT_EQ(state_.RecordsPerPage, c.records);
         EXPECT_EQ(browser::RecordArea.PageBottom, c.pageBottom);
         EXPECT_EQ(state_.LastRecord, c.records);
-        const auto w = screen::inspect::Window();
+        const auto w = screen::readback::Window();
         EXPECT_EQ(w.X1, 1);
         EXPECT_EQ(w.Y1, 3);
         EXPECT_EQ(w.X2, 80);
@@ -306,11 +306,11 @@ TEST_F(PageTest, RecordPositionTakesTwentyFourCellsAndKeepsTheirAttributes) {
         Reopen(c.table);
         screen::PutText(std::string(80, '#'), 1, 1, 0x4A);
         screen::PutText("ab", 1, 60, 0x30);
-        const auto before = screen::inspect::Counters();
+        const auto before = screen::readback::Counters();
         browser::ShowRecordPosition(state_, c.n);
-        EXPECT_EQ(screen::inspect::Counters().CellWrites - before.CellWrites, 24u) << c.text;
+        EXPECT_EQ(screen::readback::Counters().CellWrites - before.CellWrites, 24u) << c.text;
         EXPECT_EQ(Rows(1, 1), std::string(55, '#') + c.text + "#\n");
-        EXPECT_EQ(screen::inspect::DumpAttrs(1), "1-59:4A 60-61:30 62-80:4A") << c.text;
+        EXPECT_EQ(screen::readback::DumpAttrs(1), "1-59:4A 60-61:30 62-80:4A") << c.text;
     }
 }
 
@@ -427,7 +427,7 @@ TEST_F(PageTest, PagesAsDrawnRowByRow) {
         EXPECT_EQ(runtime::FileStats.Reads - before.Reads, shown);
         const int written = state_.RowsPerRecord * static_cast<int>(shown);
         for (int row = 3; row < 3 + written; ++row)
-            EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
+            EXPECT_EQ(screen::readback::DumpAttrs(row), "1-80:1E") << "row " << row;
     }
 }
 
@@ -444,10 +444,10 @@ TEST_F(PageTest, WholePageInTheAttributeSets) {
                   Glyphs(Padded(" \x10 GRID.DBF     \x11    Last Updated:  5/ 4/92    Record: "
                                 "1 of 3")) +
                       Padded("F1-------- F2-------- F3--------") + GridRows(1, 3, 3));
-        EXPECT_EQ(screen::inspect::DumpAttrs(1), mono ? "1-80:07" : "1-80:30");
-        EXPECT_EQ(screen::inspect::DumpAttrs(2), mono ? "1-80:70" : "1-80:2F");
+        EXPECT_EQ(screen::readback::DumpAttrs(1), mono ? "1-80:07" : "1-80:30");
+        EXPECT_EQ(screen::readback::DumpAttrs(2), mono ? "1-80:70" : "1-80:2F");
         for (int row = 3; row <= 5; ++row)
-            EXPECT_EQ(screen::inspect::DumpAttrs(row), mono ? "1-80:07" : "1-80:1E")
+            EXPECT_EQ(screen::readback::DumpAttrs(row), mono ? "1-80:07" : "1-80:1E")
                 << "row " << row;
     }
 }
@@ -456,10 +456,10 @@ TEST_F(PageTest, EachRowIsOnePutText) {
     // 21 records of one row each, a heading and a title: 23 rows of 80 cells
     // and the 24 cells of the position, and nothing else.
     Open(GridTable(30, 3));
-    const auto before = screen::inspect::Counters();
+    const auto before = screen::readback::Counters();
     DrawPage();
-    EXPECT_EQ(screen::inspect::Counters().CellWrites - before.CellWrites, 23u * 80u + 24u);
-    EXPECT_EQ(screen::inspect::Counters().Scrolls, before.Scrolls);
+    EXPECT_EQ(screen::readback::Counters().CellWrites - before.CellWrites, 23u * 80u + 24u);
+    EXPECT_EQ(screen::readback::Counters().Scrolls, before.Scrolls);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ const std::string BannerRows = Padded("") + Padded("Tabulon v1.2") +
 std::string RowBytes(int row) {
     std::string out;
     for (int col = 1; col <= 80; ++col)
-        out += static_cast<char>(screen::inspect::CharAt(row, col));
+        out += static_cast<char>(screen::readback::CharAt(row, col));
     return out;
 }
 
@@ -41,7 +41,7 @@ runtime::ExitProcedure PreviousExit = nullptr;
 void DumpScreenAtExit() {
     runtime::ExitProc = PreviousExit;
     std::fprintf(stderr, "taken-over=%d\n%s", screen::headless::TakenOver() ? 1 : 0,
-                 screen::inspect::DumpText(1, 25).c_str());
+                 screen::readback::DumpText(1, 25).c_str());
 }
 void DumpScreenAtExitOfChild() {
     PreviousExit = runtime::ExitProc;
@@ -101,8 +101,8 @@ TEST_F(Spine, BannerStandsAboveTheStartScreenAndComesBackOnX) {
     Run({people}, {KeyX});
     EXPECT_EQ(Rows(1, 7), BannerRows);
     // The cursor goes back to the blank line that ends the banner.
-    EXPECT_EQ(screen::inspect::Window().CursorY, 7);
-    EXPECT_EQ(screen::inspect::DumpAttrs(2), "1-80:07");
+    EXPECT_EQ(screen::readback::Window().CursorY, 7);
+    EXPECT_EQ(screen::readback::DumpAttrs(2), "1-80:07");
 }
 
 TEST_F(Spine, ShowsTheUsageLineWithoutAParameter) {
@@ -156,9 +156,9 @@ TEST_F(Spine, ChoosesTheMonochromeSetOnlyForALastSlashB) {
         std::vector<std::string> params = {people};
         params.insert(params.end(), c.extra.begin(), c.extra.end());
         Run(params, {KeyEsc});
-        EXPECT_EQ(screen::inspect::AttrAt(1, 1), c.mono ? 0x07 : 0x30) << shown;
-        EXPECT_EQ(screen::inspect::AttrAt(2, 1), c.mono ? 0x70 : 0x2F) << shown;
-        EXPECT_EQ(screen::inspect::AttrAt(3, 1), c.mono ? 0x07 : 0x1E) << shown;
+        EXPECT_EQ(screen::readback::AttrAt(1, 1), c.mono ? 0x07 : 0x30) << shown;
+        EXPECT_EQ(screen::readback::AttrAt(2, 1), c.mono ? 0x70 : 0x2F) << shown;
+        EXPECT_EQ(screen::readback::AttrAt(3, 1), c.mono ? 0x07 : 0x1E) << shown;
     }
 }
 
@@ -166,8 +166,8 @@ TEST_F(Spine, UsesTheMonochromeSetOnAMonochromeScreen) {
     screen::headless::SetAdapterMode(7);
     SetUp();
     Run({Write("people.dbf", GridTable(3, 2))}, {KeyEsc});
-    EXPECT_EQ(screen::inspect::AttrAt(1, 1), 0x07);
-    EXPECT_EQ(screen::inspect::AttrAt(2, 1), 0x70);
+    EXPECT_EQ(screen::readback::AttrAt(1, 1), 0x07);
+    EXPECT_EQ(screen::readback::AttrAt(2, 1), 0x70);
     screen::headless::SetAdapterMode(3);
 }
 
@@ -327,8 +327,8 @@ TEST_F(Spine, EndsTheWayEachExitKeyAsks) {
         EXPECT_TRUE(screen::headless::TakenOver());
         EXPECT_EQ(screen::headless::ChosenEnding(), c.ending) << std::hex << c.key;
         EXPECT_EQ(screen::headless::PendingKeys(), 1) << std::hex << c.key;
-        EXPECT_TRUE(screen::inspect::Window().CursorVisible) << std::hex << c.key;
-        auto w = screen::inspect::Window();
+        EXPECT_TRUE(screen::readback::Window().CursorVisible) << std::hex << c.key;
+        auto w = screen::readback::Window();
         EXPECT_EQ(w.X1, 1);
         EXPECT_EQ(w.Y2, 25);
         switch (c.ending) {
@@ -336,15 +336,15 @@ TEST_F(Spine, EndsTheWayEachExitKeyAsks) {
             // The page stays, the two help rows are blanked in the start attribute.
             EXPECT_NE(Rows(3, 3).find("r1f1"), std::string::npos) << page;
             EXPECT_EQ(Rows(24, 25), Padded("") + Padded(""));
-            EXPECT_EQ(screen::inspect::DumpAttrs(24), "1-80:07");
-            EXPECT_EQ(screen::inspect::DumpAttrs(25), "1-80:07");
+            EXPECT_EQ(screen::readback::DumpAttrs(24), "1-80:07");
+            EXPECT_EQ(screen::readback::DumpAttrs(25), "1-80:07");
             EXPECT_EQ(w.CursorY, 23);
             EXPECT_EQ(w.CursorX, 1);
             break;
         case screen::Ending::Clear:
             EXPECT_EQ(Rows(1, 1) + Rows(25, 25), Padded("") + Padded(""));
             for (int row = 1; row <= 25; ++row)
-                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:07") << "row " << row;
+                EXPECT_EQ(screen::readback::DumpAttrs(row), "1-80:07") << "row " << row;
             EXPECT_EQ(w.CursorY, 1);
             EXPECT_EQ(w.CursorX, 1);
             break;
@@ -361,7 +361,7 @@ TEST_F(Spine, EndsAsEscWhenTheStartScreenCouldNotBeKept) {
     runtime::SetHeapLimit(0);
     Run({Write("people.dbf", GridTable(30, 2))}, {KeyX});
     EXPECT_EQ(screen::headless::ChosenEnding(), screen::Ending::Keep);
-    EXPECT_EQ(screen::inspect::Window().CursorY, 23);
+    EXPECT_EQ(screen::readback::Window().CursorY, 23);
     EXPECT_EQ(Rows(24, 25), Padded("") + Padded(""));
     runtime::SetHeapLimit(std::size_t{1} << 30);
 }
@@ -395,7 +395,7 @@ TEST_F(Spine, KeepsTheAttributeFoundAboveTheCursorForTheEnd) {
     screen::ClearViewport();
     Run({Write("people.dbf", GridTable(30, 2))}, {KeyQ});
     EXPECT_EQ(errors::SavedAttr, 0x1F);
-    EXPECT_EQ(screen::inspect::DumpAttrs(12), "1-80:1F");
+    EXPECT_EQ(screen::readback::DumpAttrs(12), "1-80:1F");
 }
 
 // --- The key help
@@ -433,8 +433,8 @@ TEST_F(Spine, DrawsTheKeyHelpByteForByteInBothSets) {
         Run(params, {KeyEsc});
         EXPECT_EQ(RowBytes(24), row24) << c.plain;
         EXPECT_EQ(RowBytes(25), row25) << c.plain;
-        EXPECT_EQ(screen::inspect::DumpAttrs(24), WithAttrs(attrs24, c.plain, c.marked));
-        EXPECT_EQ(screen::inspect::DumpAttrs(25), WithAttrs(attrs25, c.plain, c.marked));
+        EXPECT_EQ(screen::readback::DumpAttrs(24), WithAttrs(attrs24, c.plain, c.marked));
+        EXPECT_EQ(screen::readback::DumpAttrs(25), WithAttrs(attrs25, c.plain, c.marked));
     }
 }
 

@@ -69,8 +69,8 @@ class StructureViewTest : public BrowserTest {
         browser::StructureView(state_, clearAtEnd);
     }
 
-    screen::inspect::DrawCounters Delta(const screen::inspect::DrawCounters& before) {
-        screen::inspect::DrawCounters now = screen::inspect::Counters();
+    screen::readback::DrawCounters Delta(const screen::readback::DrawCounters& before) {
+        screen::readback::DrawCounters now = screen::readback::Counters();
         return {now.CellWrites - before.CellWrites, now.Scrolls - before.Scrolls};
     }
 };
@@ -172,9 +172,9 @@ TEST_F(StructureViewTest, NoFieldsShowsTheHeadingOnlyAndOnlyTheEndKeysAct) {
             EXPECT_EQ(state_.Key, end);
             EXPECT_EQ(screen::headless::PendingKeys(), 1);
             EXPECT_EQ(Rows(2, 23), Padded(Heading) + BlankRows(21));
-            EXPECT_EQ(screen::inspect::DumpAttrs(2), "1-80:2F");
+            EXPECT_EQ(screen::readback::DumpAttrs(2), "1-80:2F");
             for (int row = 3; row <= 23; ++row)
-                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
+                EXPECT_EQ(screen::readback::DumpAttrs(row), "1-80:1E") << "row " << row;
             EXPECT_EQ(Rows(1, 1), Padded(std::string(80, 'a')));
             EXPECT_EQ(Rows(24, 25), Padded(std::string(80, 'x')) + Padded(std::string(80, 'y')));
         }
@@ -188,13 +188,13 @@ TEST_F(StructureViewTest, ShortListsIgnoreEveryMove) {
         SCOPED_TRACE("fields=" + std::to_string(fields));
         Reopen(GridTable(0, fields));
         FillScreen();
-        auto before = screen::inspect::Counters();
+        auto before = screen::readback::Counters();
         Run({KeyEsc});
         const auto opening = Delta(before);
         const std::string shown = Rows(1, 25);
         EXPECT_EQ(Rows(2, 23), Padded(Heading) + GridRows(1, fields) + BlankRows(21 - fields));
 
-        before = screen::inspect::Counters();
+        before = screen::readback::Counters();
         Run({KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyUp, KeyDown, KeyDown, KeyPgDn, KeyEsc});
         const auto withMoves = Delta(before);
         EXPECT_EQ(withMoves.CellWrites, opening.CellWrites);
@@ -227,7 +227,7 @@ class StructureMoves : public StructureViewTest {
             Run(keys);
             EXPECT_EQ(Rows(2, 23), Padded(Heading) + GridRows(c.top, c.top + 20));
             for (int row = 3; row <= 23; ++row)
-                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
+                EXPECT_EQ(screen::readback::DumpAttrs(row), "1-80:1E") << "row " << row;
         }
     }
 };
@@ -284,12 +284,12 @@ TEST_F(StructureViewTest, ThousandAndMoreFieldsReachTheEnd) {
 // the 21 lines without clearing.
 TEST_F(StructureViewTest, LineMovesScrollAndPageMovesRedrawWithoutClearing) {
     Open(GridTable(0, 128));
-    auto before = screen::inspect::Counters();
+    auto before = screen::readback::Counters();
     screen::ScrollRegionUp(1, 3, 80, 23, 1);
     const auto scroll = Delta(before);
     ASSERT_EQ(scroll.Scrolls, 1u);
 
-    before = screen::inspect::Counters();
+    before = screen::readback::Counters();
     Run({KeyEsc});
     const auto opening = Delta(before);
 
@@ -309,7 +309,7 @@ TEST_F(StructureViewTest, LineMovesScrollAndPageMovesRedrawWithoutClearing) {
         SCOPED_TRACE("keys " + KeyNames(c.keys));
         std::vector<std::uint16_t> keys = c.keys;
         keys.push_back(KeyEsc);
-        before = screen::inspect::Counters();
+        before = screen::readback::Counters();
         Run(keys);
         const auto used = Delta(before);
         EXPECT_EQ(used.Scrolls - opening.Scrolls, c.scrolls);
@@ -335,8 +335,8 @@ TEST_F(StructureViewTest, EndKeysAndWhatTheyLeave) {
             EXPECT_EQ(Rows(1, 25), Padded(std::string(80, 'a')) + Padded(Heading) + list +
                                        Padded(std::string(80, 'x')) + Padded(std::string(80, 'y')));
             for (int row = 3; row <= 23; ++row)
-                EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:1E") << "row " << row;
-            const auto w = screen::inspect::Window();
+                EXPECT_EQ(screen::readback::DumpAttrs(row), "1-80:1E") << "row " << row;
+            const auto w = screen::readback::Window();
             EXPECT_EQ(w.X1, 1);
             EXPECT_EQ(w.Y1, 3);
             EXPECT_EQ(w.X2, 80);
@@ -358,9 +358,9 @@ TEST_F(StructureViewTest, DrawsInTheAttributeSetInUse) {
         browser::ScreenAttrs[i] = browser::MonoAttrs[i];
     screen::CurrentAttr = browser::ScreenAttrs[0];
     Run({KeyQ});
-    EXPECT_EQ(screen::inspect::DumpAttrs(2), "1-80:70");
+    EXPECT_EQ(screen::readback::DumpAttrs(2), "1-80:70");
     for (int row = 3; row <= 23; ++row)
-        EXPECT_EQ(screen::inspect::DumpAttrs(row), "1-80:07") << "row " << row;
+        EXPECT_EQ(screen::readback::DumpAttrs(row), "1-80:07") << "row " << row;
     EXPECT_EQ(Rows(2, 5), Padded(Heading) + GridRows(1, 3));
 }
 

@@ -15,7 +15,7 @@
 #include "errors_fixture.h"
 #include "runtime/runtime.h"
 #include "screen/headless.h"
-#include "screen/inspect.h"
+#include "screen/readback.h"
 #include "screen/screen.h"
 
 namespace {
@@ -34,10 +34,10 @@ runtime::ExitProcedure NextExit = nullptr;
 
 void TellScreen() {
     runtime::ExitProc = NextExit;
-    std::string s = screen::inspect::DumpText(1, 25);
+    std::string s = screen::readback::DumpText(1, 25);
     for (int row = 1; row <= 25; ++row)
-        s += "attrs " + std::to_string(row) + " " + screen::inspect::DumpAttrs(row) + "\n";
-    screen::inspect::WindowState w = screen::inspect::Window();
+        s += "attrs " + std::to_string(row) + " " + screen::readback::DumpAttrs(row) + "\n";
+    screen::readback::WindowState w = screen::readback::Window();
     s += "window " + std::to_string(w.X1) + "," + std::to_string(w.Y1) + "," +
          std::to_string(w.X2) + "," + std::to_string(w.Y2) + " cursor " +
          std::to_string(w.CursorX) + "," + std::to_string(w.CursorY) +

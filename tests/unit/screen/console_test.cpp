@@ -7,10 +7,10 @@
 
 namespace {
 
-using screen::inspect::AttrAt;
-using screen::inspect::CharAt;
-using screen::inspect::DumpAttrs;
-using screen::inspect::DumpText;
+using screen::readback::AttrAt;
+using screen::readback::CharAt;
+using screen::readback::DumpAttrs;
+using screen::readback::DumpText;
 using screen_test::FillRows;
 using screen_test::ScreenTest;
 
@@ -74,7 +74,7 @@ TEST_F(ScreenTest, OutputWrapsAndScrollsWithinTheWindow) {
     runtime::WriteLn();
     runtime::WriteLn("x");
     runtime::Write("y"); // past the last row: the window scrolls up by one
-    EXPECT_EQ(screen::inspect::Counters().Scrolls, 1u);
+    EXPECT_EQ(screen::readback::Counters().Scrolls, 1u);
     EXPECT_EQ(CharAt(5, 11), 'a');
     EXPECT_EQ(CharAt(6, 11), 'x');
     EXPECT_EQ(CharAt(7, 11), 'y');

@@ -9,9 +9,9 @@
 
 namespace {
 
-using screen::inspect::AttrAt;
-using screen::inspect::CharAt;
-using screen::inspect::DumpAttrs;
+using screen::readback::AttrAt;
+using screen::readback::CharAt;
+using screen::readback::DumpAttrs;
 using screen_test::Fill;
 using screen_test::FillRows;
 using screen_test::ScreenTest;
@@ -42,13 +42,13 @@ TEST_F(ScreenTest, InitialiseStartsBlankWithWholeScreenWindow) {
     screen::Initialise();
     EXPECT_EQ(DumpAttrs(5), "1-80:07");
     EXPECT_EQ(CharAt(5, 5), ' ');
-    auto w = screen::inspect::Window();
+    auto w = screen::readback::Window();
     EXPECT_EQ(std::vector<int>({w.X1, w.Y1, w.X2, w.Y2, w.CursorX, w.CursorY}),
               std::vector<int>({1, 1, 80, 25, 1, 1}));
     EXPECT_EQ(screen::CurrentAttr, 0x07);
     EXPECT_EQ(screen::VideoMode, 3);
     EXPECT_TRUE(screen::UseBiosScroll);
-    EXPECT_EQ(screen::inspect::Counters().CellWrites, 0u);
+    EXPECT_EQ(screen::readback::Counters().CellWrites, 0u);
 }
 
 TEST_F(ScreenTest, InitialiseReadsTheAdapterMode) {
@@ -91,7 +91,7 @@ TEST_F(ScreenTest, PutTextOffTheScreenWritesNothing) {
         screen::PutText("abc", static_cast<std::uint8_t>(row), 1, 0x4E);
     for (int col : {81, 200, 255})
         screen::PutText("abc", 1, static_cast<std::uint8_t>(col), 0x4E);
-    EXPECT_EQ(screen::inspect::Counters().CellWrites, 0u);
+    EXPECT_EQ(screen::readback::Counters().CellWrites, 0u);
     for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(DumpAttrs(row), "1-80:07") << "row=" << row;
 }
@@ -194,7 +194,7 @@ TEST(ScrollRegion, MovesTheRectangleAndBlanksFreedRowsInCurrentAttr) {
             screen::UseBiosScroll = bios;
             FillRows();
             screen::CurrentAttr = 0x4E;
-            auto before = screen::inspect::Counters().Scrolls;
+            auto before = screen::readback::Counters().Scrolls;
             auto fn = c.up ? screen::ScrollRegionUp : screen::ScrollRegionDown;
             fn(static_cast<std::uint8_t>(c.x1), static_cast<std::uint8_t>(c.y1),
                static_cast<std::uint8_t>(c.x2), static_cast<std::uint8_t>(c.y2),
@@ -203,7 +203,7 @@ TEST(ScrollRegion, MovesTheRectangleAndBlanksFreedRowsInCurrentAttr) {
                               "," + std::to_string(c.y1) + "," + std::to_string(c.x2) + "," +
                               std::to_string(c.y2) + " lines=" + std::to_string(c.lines) +
                               " bios=" + std::to_string(bios);
-            EXPECT_EQ(screen::inspect::Counters().Scrolls, before + 1) << ctx;
+            EXPECT_EQ(screen::readback::Counters().Scrolls, before + 1) << ctx;
             int from = std::max(c.y1 - 1, 1);
             int to = std::min(c.y2 + 1, 25);
             EXPECT_EQ(LettersInColumn(c.x1, from, to), c.rows) << ctx;
@@ -230,13 +230,13 @@ TEST(ScrollRegion, MovesTheRectangleAndBlanksFreedRowsInCurrentAttr) {
 
 TEST_F(ScreenTest, ScrollOfAnEmptyOrOffScreenRectangleDoesNothing) {
     FillRows();
-    auto writes = screen::inspect::Counters().CellWrites;
+    auto writes = screen::readback::Counters().CellWrites;
     screen::ScrollRegionUp(10, 5, 9, 8, 1);
     screen::ScrollRegionDown(1, 9, 80, 8, 1);
     screen::ScrollRegionUp(81, 1, 90, 5, 1);
     screen::ScrollRegionUp(1, 26, 80, 30, 1);
-    EXPECT_EQ(screen::inspect::Counters().CellWrites, writes);
-    EXPECT_EQ(screen::inspect::Counters().Scrolls, 0u);
+    EXPECT_EQ(screen::readback::Counters().CellWrites, writes);
+    EXPECT_EQ(screen::readback::Counters().Scrolls, 0u);
 }
 
 TEST_F(ScreenTest, ScrollIsClippedToTheScreen) {
@@ -268,7 +268,7 @@ TEST(SetViewport, IgnoredUnlessTheRectangleIsOnTheScreen) {
         screen::MoveCursor(3, 4);
         screen::SetViewport(static_cast<std::uint8_t>(c.x1), static_cast<std::uint8_t>(c.y1),
                             static_cast<std::uint8_t>(c.x2), static_cast<std::uint8_t>(c.y2));
-        auto w = screen::inspect::Window();
+        auto w = screen::readback::Window();
         std::vector<int> got = {w.X1, w.Y1, w.X2, w.Y2, w.CursorX, w.CursorY};
         std::vector<int> want = c.taken ? std::vector<int>{c.x1, c.y1, c.x2, c.y2, c.x1, c.y1}
                                         : std::vector<int>{2, 2, 60, 20, 4, 5};
@@ -298,7 +298,7 @@ TEST(MoveCursor, CountsInTheWindowAndIgnoresPositionsOutsideIt) {
         int wantY = c.moved ? c.y : 5;
         EXPECT_EQ(screen::CursorColumn(), wantX) << "x=" << c.x << " y=" << c.y;
         EXPECT_EQ(screen::CursorRow(), wantY) << "x=" << c.x << " y=" << c.y;
-        auto w = screen::inspect::Window();
+        auto w = screen::readback::Window();
         EXPECT_EQ(w.CursorX, 10 + wantX) << "x=" << c.x;
         EXPECT_EQ(w.CursorY, 5 + wantY) << "y=" << c.y;
     }
@@ -320,7 +320,7 @@ TEST_F(ScreenTest, ClearViewportBlanksOnlyTheWindowInCurrentAttr) {
     EXPECT_EQ(RowText(24), std::string(80, '#'));
     EXPECT_EQ(screen::CursorColumn(), 1);
     EXPECT_EQ(screen::CursorRow(), 1);
-    EXPECT_EQ(screen::inspect::Window().CursorY, 3);
+    EXPECT_EQ(screen::readback::Window().CursorY, 3);
 }
 
 TEST_F(ScreenTest, SetVideoModeClearsAndResetsTheWindowButKeepsCurrentAttr) {
@@ -331,7 +331,7 @@ TEST_F(ScreenTest, SetVideoModeClearsAndResetsTheWindowButKeepsCurrentAttr) {
     EXPECT_EQ(screen::VideoMode, 1);
     EXPECT_EQ(RowText(10), std::string(80, ' '));
     EXPECT_EQ(DumpAttrs(10), "1-80:07");
-    auto w = screen::inspect::Window();
+    auto w = screen::readback::Window();
     EXPECT_EQ(std::vector<int>({w.X1, w.Y1, w.X2, w.Y2, w.CursorX, w.CursorY}),
               std::vector<int>({1, 1, 80, 25, 1, 1}));
     EXPECT_EQ(screen::CurrentAttr, 0x1E);
@@ -346,7 +346,7 @@ TEST_F(ScreenTest, RefreshVideoStateRestoresTheWholeScreenWindow) {
     screen::MoveCursor(5, 5);
     screen::headless::SetAdapterMode(7);
     screen::RefreshVideoState();
-    auto w = screen::inspect::Window();
+    auto w = screen::readback::Window();
     EXPECT_EQ(std::vector<int>({w.X1, w.Y1, w.X2, w.Y2}), std::vector<int>({1, 1, 80, 25}));
     EXPECT_EQ(screen::VideoMode, 7);
     EXPECT_EQ(screen::CursorRow(), 7); // the cursor stays where it was on the screen
@@ -371,11 +371,11 @@ TEST(NormalCursorShape, ScanLinesByModeAndRows) {
 
 TEST_F(ScreenTest, HideAndShowNormalCursor) {
     screen::HideCursor();
-    EXPECT_FALSE(screen::inspect::Window().CursorVisible);
+    EXPECT_FALSE(screen::readback::Window().CursorVisible);
     screen::headless::SetAdapterMode(7);
     screen::RefreshVideoState();
     screen::ShowNormalCursor();
-    EXPECT_TRUE(screen::inspect::Window().CursorVisible);
+    EXPECT_TRUE(screen::readback::Window().CursorVisible);
     EXPECT_EQ(screen::Cursor.StartLine, 11);
     EXPECT_EQ(screen::Cursor.EndLine, 12);
 }
@@ -446,8 +446,8 @@ TEST_F(ScreenTest, CellWritesCountEveryCellWritten) {
     screen::ScrollRegionUp(1, 1, 10, 3, 1); // 30
     screen::SetViewport(1, 1, 5, 2);
     screen::ClearViewport(); // 10
-    EXPECT_EQ(screen::inspect::Counters().CellWrites, 46u);
-    EXPECT_EQ(screen::inspect::Counters().Scrolls, 1u);
+    EXPECT_EQ(screen::readback::Counters().CellWrites, 46u);
+    EXPECT_EQ(screen::readback::Counters().Scrolls, 1u);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 #include "runtime/runtime.h"
 #include "screen/headless.h"
-#include "screen/inspect.h"
+#include "screen/readback.h"
 #include "screen/screen.h"
 
 namespace screen_test {

@@ -91,9 +91,9 @@ using screen_test::ScreenTest;
 
 TEST_F(ScreenTest, DumpTextShowsCodePage437AsUtf8) {
     screen::PutText(std::string("\x18\x19\x00\xBA\x10z", 6), 3, 1, 0x1E);
-    std::string row = screen::inspect::DumpText(3, 3);
+    std::string row = screen::readback::DumpText(3, 3);
     EXPECT_EQ(row, "↑↓ ║►z" + std::string(74, ' ') + "\n");
-    EXPECT_EQ(screen::inspect::DumpText(24, 30),
+    EXPECT_EQ(screen::readback::DumpText(24, 30),
               std::string(80, ' ') + "\n" + std::string(80, ' ') + "\n");
 }
 
@@ -101,9 +101,9 @@ TEST_F(ScreenTest, DumpAttrsGivesRuns) {
     screen::PutText(std::string(45, ' '), 24, 1, 0x36);
     screen::PutText(std::string(35, ' '), 24, 46, 0x3E);
     screen::PutText("x", 24, 80, 0x07);
-    EXPECT_EQ(screen::inspect::DumpAttrs(24), "1-45:36 46-79:3E 80-80:07");
-    EXPECT_EQ(screen::inspect::DumpAttrs(1), "1-80:07");
-    EXPECT_EQ(screen::inspect::DumpAttrs(0), "");
+    EXPECT_EQ(screen::readback::DumpAttrs(24), "1-45:36 46-79:3E 80-80:07");
+    EXPECT_EQ(screen::readback::DumpAttrs(1), "1-80:07");
+    EXPECT_EQ(screen::readback::DumpAttrs(0), "");
 }
 
 } // namespace

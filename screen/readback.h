@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace screen::inspect {
+namespace screen::readback {
 
 // Rows FromRow to ToRow (1-based) as text, code page 437 shown as UTF-8,
 // each row 80 characters followed by '\n'.
@@ -31,4 +31,4 @@ struct WindowState {
 };
 WindowState Window();
 
-} // namespace screen::inspect
+} // namespace screen::readback

@@ -1,6 +1,6 @@
 // Reading the grid from outside the program: text, attribute runs, cells,
 // counters and the window.
-#include "screen/inspect.h"
+#include "screen/readback.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "screen/cp437.h"
 #include "screen/present.h"
 
-namespace screen::inspect {
+namespace screen::readback {
 
 namespace {
 
@@ -69,4 +69,4 @@ WindowState Window() {
             Cursor.Col,        Cursor.Row,        Cursor.Visible};
 }
 
-} // namespace screen::inspect
+} // namespace screen::readback
