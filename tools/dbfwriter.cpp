@@ -110,4 +110,17 @@ bool WriteFile(const std::string& path, const Table& t) {
     return WriteBytes(path, Bytes(t));
 }
 
+Table GridTable(int records, int fields, int width) {
+    Table t;
+    for (int f = 1; f <= fields; ++f)
+        t.Fields.push_back({"F" + std::to_string(f), 'C', static_cast<std::uint8_t>(width), 0});
+    for (int r = 1; r <= records; ++r) {
+        std::vector<std::string> values;
+        for (int f = 1; f <= fields; ++f)
+            values.push_back("r" + std::to_string(r) + "f" + std::to_string(f));
+        t.Records.push_back(RecordOf(t, values));
+    }
+    return t;
+}
+
 } // namespace dbfwriter

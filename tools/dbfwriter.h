@@ -40,6 +40,11 @@ struct Table {
 // blanks (or cut) to its field's length, numbers right-aligned.
 std::string RecordOf(const Table& t, const std::vector<std::string>& values);
 
+// A table of Records records and Fields character fields of width Width
+// named F1, F2..., whose cells read "r<record>f<field>": every cell tells
+// where it came from.
+Table GridTable(int records, int fields, int width = 10);
+
 // The whole file.
 std::string Bytes(const Table& t);
 

@@ -14,20 +14,7 @@ namespace {
 
 using e2e::Padded;
 
-// A table of Records records and Fields character fields F1, F2... of 10
-// bytes, whose cells read "r<record>f<field>".
-dbfwriter::Table GridTable(int records, int fields) {
-    dbfwriter::Table t;
-    for (int f = 1; f <= fields; ++f)
-        t.Fields.push_back({"F" + std::to_string(f), 'C', 10, 0});
-    for (int r = 1; r <= records; ++r) {
-        std::vector<std::string> values;
-        for (int f = 1; f <= fields; ++f)
-            values.push_back("r" + std::to_string(r) + "f" + std::to_string(f));
-        t.Records.push_back(dbfwriter::RecordOf(t, values));
-    }
-    return t;
-}
+using dbfwriter::GridTable;
 
 // Rows 2 to 23 of the page of records First to First + 20 and fields
 // FirstField to LastField, as the unit tests build them.

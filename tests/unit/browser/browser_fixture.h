@@ -120,19 +120,6 @@ class BrowserTest : public ::testing::Test {
     std::string path_;
 };
 
-// A table of Records records and Fields fields of width Width named F1, F2...
-// whose cells read "r<record>f<field>".
-inline dbfwriter::Table GridTable(int records, int fields, int width = 10) {
-    dbfwriter::Table t;
-    for (int f = 1; f <= fields; ++f)
-        t.Fields.push_back({"F" + std::to_string(f), 'C', static_cast<std::uint8_t>(width), 0});
-    for (int r = 1; r <= records; ++r) {
-        std::vector<std::string> values;
-        for (int f = 1; f <= fields; ++f)
-            values.push_back("r" + std::to_string(r) + "f" + std::to_string(f));
-        t.Records.push_back(dbfwriter::RecordOf(t, values));
-    }
-    return t;
-}
+using dbfwriter::GridTable;
 
 } // namespace browser_test
