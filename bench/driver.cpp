@@ -28,6 +28,7 @@
 
 #include <vterm.h>
 
+#include "bench_table.h"
 #include "tools/dbfwriter.h"
 
 namespace {
@@ -130,38 +131,18 @@ bool OnPath(const std::string& program) {
 
 // ---------------------------------------------------------------- tables
 
-// About 60 bytes a record: a record number and 13 short text fields whose
-// names are wider than their data, so that the fields span more than one
-// field page and Right and End have work to do.
-constexpr int TextFields = 13;
+using bench::CellValue;
+using bench::TextFields;
 
 dbfwriter::Table TableShape(std::int32_t records) {
-    dbfwriter::Table t;
-    t.Fields.push_back({"ID", 'N', 8, 0});
-    for (int f = 2; f <= TextFields + 1; ++f) {
-        char name[12];
-        std::snprintf(name, sizeof name, "FIELD%02d", f);
-        t.Fields.push_back({name, 'C', 4, 0});
-    }
+    dbfwriter::Table t = bench::TableShape();
     t.RecordCount = records;
     t.EndOfFileMarker = false;
     return t;
 }
 
-// The text of field F (2 to 14) of record R: a letter and three digits.
-std::string CellValue(std::int32_t r, int f) {
-    char cell[8];
-    std::snprintf(cell, sizeof cell, "%c%03d", 'a' + (r + f) % 26,
-                  static_cast<int>((static_cast<std::int64_t>(r) * 7 + f) % 1000));
-    return cell;
-}
-
 std::string RecordBytes(const dbfwriter::Table& shape, std::int32_t r) {
-    std::vector<std::string> values;
-    values.push_back(std::to_string(r));
-    for (int f = 2; f <= TextFields + 1; ++f)
-        values.push_back(CellValue(r, f));
-    return " " + dbfwriter::RecordOf(shape, values);
+    return " " + bench::RecordOf(shape, r);
 }
 
 std::string TablePath(std::int32_t records) {

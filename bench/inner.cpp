@@ -18,35 +18,19 @@
 #include "screen/readback.h"
 #include "screen/screen.h"
 #include "table/table.h"
+#include "bench_table.h"
 #include "tools/dbfwriter.h"
 
 namespace {
 
 constexpr std::int32_t TableRecords = 100000;
-constexpr int TextFields = 13;
 
 std::string TablePath;
 
-// The driver's table shape: a record number and 13 four-byte text fields,
-// 61 bytes a record.
 dbfwriter::Table MakeTable(std::int32_t records) {
-    dbfwriter::Table t;
-    t.Fields.push_back({"ID", 'N', 8, 0});
-    for (int f = 2; f <= TextFields + 1; ++f) {
-        char name[12];
-        std::snprintf(name, sizeof name, "FIELD%02d", f);
-        t.Fields.push_back({name, 'C', 4, 0});
-    }
-    for (std::int32_t r = 1; r <= records; ++r) {
-        std::vector<std::string> values{std::to_string(r)};
-        for (int f = 2; f <= TextFields + 1; ++f) {
-            char cell[8];
-            std::snprintf(cell, sizeof cell, "%c%03d", 'a' + (r + f) % 26,
-                          static_cast<int>((static_cast<std::int64_t>(r) * 7 + f) % 1000));
-            values.push_back(cell);
-        }
-        t.Records.push_back(dbfwriter::RecordOf(t, values));
-    }
+    dbfwriter::Table t = bench::TableShape();
+    for (std::int32_t r = 1; r <= records; ++r)
+        t.Records.push_back(bench::RecordOf(t, r));
     return t;
 }
 

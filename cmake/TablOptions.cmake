@@ -6,6 +6,11 @@ function(tabl_set_options target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+    # g++ 12 warns falsely about std::string's own copies when it inlines
+    # them at -O3 (its -Wrestrict in char_traits.h).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(TABL_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
