@@ -849,7 +849,8 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         }
         r.WallTo = WallMicros();
         Grid after = Snapshot(t);
-        r.Ms = Millis(k.Settled - sent);
+        // A key that sends nothing has no frame to time.
+        r.Ms = k.Bytes == 0 ? 0 : Millis(k.Settled - sent);
         // Start to the key's frame, leaving out the driver's own waits
         // between: what a user who pressed the key at once would see.
         r.FromStartMs = firstPageMs + r.Ms;
