@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <csignal>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -196,6 +197,67 @@ TermKey FromCurses(int code) {
     return TermKey::None;
 }
 
+// Ctrl+Z: curses gives the terminal back and takes it again on `fg`, but
+// knows nothing of bracketed paste, which the shell must not inherit and the
+// program needs again when it resumes. Both handlers are async-signal-safe:
+// write() and the chained curses handler only.
+struct sigaction CursesStop {};
+bool StopHooked = false;
+// Set on resuming: curses has put its own stop handler back by then, so
+// ours is hooked in again before the next key.
+volatile std::sig_atomic_t Continued = 0;
+
+void OnStop(int sig) {
+    WriteAll(PasteOff);
+    if (CursesStop.sa_handler != SIG_DFL && CursesStop.sa_handler != SIG_IGN &&
+        CursesStop.sa_handler != nullptr) {
+        CursesStop.sa_handler(sig);
+        return;
+    }
+    // No curses handler: stop as the default action would, with the signal
+    // let through while this handler runs.
+    sigset_t stop, old;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    signal(SIGTSTP, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &stop, &old);
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    signal(SIGTSTP, OnStop);
+}
+
+void OnContinue(int) {
+    Continued = 1;
+    if (Taken)
+        WriteAll(PasteOn);
+}
+
+void HookStop() {
+    if (StopHooked)
+        return;
+    struct sigaction ours {};
+    ours.sa_handler = OnStop;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    if (sigaction(SIGTSTP, &ours, &previous) != 0)
+        return;
+    // Still ours (a SIGCONT without a stop): the chained handler stays.
+    if (previous.sa_handler != OnStop)
+        CursesStop = previous;
+    if (CursesStop.sa_handler == SIG_IGN) {
+        // Job control is off for us (an orphaned group): leave it off.
+        sigaction(SIGTSTP, &CursesStop, nullptr);
+        return;
+    }
+    struct sigaction cont {};
+    cont.sa_handler = OnContinue;
+    sigemptyset(&cont.sa_mask);
+    cont.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &cont, nullptr);
+    StopHooked = true;
+}
+
 void Repaint() {
     werase(stdscr);
     clearok(stdscr, TRUE);
@@ -314,6 +376,7 @@ bool TakeOver() {
     ShownCursor = -1;
     Frame();
     WriteAll(PasteOn);
+    HookStop();
     return true;
 }
 
@@ -406,6 +469,11 @@ std::uint16_t ReadKey() {
     }
     int failures = 0;
     for (;;) {
+        if (Continued) {
+            Continued = 0;
+            StopHooked = false;
+            HookStop();
+        }
         int wait = keys::WaitMs(Decoder);
         wtimeout(stdscr, wait);
         wint_t ch = 0;
