@@ -97,6 +97,35 @@ TEST(KitInput, PastedTextAndUnknownSequencesAreNoKeys) {
     EXPECT_EQ(t.WaitExit(), 0);
 }
 
+// Ctrl+Z gives the terminal back to the shell; `fg` brings the screen back
+// as it was, with pasted text still dropped, twice in a row. (The shell
+// echoes the stopped job's status at once; the demo's own end shows as the
+// status of the last `fg`.)
+TEST(KitSuspend, CtrlZGivesTheTerminalBackAndFgBringsTheScreenBack) {
+    Tmux t;
+    t.Start(e2e::KitDemoPath() + " --echo");
+    ASSERT_TRUE(t.WaitFor("Echo mode")) << t.Screen();
+    t.Keys({"Down"});
+    ASSERT_EQ(WaitForKey(t, 1), 0x5000) << t.Screen();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        t.Keys({"C-z"});
+        ASSERT_TRUE(t.WaitFor("Stopped")) << t.Screen();
+        EXPECT_EQ(t.PaneFormat("alternate_on"), "0");
+        t.Type(round == 1 ? "clear; fg" : "clear; fg; echo \"FG:$?\"");
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitFor("Echo mode")) << t.Screen();
+        EXPECT_NE(t.Screen().find("KEY #1 = 5000"), std::string::npos) << t.Screen();
+        t.Command({"set-buffer", "qQxX\x1b"});
+        t.Command({"paste-buffer", "-p", "-t", "0"});
+    }
+    t.Keys({"Up"});
+    EXPECT_EQ(WaitForKey(t, 2), 0x4800) << t.Screen();
+    EXPECT_EQ(t.Screen().find("KEY #3"), std::string::npos) << t.Screen();
+    t.Keys({"F10"});
+    EXPECT_TRUE(t.WaitFor("FG:0")) << t.Screen();
+}
+
 TEST(KitColours, AttributesShowInTheirTerminalColours) {
     struct Case {
         const char* term;
