@@ -21,14 +21,18 @@ struct SignalEntry {
     bool Fault; // on the alternate stack with the fault context; else an ending
 };
 
-constexpr std::array<SignalEntry, 7> Signals{{
+// SIGABRT is the crash of the C and C++ libraries' own checks (a corrupt
+// heap, std::terminate); SIGQUIT is Ctrl+\ on the terminal.
+constexpr std::array<SignalEntry, 9> Signals{{
     {SIGFPE, true},
     {SIGSEGV, true},
     {SIGBUS, true},
     {SIGILL, true},
+    {SIGABRT, true},
     {SIGINT, false},
     {SIGTERM, false},
     {SIGHUP, false},
+    {SIGQUIT, false},
 }};
 
 constexpr std::uint16_t CodeDivideError = 200;
@@ -113,7 +117,7 @@ void OnFault(int signo, siginfo_t* info, void* raw) {
     FaultDepth = FaultDepth - 1;
 }
 
-// SIGINT, SIGTERM, SIGHUP: the exit procedures in signal context, then the
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: the exit procedures in signal context, then the
 // end. Async-signal-safe: stores, the chain (whose procedures check
 // InSignalContext()) and _exit.
 void OnEnding(int signo) {

@@ -61,7 +61,16 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // Opens Path (NUL-terminated in its buffer) without ever blocking; -1 and
 // errno on failure.
+// OpenPath's answer for a name that is there but no regular file.
+constexpr int NotRegular = -2;
+
+// Anything but a regular file is refused before it is opened: opening a
+// device can rewind a tape or arm a watchdog, and a socket cannot be opened
+// at all. The check after the open stays, for a file swapped in between.
 int OpenPath(const PathBuffer& path) {
+    struct stat st {};
+    if (::stat(path.Chars.data(), &st) == 0 && !S_ISREG(st.st_mode))
+        return NotRegular;
     return ::open(path.Chars.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
@@ -145,7 +154,7 @@ void OpenFile(File& f, std::string_view name, std::string_view defaultExt) {
     path.Chars[path.Size()] = '\0';
 
     int fd = OpenPath(path);
-    if (fd < 0 && errno == ENOENT) {
+    if (fd == -1 && errno == ENOENT) {
         PathBuffer found;
         std::uint16_t code = MatchLeaf(dir, leafName, found);
         if (code != 0) {
@@ -154,6 +163,10 @@ void OpenFile(File& f, std::string_view name, std::string_view defaultExt) {
         }
         path = found;
         fd = OpenPath(path);
+    }
+    if (fd == NotRegular) {
+        PendingResult = DosAccessDenied;
+        return;
     }
     if (fd < 0) {
         PendingResult = DosCodeFor(errno);

@@ -268,11 +268,12 @@ FaultHandler DefaultHandler(Vector v);
 FaultHandler GetVector(Vector v);
 void SetVector(Vector v, FaultHandler handler);
 
-// Whether the fault signals (SIGFPE, SIGSEGV, SIGBUS, SIGILL on an alternate
-// stack, and SIGINT, SIGTERM, SIGHUP) are installed. SIGSEGV on the stack's
-// guard ends with code 202, other crash signals with 216, both through the
-// unpatched entry; SIGINT, SIGTERM and SIGHUP run the exit procedures in
-// signal context and end with 128 + the signal number.
+// Whether the fault signals (SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGABRT on an
+// alternate stack, and SIGINT, SIGTERM, SIGHUP, SIGQUIT) are installed.
+// SIGSEGV on the stack's guard ends with code 202, other crash signals with
+// 216, both through the unpatched entry; SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// run the exit procedures in signal context and end with 128 + the signal
+// number.
 bool FaultSignalsInstalled();
 
 // For tests: makes OffersEntryHook() and FaultSignalsInstalled() answer

@@ -46,6 +46,9 @@ bool Utf8 = false;
 int TermColours = 0;
 std::uint16_t Adapter = 3;
 bool Taken = false;
+// Whether the terminal has an alternate screen (terminfo's smcup): without
+// one the program draws on the normal screen, and the endings allow for it.
+bool AltScreen = true;
 SCREEN* Term = nullptr;
 struct termios SavedTermios {};
 bool HaveTermios = false;
@@ -267,18 +270,22 @@ void Repaint() {
 
 // Keep: the grid rows from the top down to the cursor row, in their
 // colours, each with a line end; a blank cursor row is left out.
-void WriteKeptRows() {
-    static OutBuffer out;
-    out.Length = 0;
+// The rows an ending keeps: from the top down to the cursor's row, less
+// that row when it is blank.
+int KeptRows() {
     int last = Cursor.Row;
-    bool blankCursorRow = true;
     for (int col = 1; col <= ScreenCols; ++col) {
         std::uint8_t ch = Grid[(last - 1) * ScreenCols + col - 1].Char;
         if (ch != ' ' && ch != 0)
-            blankCursorRow = false;
+            return last;
     }
-    if (blankCursorRow)
-        --last;
+    return last - 1;
+}
+
+void WriteKeptRows() {
+    static OutBuffer out;
+    out.Length = 0;
+    int last = KeptRows();
     bool mono = Mono();
     for (int row = 1; row <= last; ++row) {
         const Cell* cells = &Grid[(row - 1) * ScreenCols];
@@ -304,6 +311,20 @@ void WriteKeptRows() {
         Append(out, "\r\n");
     }
     Flush(out);
+}
+
+// A string capability of the terminal, or nullptr when it has none.
+const char* Capability(const char* name) {
+    char* value = tigetstr(name);
+    return (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == 0) ? nullptr
+                                                                                     : value;
+}
+
+// The cursor to column 1 of a 1-based row, with the terminal's own sequence.
+void CursorToRow(int row) {
+    const char* cup = Capability("cup");
+    if (cup != nullptr)
+        WriteAll(tiparm(cup, row - 1, 0));
 }
 
 } // namespace
@@ -339,6 +360,11 @@ bool TakeOver() {
         return true;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return false;
+    // A terminal type that is unknown, or that cannot place the cursor, can
+    // show no page.
+    if (cur_term == nullptr || Capability("cup") == nullptr)
+        return false;
+    AltScreen = Capability("smcup") != nullptr;
     HaveTermios = tcgetattr(STDIN_FILENO, &SavedTermios) == 0;
     Term = newterm(nullptr, stdout, stdin);
     if (Term == nullptr)
@@ -415,12 +441,17 @@ void NoteScroll(int y1, int y2, int count, bool up) {
     if (!Taken || !ShownValid || y2 > getmaxy(stdscr))
         return;
     auto row = [](int r) { return Shown.begin() + (r - 1) * ScreenCols; };
+    // The stale marks move with the rows, so that two scrolls before one
+    // frame still draw every row whose terminal content is unknown.
+    auto stale = [](int r) { return RowStale.begin() + r; };
     if (up) {
         std::copy(row(y1 + count), row(y2 + 1), row(y1));
+        std::copy(stale(y1 + count), stale(y2 + 1), stale(y1));
         for (int r = y2 - count + 1; r <= y2; ++r)
             RowStale[static_cast<std::size_t>(r)] = true;
     } else {
         std::copy_backward(row(y1), row(y2 - count + 1), row(y2 + 1));
+        std::copy_backward(stale(y1), stale(y2 - count + 1), stale(y2 + 1));
         for (int r = y1; r < y1 + count; ++r)
             RowStale[static_cast<std::size_t>(r)] = true;
     }
@@ -514,6 +545,25 @@ void GiveBack(Ending ending) {
     Taken = false;
     if (HaveTermios)
         tcsetattr(STDIN_FILENO, TCSANOW, &SavedTermios);
+    if (!AltScreen) {
+        // The page was drawn on the normal screen itself: what was there
+        // before is gone. Keep leaves the page and puts the prompt below
+        // it; Restore puts back the grid's copy of the start screen.
+        switch (ending) {
+        case Ending::Restore:
+            WriteAll(ClearNormalScreen);
+            WriteKeptRows();
+            break;
+        case Ending::Clear:
+            WriteAll(ClearNormalScreen);
+            break;
+        case Ending::Keep:
+            CursorToRow(std::min(KeptRows(), int{ScreenRows}));
+            WriteAll("\r\n");
+            break;
+        }
+        return;
+    }
     switch (ending) {
     case Ending::Restore:
         break;

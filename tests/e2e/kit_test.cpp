@@ -221,6 +221,47 @@ INSTANTIATE_TEST_SUITE_P(Keys, KitEndings,
                                            EndingCase{"x", "restore"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// TERM=linux has no alternate screen: the page is drawn on the normal
+// screen, so Esc leaves it there once with the shell below it, and X puts
+// back the grid's copy of the start screen (the banner) at the top.
+TEST(KitEndingsWithoutAlternateScreen, KeepAndRestoreDrawEachRowOnce) {
+    struct Case {
+        const char* key;
+        const char* name;
+    };
+    for (Case c : {Case{"Escape", "keep"}, Case{"x", "restore"}}) {
+        Tmux t;
+        t.Start(e2e::KitDemoPath(), "linux");
+        ASSERT_TRUE(t.WaitFor("Kit demo: full screen")) << t.Screen();
+        t.Keys({c.key});
+        ASSERT_EQ(t.WaitExit(), 0) << c.name << "\n" << t.Screen();
+        std::vector<std::string> rows = e2e::Lines(t.Screen());
+        auto count = [&rows](const std::string& text) {
+            int n = 0;
+            for (const std::string& r : rows)
+                n += r.find(text) != std::string::npos ? 1 : 0;
+            return n;
+        };
+        if (std::string(c.name) == "keep") {
+            EXPECT_EQ(count("Kit demo: full screen"), 1) << t.Screen();
+            EXPECT_EQ(rows[0].find("Kit demo: full screen"), 0u) << t.Screen();
+        } else {
+            EXPECT_EQ(count("full screen"), 0) << t.Screen();
+            EXPECT_EQ(count("Kit demo banner"), 1) << t.Screen();
+        }
+        EXPECT_EQ(count("EXIT:0"), 1) << t.Screen();
+        ExpectTerminalUsable(t, c.name);
+    }
+}
+
+// A terminal that cannot place the cursor shows no page: one line, exit 1.
+TEST(KitTakeOver, RefusedOnATerminalThatCannotPlaceTheCursor) {
+    Tmux t;
+    t.Start(e2e::KitDemoPath(), "dumb");
+    EXPECT_EQ(t.WaitExit(), 1) << t.Screen();
+    EXPECT_NE(t.NormalScreen().find("Needs a terminal."), std::string::npos) << t.Screen();
+}
+
 TEST(KitTakeOver, RefusedWithoutATerminalTouchingNothing) {
     struct Case {
         const char* redirect;

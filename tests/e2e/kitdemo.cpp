@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
         runtime::WriteLn("Needs a terminal.");
         runtime::Halt(1);
     }
+    // The start screen, as the program keeps it for its "x" ending.
+    const auto savedRow = static_cast<std::uint8_t>(screen::CursorRow() - 1);
+    screen::RegionBuffer start = nullptr;
+    bool saved = screen::SaveRegion(1, 1, screen::ScreenCols, screen::ScreenRows, true, start);
     screen::HideCursor();
     Draw(echo);
     for (int count = 1;; ++count) {
@@ -90,6 +94,10 @@ int main(int argc, char** argv) {
             break;
         }
         if (c == 'x') {
+            if (saved) {
+                screen::RestoreRegion(1, 1, screen::ScreenCols, screen::ScreenRows, true, start);
+                screen::MoveCursor(1, savedRow);
+            }
             screen::SetEnding(screen::Ending::Restore);
             break;
         }

@@ -101,7 +101,8 @@ TEST_F(TerminalEnding, Signals) {
     const SignalCase cases[] = {
         {"Ctrl+C", 0, 128 + SIGINT},         {"SIGINT", SIGINT, 128 + SIGINT},
         {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGHUP", SIGHUP, 128 + SIGHUP},
-        {"SIGSEGV", SIGSEGV, 216},
+        {"SIGSEGV", SIGSEGV, 216},           {"SIGABRT", SIGABRT, 216},
+        {"SIGQUIT", SIGQUIT, 128 + SIGQUIT},
     };
     for (const SignalCase& c : cases) {
         e2e::Tmux t;

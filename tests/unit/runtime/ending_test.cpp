@@ -132,6 +132,8 @@ TEST_F(RuntimeTest, EveryEndRunsTheExitProceduresOnce) {
         {"SIGTERM", [] { ::raise(SIGTERM); }, 128 + SIGTERM, "SA", ""},
         {"SIGINT", [] { ::raise(SIGINT); }, 128 + SIGINT, "SA", ""},
         {"SIGHUP", [] { ::raise(SIGHUP); }, 128 + SIGHUP, "SA", ""},
+        {"SIGQUIT", [] { ::raise(SIGQUIT); }, 128 + SIGQUIT, "SA", ""},
+        {"abort", [] { std::abort(); }, 216, "SA", "Runtime error 216 at "},
         {"Division by zero", [] { Sink = Divide(1, Zero); }, 200, "SA", "Runtime error 200 at "},
         {"Floating-point division by zero",
          [] {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <algorithm>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -166,6 +169,28 @@ TEST_F(RuntimeTest, OpenFileRefusesAFifoWithoutBlocking) {
     });
     EXPECT_TRUE(r.Exited) << "signal " << r.Signal;
     EXPECT_EQ(r.ExitCode, 5);
+}
+
+// A socket cannot be opened at all, and a device must not be: both are
+// refused as no table, like a directory, not reported as a read error.
+TEST_F(RuntimeTest, OpenFileRefusesSocketsAndDevicesWithCodeFive) {
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sockPath = Path("sock.dbf");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::symlink("/dev/null", Path("null.dbf").c_str()), 0);
+    ASSERT_EQ(::mkdir(Path("sub.dbf").c_str(), 0755), 0);
+    for (std::string name : {Path("sock"), Path("null"), Path("sub")}) {
+        runtime::File f;
+        runtime::OpenFile(f, name, ".DBF");
+        EXPECT_EQ(runtime::IOResult(), 5) << name;
+        EXPECT_EQ(f.Handle, -1) << name;
+    }
+    ::close(sock);
 }
 
 TEST_F(RuntimeTest, BlockReadReportsWhatArrivedAndSeeksPast4GiB) {
