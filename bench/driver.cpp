@@ -1342,24 +1342,43 @@ int main(int argc, char** argv) {
         AddTarget("Peak RSS under 8 MiB for every size", "largest " + MiB(worst) + " MiB",
                   worst > 0 && worst < 8 * 1024);
     }
-    for (const std::string name : {"Down", "Up"}) {
+    // The reads of the table each key may cost: one for Down and Up, one per
+    // record shown for the page and end keys.
+    struct ReadsTarget {
+        const char* Key;
+        const char* Label;
+        bool PerRecordShown;
+    };
+    constexpr std::array<ReadsTarget, 6> ReadsTargets = {{
+        {"Down", "one read of the table", false},
+        {"Up", "one read of the table", false},
+        {"PgDn", "one read per record shown", true},
+        {"PgUp", "one read per record shown", true},
+        {"Ctrl+End", "one read per record shown", true},
+        {"Ctrl+Home", "one read per record shown", true},
+    }};
+    for (const ReadsTarget& target : ReadsTargets) {
         bool met = true, any = false;
         std::string figure;
         for (std::int32_t n : Opt.KeySizes) {
-            const KeyFigures* k = keyFigure(n, name);
+            const KeyFigures* k = keyFigure(n, target.Key);
             if (!k || !k->Calls.Ok)
                 continue;
             any = true;
-            met = met && k->Calls.Reads == 1;
+            std::int64_t allowed =
+                target.PerRecordShown ? std::min<std::int64_t>(n, PageRecords) : 1;
+            met = met && k->Calls.Reads == allowed;
             figure += Size(n) + ": " + std::to_string(k->Calls.Reads) + " read(s), " +
-                      std::to_string(k->Calls.Seeks) + " positioning(s); ";
+                      std::to_string(k->Calls.Seeks) + " positioning(s) for " +
+                      std::to_string(allowed) + " allowed; ";
         }
-        AddTarget(name + ": one read of the table", figure, any && met);
+        AddTarget(std::string(target.Key) + ": " + target.Label, figure, any && met);
+    }
+    for (const std::string name : {"Down", "Up"}) {
         // The changed rows: every row whose cells differ once the record
         // rows are scrolled, each counted whole.
-        met = true;
-        any = false;
-        figure.clear();
+        bool met = true, any = false;
+        std::string figure;
         for (std::int32_t n : Opt.KeySizes) {
             const KeyFigures* k = keyFigure(n, name);
             if (!k || k->Ms.Count == 0)
@@ -1396,21 +1415,6 @@ int main(int argc, char** argv) {
         }
         AddTarget("A key that changes nothing (Up on record 1) sends nothing and reads nothing",
                   figure, any && met);
-    }
-    for (const std::string name : {"PgDn", "PgUp", "Ctrl+End", "Ctrl+Home"}) {
-        bool met = true, any = false;
-        std::string figure;
-        for (std::int32_t n : Opt.KeySizes) {
-            const KeyFigures* k = keyFigure(n, name);
-            if (!k || !k->Calls.Ok)
-                continue;
-            any = true;
-            std::int64_t shown = std::min<std::int64_t>(n, PageRecords);
-            met = met && k->Calls.Reads == shown;
-            figure += Size(n) + ": " + std::to_string(k->Calls.Reads) + " reads for " +
-                      std::to_string(shown) + " records shown; ";
-        }
-        AddTarget(name + ": one read per record shown", figure, any && met);
     }
     {
         const KeyFigures* a = keyFigure(100, "Ctrl+End");
