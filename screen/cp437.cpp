@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "screen/screen.h"
+
 namespace screen::cp437 {
 
 namespace {
@@ -97,3 +99,11 @@ int ToUtf8(std::uint8_t b, char* out) {
 }
 
 } // namespace screen::cp437
+
+namespace screen {
+
+char32_t Cp437Char(std::uint8_t b) {
+    return cp437::ToUnicode(b);
+}
+
+} // namespace screen

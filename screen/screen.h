@@ -93,6 +93,10 @@ bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
 void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool dispose,
                    RegionBuffer& buf);
 
+// The code page 437 glyph of a byte as a Unicode character (0x00 a blank):
+// how the design's own byte texts are shown.
+char32_t Cp437Char(std::uint8_t b);
+
 // Waits for a key without using the processor and returns its PC key word:
 // scan code in the high byte, character in the low byte.
 std::uint16_t ReadKeyCode();

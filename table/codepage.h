@@ -1,0 +1,107 @@
+#pragma once
+// The table's code page: where it is declared (--encoding, a .cpg file
+// beside the table, the language-driver byte of the header, or a look at the
+// data) and the decoding of the table's bytes into Unicode characters
+// through glibc's iconv. Code page 437, the default, decodes through the
+// screen kit's own table, so an undeclared table shows byte for byte as
+// before.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "runtime/runtime.h"
+
+namespace table {
+
+enum class CodePageKind : std::uint8_t {
+    Cp437,      // the default: the screen kit's glyph table
+    SingleByte, // one byte, one character: a 256-entry table built once
+    Utf8,       // decoded field by field
+    DoubleByte, // CP932, CP936, CP949, CP950: decoded field by field
+};
+
+// Where the code page in use came from, in the order they are asked.
+enum class CodePageSource : std::uint8_t {
+    Default,        // nothing declared and the data is not UTF-8
+    Option,         // --encoding
+    CpgFile,        // the .cpg file beside the table
+    LanguageDriver, // byte 29 of the header
+    Data,           // the look at the records found well-formed UTF-8
+};
+
+inline constexpr std::size_t CodePageNameSize = 32;
+using CodePageName = runtime::BoundedString<CodePageNameSize>;
+
+struct CodePageRecord {
+    CodePageKind Kind = CodePageKind::Cp437;
+    CodePageSource Source = CodePageSource::Default;
+    // The name as iconv takes it and as the structure list shows it.
+    CodePageName Name{"CP437"};
+    // The header's byte 29, for the structure list's label.
+    std::uint8_t LanguageDriver = 0;
+    // Cp437 and SingleByte: the character of every byte, U+FFFD where the
+    // page has none; bytes below 0x20 and 0x7F hold their CP437 glyphs.
+    std::array<char32_t, 256> Chars{};
+    // DoubleByte: the bytes that begin a two-byte character.
+    std::array<bool, 256> LeadBytes{};
+};
+// The code page in use; CP437 until ChooseCodePage or UseCodePage.
+extern CodePageRecord CodePage;
+
+// The iconv name of a name given with --encoding, case-insensitive: a bare
+// number N is code page N ("1252" -> "CP1252"), "65001", "utf8" and "UTF-8"
+// are "UTF-8", any other name iconv accepts is kept (upper-cased). False
+// when iconv has no such code page. "auto" is not a name here.
+bool EncodingName(std::string_view given, CodePageName& name);
+
+// The code page a .cpg file's contents declare (its first line, blanks
+// around it ignored, case-insensitive): "UTF-8", "1252", "ANSI 1251",
+// "ISO 88591", "8859-5", "KOI8-R", ... False when it declares nothing
+// (empty, binary, unknown, or a page iconv lacks).
+bool CpgCodePage(std::string_view contents, CodePageName& name);
+
+// The code page of a language-driver ID (header byte 29). False for 0, for
+// values not in the table and for pages iconv lacks.
+bool LanguageDriverCodePage(std::uint8_t ldid, CodePageName& name);
+
+// The look at the data: Records holds whole records of the header's
+// RecordLength laid out by FieldOffsets. True when their fields hold bytes
+// above 0x7F and every one of them is part of a well-formed UTF-8 sequence;
+// a sequence cut by the end of a field or of Records does not count against
+// it.
+bool RecordsLookLikeUtf8(std::span<const std::uint8_t> records);
+
+// Makes Name (an iconv name, as EncodingName gives it) the code page in use,
+// from Source; builds its table. False, CodePage unchanged, when iconv
+// cannot convert from it.
+bool UseCodePage(std::string_view name, CodePageSource source);
+
+// Chooses the code page once, after ComputeFieldOffsets: Given (from
+// --encoding, already checked with EncodingName; empty or "auto" for the
+// automatic order), else the .cpg beside TableFile.Name (a regular file,
+// opened read-only without blocking, at most 64 bytes read), else byte 29
+// of the header, else the look at the data (every record when they take at
+// most 192 KiB, else the first, middle and last 64 KiB of records), else
+// CP437. Never reports an error: what cannot be read declares nothing. The
+// table file's position is not relied on afterwards (ReadRecord seeks).
+void ChooseCodePage(std::string_view given);
+
+// Decodes Bytes in the code page in use into at most Out.size() characters
+// and returns how many: one per decoded character; U+FFFD for each byte
+// that does not decode and one for a sequence cut by the end of Bytes;
+// bytes below 0x20 and 0x7F give their CP437 glyphs in every code page.
+std::size_t DecodeText(std::string_view bytes, std::span<char32_t> out);
+
+// Decodes UTF-8 (a file name) the same way: U+FFFD for each byte of an
+// ill-formed sequence.
+std::size_t DecodeUtf8(std::string_view bytes, std::span<char32_t> out);
+
+// The structure list's label of the code page in use: "CP1252 (LDID
+// 0x57)", "UTF-8 (.cpg)", "UTF-8 (data)", "CP866 (--encoding)"; empty for
+// CP437, declared or not, whose structure list stays as it always was.
+runtime::BoundedString<40> CodePageLabel();
+
+} // namespace table
