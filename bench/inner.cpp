@@ -62,8 +62,8 @@ void OpenWorld() {
 
 void DrawPage(browser::BrowseState& state, std::int32_t first) {
     browser::SetPage(state, first, 1);
-    screen::PutText(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
-    screen::PutText(browser::HeaderLine(state), 2, 1, browser::ScreenAttrs[2]);
+    screen::PutGlyphs(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
+    screen::PutGlyphs(browser::HeaderLine(state), 2, 1, browser::ScreenAttrs[2]);
     browser::DrawRecords(state);
     browser::ShowRecordPosition(state, state.FirstRecord);
 }
@@ -124,7 +124,7 @@ void BM_RecordLine(benchmark::State& st) {
     browser::SetPage(state, 1, 1);
     table::ReadRecord(1);
     for (auto _ : st) {
-        browser::LongLine line = browser::RecordLine(state);
+        browser::TextLine line = browser::RecordLine(state);
         benchmark::DoNotOptimize(line);
     }
 }

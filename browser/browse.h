@@ -5,27 +5,40 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "runtime/runtime.h"
+#include "screen/screen.h"
 #include "table/table.h"
 
 namespace browser {
 
 using Line = runtime::BoundedString<80>;
-// A record line on a single-field page is up to 255 characters long.
-using LongLine = runtime::BoundedString<255>;
+// A line as the screen shows it: glyphs, a wide character taking two. A
+// record line on a single-field page is up to 255 columns long.
+using TextLine = screen::GlyphString<255>;
 
 // --- Presentation data (start-up and main loop)
 
-inline constexpr std::array<std::uint8_t, 8> ColourAttrs = {0x1E, 0x30, 0x2F, 0x00,
-                                                            0x36, 0x3E, 0x07, 0x07};
-inline constexpr std::array<std::uint8_t, 8> MonoAttrs = {0x07, 0x07, 0x70, 0x00,
-                                                          0x70, 0x7F, 0x07, 0x07};
+// The attribute sets: the design's eight (records, title, headings, -, the
+// key help's three) and after them the deleted records' rows and the
+// highlight of a found or chosen record.
+inline constexpr std::size_t DeletedAttr = 8;
+inline constexpr std::size_t HighlightAttr = 9;
+using AttributeSet = std::array<std::uint8_t, 10>;
+inline constexpr AttributeSet ColourAttrs = {0x1E, 0x30, 0x2F, 0x00, 0x36,
+                                             0x3E, 0x07, 0x07, 0x17, 0x70};
+// Monochrome: normal, reverse, bold; deleted rows underlined.
+inline constexpr AttributeSet MonoAttrs = {0x07, 0x07, 0x70, 0x00, 0x70,
+                                           0x7F, 0x07, 0x07, 0x01, 0x70};
 // The attribute set in use; starts as the colour set.
-extern std::array<std::uint8_t, 8> ScreenAttrs;
+extern AttributeSet ScreenAttrs;
 extern bool ScreenSaved;
-extern runtime::BoundedString<12> TableName;
+// The last component of the file opened, upper-cased, cut to 12 characters
+// (of UTF-8, as the file system holds it; a byte that is no character
+// counts as one).
+extern runtime::BoundedString<48> TableName;
 extern Line DashLine;
 // SavedAttr, SavedVideoMode, ScreenInitialised and BlankLine are the
 // errors layer's (errors::...), since the report reads them.
@@ -69,11 +82,30 @@ void ResetBrowserState();
 // A field's name: its FieldName bytes up to the first NUL, all 11 without one.
 std::string_view FieldName(const table::FieldDescriptor& field);
 
+// --- Text into lines of glyphs
+
+// The design's bytes at the 1-based Column of Line as code page 437 glyphs;
+// what falls past the line's length is dropped.
+void PlaceBytes(std::span<screen::Glyph> line, std::size_t column, std::string_view bytes);
+// The table's bytes, decoded in its code page, from Column over at most
+// Width columns (a field takes exactly its length); returns the columns
+// the characters take. RowWidth (0: none): the line is shown in rows of
+// that many columns, and a wide character that a row's end would split
+// moves to the next row, leaving a blank.
+std::size_t PlaceTableText(std::span<screen::Glyph> line, std::size_t column, std::string_view bytes,
+                           std::size_t width, std::size_t rowWidth = 0);
+// A file name in UTF-8 (a bad byte shows as U+FFFD), within Width columns.
+std::size_t PlaceFileName(std::span<screen::Glyph> line, std::size_t column, std::string_view utf8,
+                          std::size_t width);
+// The first Count characters of UTF-8 text, a byte that is no character
+// counting as one.
+std::string_view CutToCharacters(std::string_view utf8, std::size_t count);
+
 // Places Text at the 1-based Column of Line; what falls past its length is
 // dropped.
 template <std::size_t N>
 void Place(runtime::BoundedString<N>& line, std::size_t column, std::string_view text) {
-    for (std::size_t i = 0; i < text.size() && column - 1 + i < line.Size(); ++i)
+    for (std::size_t i = 0; i < text.size() && column - 1 + i < line.size(); ++i)
         line[column - 1 + i] = text[i];
 }
 
@@ -91,15 +123,21 @@ std::int16_t LastFittingField(std::int16_t first);
 // Lays out the page from these: the first seven fields of the state,
 // RecordArea.PageBottom and the viewport.
 void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstField);
-Line TitleLine();
+// The title line, 80 columns: the design's texts and the table's name.
+TextLine TitleLine();
 // Writes the record position text of record N into row 1.
 void ShowRecordPosition(const BrowseState& state, std::int32_t n);
-Line HeaderLine(const BrowseState& state);
+// The headings of the field page, 80 columns; a name decoded narrower than
+// its heading is padded with dashes to the heading's width.
+TextLine HeaderLine(const BrowseState& state);
 runtime::BoundedString<8> DateText(std::string_view stored);
 // The display line of the record in RecordBuffer for the current field page.
-LongLine RecordLine(const BrowseState& state);
+TextLine RecordLine(const BrowseState& state);
+// The attribute of the record in RecordBuffer's rows: the deleted records'
+// own for a record whose flag is "*".
+std::uint8_t RecordAttr();
 // Writes one record's row or rows from RecordArea.NextRow on.
-void PutRecordLine(const BrowseState& state, const LongLine& line);
+void PutRecordLine(const BrowseState& state, const TextLine& line);
 // Reads and writes every record of the record window.
 void DrawRecords(const BrowseState& state);
 
@@ -114,10 +152,44 @@ void RecordsDown(BrowseState& state, std::uint8_t n);
 void FieldsRight(BrowseState& state, bool byPage);
 void FieldsLeft(BrowseState& state, bool byPage);
 
+// --- The last row: prompts and messages
+
+// The text of a prompt, UTF-8 (at most 60 characters of 4 bytes).
+using PromptText = runtime::BoundedString<240>;
+// Edits a line on the last row after Label (the design's bytes): typed or
+// pasted characters, at most MaxCharacters of them (DigitsOnly: only the
+// digits), Backspace, Ctrl+U to clear, Esc to cancel, Enter to take it.
+// True with Text on Enter, false on Esc. Leaves the key help on the last
+// row and the viewport as the record area.
+bool PromptLine(std::string_view label, std::size_t maxCharacters, bool digitsOnly,
+                PromptText& text);
+// One line of UTF-8 text in place of the last row's key help.
+void ShowMessage(std::string_view text);
+// The two rows of key help, as the start-up draws them.
+void ShowKeyHelp();
+// The viewport back to the record area of the current page.
+void RestoreRecordViewport();
+// The 1-based column where Field starts on the current field page.
+std::size_t FieldColumn(const BrowseState& state, std::int16_t field);
+
+// --- Find and go to
+
+// "G": asks for a record number and moves the window to it.
+void GoToRecord(BrowseState& state);
+// "/" and "?": asks for a text and looks for it forward or backward.
+void FindText(BrowseState& state, bool backward);
+// "N": the last search again, in its direction.
+void FindAgain(BrowseState& state);
+// Before each key of the browse page: the highlight and the message that
+// the last key left are taken away.
+void ClearFindMarks();
+// Forgets the last search and its marks; for tests and the start-up.
+void ResetFindState();
+
 // --- The structure list
 
-// The 46-character line of field N (1 to FieldCount).
-runtime::BoundedString<46> StructureLine(std::int16_t n);
+// The 46-column line of field N (1 to FieldCount).
+screen::GlyphString<46> StructureLine(std::int16_t n);
 
 // Lists the fields until Esc, Q or X (either case); leaves that key's word
 // in State.Key. With ClearAtEnd the record area is cleared at the end; the

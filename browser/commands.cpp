@@ -22,7 +22,7 @@ std::int32_t RecordCount() {
 void RedrawWholePage(BrowseState& state) {
     screen::ClearViewport();
     SetPage(state, state.FirstRecord, state.FirstField);
-    screen::PutText(HeaderLine(state), 2, 1, ScreenAttrs[2]);
+    screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
     DrawRecords(state);
     ShowRecordPosition(state, state.FirstRecord);
 }

@@ -12,16 +12,18 @@
 
 #include "browser/banner_text.h"
 #include "browser/browse.h"
+#include "browser/options.h"
 #include "errors/errors.h"
 #include "runtime/runtime.h"
 #include "screen/screen.h"
+#include "table/codepage.h"
 #include "table/table.h"
 
 namespace browser {
 
-std::array<std::uint8_t, 8> ScreenAttrs = ColourAttrs;
+AttributeSet ScreenAttrs = ColourAttrs;
 bool ScreenSaved = true;
-runtime::BoundedString<12> TableName;
+runtime::BoundedString<48> TableName;
 Line DashLine;
 constinit Line BannerTitle{banner::Title};
 constinit std::array<Line, 4> NoticeLines = {Line{banner::Notices[0]}, Line{banner::Notices[1]},
@@ -57,11 +59,24 @@ Line KeyHelp3{StoredKeyHelp3};
 Line KeyHelp4{StoredKeyHelp4};
 
 inline constexpr std::string_view UsageLine = "Usage: tabl filename[.ext]";
-inline constexpr std::array<std::string_view, 6> HelpLines = {
+inline constexpr std::array<std::string_view, 19> HelpLines = {
     "Shows a dBASE III table. \".DBF\" is added to a name without an extension.",
     "A last parameter /B shows it in monochrome.",
+    "",
+    "Options, anywhere on the line, and in TABL_OPTIONS (the line's win):",
+    "  --encoding=NAME  the table's code page: 1252, 850, 866, 932, UTF-8,",
+    "                   KOI8-R, ISO-8859-2 or any name iconv knows. auto,",
+    "                   the default, takes the first that answers: a .cpg",
+    "                   file beside the table, the header's language driver",
+    "                   (byte 29), UTF-8 found in the data, else 437.",
+    "  --mono           monochrome colours, as a last /B",
+    "  --help, -h       this text;  --version  the version",
+    "  --               what follows is a file name, even if it starts with -",
+    "",
     "Keys: the arrows, Home, End, PgUp and PgDn, alone or with Ctrl, move",
-    "through the records and across the fields. S lists the fields.",
+    "through the records and across the fields. S lists the fields, with the",
+    "code page and where it came from. Deleted records show in a colour of",
+    "their own (underlined in monochrome).",
     "Esc ends with the page left on the screen, Q with the screen cleared,",
     "X with the screen as it was before."};
 inline constexpr std::string_view NoTerminalLine =
@@ -69,6 +84,9 @@ inline constexpr std::string_view NoTerminalLine =
 inline constexpr std::string_view BannerAlteredLine =
     "tabl: the banner texts have been altered; stopping.";
 inline constexpr std::string_view MonoParameter = "/B";
+inline constexpr std::string_view OptionsVariable = "TABL_OPTIONS";
+inline constexpr std::string_view UnknownEncoding = "tabl: unknown encoding ";
+inline constexpr std::size_t TableNameCharacters = 12;
 
 inline constexpr std::uint32_t FnvOffset = 2166136261u;
 inline constexpr std::uint32_t FnvPrime = 16777619u;
@@ -129,8 +147,10 @@ void WriteBanner() {
     runtime::Halt(0);
 }
 
+// The design's first seven, and the attributes that come after its eight.
 void UseMonoAttrs() {
     std::copy_n(MonoAttrs.begin(), MonoAttrsCopied, ScreenAttrs.begin());
+    std::copy(MonoAttrs.begin() + DeletedAttr, MonoAttrs.end(), ScreenAttrs.begin() + DeletedAttr);
 }
 
 std::string_view LastComponent(std::string_view path) {
@@ -192,20 +212,61 @@ void RunMovement(BrowseState& state, std::uint8_t scan) {
 }
 
 void RedrawRecords(BrowseState& state) {
-    screen::PutText(HeaderLine(state), 2, 1, ScreenAttrs[2]);
+    screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
     DrawRecords(state);
 }
 
-// The words of the command line that are no table name: the help and the
-// version, asked for as the first parameter.
-void AnswerOptions() {
-    std::string_view first = runtime::ParamStr(1);
-    if (first == "--help" || first == "-h")
+void ShowStructure(BrowseState& state) {
+    StructureView(state, true);
+    RedrawRecords(state);
+    // The key that ended the list must not end the run.
+    state.Key = 0;
+}
+
+// --- The dispatch of the character keys, letters in either case.
+
+struct CharacterKey {
+    char Key;
+    Command Run;
+};
+
+inline constexpr std::array<CharacterKey, 5> CharacterKeys = {{
+    {'S', ShowStructure},
+    {'G', GoToRecord},
+    {'/', [](BrowseState& s) { FindText(s, false); }},
+    {'?', [](BrowseState& s) { FindText(s, true); }},
+    {'N', FindAgain},
+}};
+
+void RunCharacterKey(BrowseState& state, char c) {
+    for (const CharacterKey& k : CharacterKeys)
+        if (k.Key == Capital(c)) {
+            k.Run(state);
+            return;
+        }
+}
+
+// The options, before the banner: a wrong one ends the run with its line
+// and the usage line; the help and the version end it with 0. Leaves the
+// iconv name of an --encoding in Encoding (empty: the automatic order).
+Options AnswerOptions(table::CodePageName& encoding) {
+    Options options = ParseOptions(runtime::EnvironmentValue(OptionsVariable));
+    if (!options.Error.Empty()) {
+        runtime::WriteLn(options.Error);
+        ShowUsage();
+    }
+    if (options.Help)
         ShowHelp();
-    if (first == "--version") {
+    if (options.Version) {
         runtime::WriteLn(BannerTitle);
         runtime::Halt(0);
     }
+    if (!options.Encoding.Empty() && !table::EncodingName(options.Encoding, encoding)) {
+        runtime::Write(UnknownEncoding);
+        runtime::WriteLn(options.Encoding);
+        ShowUsage();
+    }
+    return options;
 }
 
 } // namespace
@@ -215,6 +276,15 @@ runtime::BoundedString<255> UpperCase(std::string_view s) {
     for (std::size_t i = 0; i < result.Size(); ++i)
         result[i] = Capital(result[i]);
     return result;
+}
+
+void ShowKeyHelp() {
+    const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
+                                                   ScreenAttrs[7]};
+    screen::PutFlexText(KeyHelp1, 24, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp2, 24, 46, helpAttrs);
+    screen::PutFlexText(KeyHelp3, 25, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp4, 25, 46, helpAttrs);
 }
 
 void ResetBrowserState() {
@@ -234,6 +304,8 @@ void ResetBrowserState() {
     errors::SavedAttr = 0x07;
     errors::SavedVideoMode = 0;
     errors::BlankLine = {};
+    table::UseCodePage("CP437", table::CodePageSource::Default);
+    ResetFindState();
 }
 
 void Initialise() {
@@ -255,26 +327,31 @@ void BrowseMain() {
     screen::RegionBuffer startScreen = nullptr;
     std::uint8_t savedRow = 1;
 
-    if (runtime::ParamCount() >= 1)
-        AnswerOptions();
+    // The options are taken out of the words first; the design's rules
+    // (the file name first, a last "/B") see the rest.
+    table::CodePageName encoding;
+    const Options options = AnswerOptions(encoding);
     WriteBanner();
-    if (runtime::ParamCount() == 0)
+    if (options.WordCount == 0)
         ShowUsage();
     KeyHelp1[KeyHelp1Arrow] = RightArrow;
     KeyHelp3[KeyHelp3Arrow] = RightArrow;
-    int params = runtime::ParamCount();
-    if (params >= 2 && UpperCase(runtime::ParamStr(params)) == MonoParameter)
+    if (options.WordCount >= 2 && UpperCase(options.LastWord) == MonoParameter)
+        UseMonoAttrs();
+    if (options.Mono)
         UseMonoAttrs();
     if ((screen::VideoMode & 0xFF) == MonoMode)
         UseMonoAttrs();
 
     // The name rules (".DBF" added, case matched) are the file service's.
-    runtime::OpenFile(table::TableFile, runtime::ParamStr(1), ".DBF");
+    runtime::OpenFile(table::TableFile, options.FirstWord, ".DBF");
     runtime::CheckIO();
     errors::ReportError(runtime::ErrorCode);
-    TableName.Assign(UpperCase(LastComponent(table::TableFile.Name)));
+    TableName.Assign(CutToCharacters(UpperCase(LastComponent(table::TableFile.Name)),
+                                     TableNameCharacters));
     table::ReadTableHeader();
     table::ComputeFieldOffsets();
+    table::ChooseCodePage(encoding);
     state.CountText = CountTextOf(table::TableHeader.RecordCount);
 
     // Take-over. Without a terminal nothing on the screen is touched.
@@ -301,14 +378,9 @@ void BrowseMain() {
     }
     screen::ClearViewport();
     SetPage(state, 1, 1);
-    screen::PutText(TitleLine(), 1, 1, ScreenAttrs[1]);
+    screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
     ShowRecordPosition(state, state.FirstRecord);
-    const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
-                                                   ScreenAttrs[7]};
-    screen::PutFlexText(KeyHelp1, 24, 1, helpAttrs);
-    screen::PutFlexText(KeyHelp2, 24, 46, helpAttrs);
-    screen::PutFlexText(KeyHelp3, 25, 1, helpAttrs);
-    screen::PutFlexText(KeyHelp4, 25, 46, helpAttrs);
+    ShowKeyHelp();
 
     if (table::TableHeader.RecordCount == 0) {
         StructureView(state, false);
@@ -316,15 +388,14 @@ void BrowseMain() {
         RedrawRecords(state);
         do {
             state.Key = screen::ReadKeyCode();
+            // What the last key left for one key only (a highlight, a
+            // message) goes before this one acts.
+            ClearFindMarks();
             char c = KeyChar(state.Key);
-            if (c == 0) {
+            if (c == 0)
                 RunMovement(state, static_cast<std::uint8_t>(state.Key >> 8));
-            } else if (Capital(c) == 'S') {
-                StructureView(state, true);
-                RedrawRecords(state);
-                // The key that ended the list must not end the run.
-                state.Key = 0;
-            }
+            else
+                RunCharacterKey(state, c);
         } while (!IsExitKey(state.Key));
     }
 

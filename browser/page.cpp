@@ -8,9 +8,9 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
-#include "errors/errors.h"
 #include "screen/screen.h"
 #include "table/table.h"
 
@@ -98,11 +98,14 @@ std::string_view RecordBytes(std::int16_t n, std::size_t count) {
 }
 
 // The value right-aligned in 2 positions; a third digit is cut off.
-void PlaceTwoDigits(Line& line, std::size_t column, std::uint8_t value) {
+void PlaceTwoDigits(TextLine& line, std::size_t column, std::uint8_t value) {
     std::array<char, 8> digits{};
     std::snprintf(digits.data(), digits.size(), "%2u", static_cast<unsigned>(value));
-    Place(line, column, std::string_view(digits.data(), 2));
+    PlaceBytes(line, column, std::string_view(digits.data(), 2));
 }
+
+inline constexpr std::size_t NameWidth = 12;
+inline constexpr std::uint8_t DeletedFlag = '*';
 
 const SingleFieldLayout& LayoutFor(std::uint8_t fieldLength) {
     std::size_t rows = fieldLength / PageWidth;
@@ -183,19 +186,31 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
     } else {
         state.LastRecord = MinLong(count, static_cast<std::int32_t>(end));
     }
+    RestoreRecordViewport();
+}
+
+void RestoreRecordViewport() {
     screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.PageBottom);
 }
 
-Line TitleLine() {
-    Line line;
+std::size_t FieldColumn(const BrowseState& state, std::int16_t field) {
+    std::size_t column = 1;
+    for (std::int16_t f = state.FirstField; f < field; ++f)
+        column += static_cast<std::size_t>(ColumnWidth(Field(f))) + 1;
+    return column;
+}
+
+TextLine TitleLine() {
+    TextLine line;
     line.SetLength(PageWidth);
     for (const TitlePart& part : TitleParts)
-        Place(line, part.Column, part.Text);
-    Place(line, NameColumn, TableName.View());
+        PlaceBytes(line, part.Column, part.Text);
+    // Twelve characters, and no more than its twelve columns when some are wide.
+    PlaceFileName(line, NameColumn, CutToCharacters(TableName.View(), NameWidth), NameWidth);
     PlaceTwoDigits(line, DateColumn, table::TableHeader.UpdateMonth);
-    Place(line, DateColumn + 2, "/");
+    PlaceBytes(line, DateColumn + 2, "/");
     PlaceTwoDigits(line, DateColumn + 3, table::TableHeader.UpdateDay);
-    Place(line, DateColumn + 5, "/");
+    PlaceBytes(line, DateColumn + 5, "/");
     PlaceTwoDigits(line, DateColumn + 6, table::TableHeader.UpdateYear);
     return line;
 }
@@ -216,13 +231,20 @@ void ShowRecordPosition(const BrowseState& state, std::int32_t n) {
     screen::PutChars(text, 1, PositionColumn);
 }
 
-Line HeaderLine(const BrowseState& state) {
-    Line line = FieldHeading(Field(state.FirstField), true);
-    for (std::int16_t f = state.FirstField; f < state.LastField; ++f) {
-        line.Append(' ');
-        line.Append(FieldHeading(Field(static_cast<std::int16_t>(f + 1)), true).View());
-    }
+TextLine HeaderLine(const BrowseState& state) {
+    TextLine line;
     line.SetLength(PageWidth);
+    std::size_t column = 1;
+    for (std::int16_t f = state.FirstField; f <= state.LastField && column <= PageWidth; ++f) {
+        const table::FieldDescriptor& field = Field(f);
+        // The heading keeps the design's width in bytes; the name is shown
+        // in the table's code page and dashes fill what it leaves.
+        const Line heading = FieldHeading(field, true);
+        const std::size_t name = FieldName(field).size();
+        std::size_t shown = PlaceTableText(line, column, FieldName(field), name);
+        PlaceBytes(line, column + shown, DashLine.View().substr(0, heading.Size() - shown));
+        column += heading.Size() + 1;
+    }
     return line;
 }
 
@@ -237,21 +259,25 @@ runtime::BoundedString<8> DateText(std::string_view stored) {
     return date;
 }
 
-LongLine RecordLine(const BrowseState& state) {
-    LongLine line;
-    line.SetLength(state.SingleField ? Field(state.FirstField).FieldLength : PageWidth);
+TextLine RecordLine(const BrowseState& state) {
+    TextLine line;
+    const std::uint8_t length = Field(state.FirstField).FieldLength;
+    line.SetLength(state.SingleField ? length : PageWidth);
+    // A field wider than a row flows on over the rows of its record.
+    const std::size_t rowWidth = state.SingleField && length > PageWidth ? PageWidth : 0;
     std::size_t column = 1;
     for (std::int16_t f = state.FirstField; f <= state.LastField; ++f) {
         const table::FieldDescriptor& field = Field(f);
         switch (field.FieldType) {
         case 'D':
-            Place(line, column, DateText(RecordBytes(f, DateLength)).View());
+            PlaceTableText(line, column, DateText(RecordBytes(f, DateLength)).View(), DateLength);
             break;
         case 'M':
-            Place(line, column, MemoText);
+            PlaceBytes(line, column, MemoText);
             break;
         default:
-            Place(line, column, RecordBytes(f, field.FieldLength));
+            PlaceTableText(line, column, RecordBytes(f, field.FieldLength), field.FieldLength,
+                           rowWidth);
             break;
         }
         column += static_cast<std::size_t>(ColumnWidth(field)) + 1;
@@ -259,23 +285,29 @@ LongLine RecordLine(const BrowseState& state) {
     return line;
 }
 
-void PutRecordLine(const BrowseState& state, const LongLine& line) {
+std::uint8_t RecordAttr() {
+    return table::RecordBuffer[1] == DeletedFlag ? ScreenAttrs[DeletedAttr] : ScreenAttrs[0];
+}
+
+void PutRecordLine(const BrowseState& state, const TextLine& line) {
+    const std::uint8_t attr = RecordAttr();
+    const std::span<const screen::Glyph> glyphs = line.View();
     if (!state.SingleField) {
-        screen::PutText(line.View().substr(0, PageWidth), RecordArea.NextRow, 1, ScreenAttrs[0]);
+        screen::PutGlyphs(glyphs.first(std::min<std::size_t>(PageWidth, glyphs.size())),
+                          RecordArea.NextRow, 1, attr);
         ++RecordArea.NextRow;
         return;
     }
-    const std::size_t full = static_cast<std::size_t>(state.RowsPerRecord - 1);
-    for (std::size_t row = 0; row < full; ++row) {
-        screen::PutText(line.View().substr(row * PageWidth, PageWidth), RecordArea.NextRow, 1,
-                        ScreenAttrs[0]);
+    // Rows of 80 columns; the last one ends in blanks.
+    for (std::int16_t row = 0; row < state.RowsPerRecord; ++row) {
+        TextLine part;
+        part.SetLength(PageWidth);
+        const std::size_t from = static_cast<std::size_t>(row) * PageWidth;
+        for (std::size_t i = 0; i < PageWidth && from + i < glyphs.size(); ++i)
+            part[i] = glyphs[from + i];
+        screen::PutGlyphs(part.View().first(PageWidth), RecordArea.NextRow, 1, attr);
         ++RecordArea.NextRow;
     }
-    Line last = errors::BlankLine;
-    last.SetLength(PageWidth);
-    Place(last, 1, line.View().substr(std::min(full * PageWidth, line.Size())));
-    screen::PutText(last, RecordArea.NextRow, 1, ScreenAttrs[0]);
-    ++RecordArea.NextRow;
 }
 
 void DrawRecords(const BrowseState& state) {

@@ -10,13 +10,14 @@
 
 #include "errors/errors.h"
 #include "screen/screen.h"
+#include "table/codepage.h"
 #include "table/table.h"
 
 namespace browser {
 
 namespace {
 
-using StructureText = runtime::BoundedString<46>;
+using StructureText = screen::GlyphString<46>;
 
 inline constexpr std::string_view StructureHeader =
     " No.      Name       Type     Length  Decimals";
@@ -31,6 +32,9 @@ inline constexpr std::array<std::string_view, 6> FieldTypeNames = {
 // Columns (1-based) of the parts of a structure line.
 inline constexpr std::size_t NumberColumn = 2;
 inline constexpr std::size_t NameColumn = 8;
+inline constexpr std::size_t NameWidth = 11;
+// Where the heading row names a code page other than 437.
+inline constexpr std::uint8_t CodePageColumn = 49;
 inline constexpr std::size_t TypeColumn = 20;
 inline constexpr std::size_t LengthColumn = 33;
 inline constexpr std::size_t DecimalsColumn = 42;
@@ -50,7 +54,7 @@ void PlaceNumber(StructureText& line, std::size_t column, int value) {
     std::array<char, 16> digits{};
     int n = std::snprintf(digits.data(), digits.size(), "%3d", value);
     std::string_view text(digits.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
-    Place(line, column, text.substr(0, 3));
+    PlaceBytes(line, column, text.substr(0, 3));
 }
 
 std::size_t FieldTypeIndex(std::uint8_t type) {
@@ -61,7 +65,7 @@ std::size_t FieldTypeIndex(std::uint8_t type) {
 void DrawStructurePage(const ListState& list) {
     RecordArea.NextRow = RecordArea.Top;
     for (std::int16_t n = list.TopLine; n <= list.BottomLine; ++n) {
-        screen::PutText(StructureLine(n), RecordArea.NextRow, 1, ScreenAttrs[0]);
+        screen::PutGlyphs(StructureLine(n), RecordArea.NextRow, 1, ScreenAttrs[0]);
         RecordArea.NextRow = static_cast<std::uint8_t>(RecordArea.NextRow + 1);
     }
 }
@@ -110,7 +114,7 @@ void ListUp(ListState& list) {
     list.BottomLine = Int16(list.TopLine + list.PageLines - 1);
     screen::ScrollRegionDown(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom,
                              1);
-    screen::PutText(StructureLine(list.TopLine), RecordArea.Top, 1, ScreenAttrs[0]);
+    screen::PutGlyphs(StructureLine(list.TopLine), RecordArea.Top, 1, ScreenAttrs[0]);
 }
 
 void ListDown(ListState& list) {
@@ -119,7 +123,7 @@ void ListDown(ListState& list) {
     list.BottomLine = Int16(list.BottomLine + 1);
     list.TopLine = Int16(list.BottomLine - (list.PageLines - 1));
     screen::ScrollRegionUp(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom, 1);
-    screen::PutText(StructureLine(list.BottomLine), RecordArea.Bottom, 1, ScreenAttrs[0]);
+    screen::PutGlyphs(StructureLine(list.BottomLine), RecordArea.Bottom, 1, ScreenAttrs[0]);
 }
 
 struct ListKey {
@@ -147,8 +151,9 @@ StructureText StructureLine(std::int16_t n) {
     line.SetLength(StructureText::Capacity());
     const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
     PlaceNumber(line, NumberColumn, n);
-    Place(line, NameColumn, FieldName(field));
-    Place(line, TypeColumn, FieldTypeNames[FieldTypeIndex(field.FieldType)]);
+    // Decoded in the table's code page; blanks fill what a name leaves.
+    PlaceTableText(line, NameColumn, FieldName(field), NameWidth);
+    PlaceBytes(line, TypeColumn, FieldTypeNames[FieldTypeIndex(field.FieldType)]);
     PlaceNumber(line, LengthColumn, field.FieldLength);
     if (field.FieldType == 'N')
         PlaceNumber(line, DecimalsColumn, field.FieldDecimals);
@@ -161,6 +166,8 @@ void StructureView(BrowseState& state, bool clearAtEnd) {
     screen::ClearViewport();
     screen::PutText(errors::BlankLine, 2, 1, ScreenAttrs[2]);
     screen::PutText(StructureHeader, 2, 1, ScreenAttrs[2]);
+    // A table in its own code page says which, and where that came from.
+    screen::PutText(table::CodePageLabel(), 2, CodePageColumn, ScreenAttrs[2]);
 
     ListState list;
     list.PageLines = Int16(RecordArea.Bottom - RecordArea.Top + 1);

@@ -188,14 +188,14 @@ void Browse() {
     screen::CurrentAttr = browser::ScreenAttrs[0];
     screen::ClearViewport();
     browser::SetPage(State, 1, 1);
-    screen::PutText(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
+    screen::PutGlyphs(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
     browser::ShowRecordPosition(State, State.FirstRecord);
 
     if (table::TableHeader.RecordCount == 0) {
         RunStructureList(false, reserved[13]);
         return;
     }
-    screen::PutText(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
+    screen::PutGlyphs(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
     browser::DrawRecords(State);
     for (std::uint8_t c : Sweep)
         Commands[c](State);
@@ -205,7 +205,7 @@ void Browse() {
             Commands[pick](State);
         } else {
             RunStructureList(true, reserved[i] >> 4);
-            screen::PutText(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
+            screen::PutGlyphs(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
             browser::DrawRecords(State);
         }
     }

@@ -1,8 +1,9 @@
 // The command tail: the program's arguments split into parameters at every
-// byte up to 0x20, as views into the argument strings.
+// byte up to 0x20, as views into the argument strings; and the environment.
 #include "runtime/runtime.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace runtime {
 
@@ -63,6 +64,17 @@ std::string_view ParamStr(int i) {
         return true;
     });
     return result;
+}
+
+std::string_view EnvironmentValue(std::string_view name) {
+    if (name.empty() || name.find('=') != std::string_view::npos || environ == nullptr)
+        return {};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text{*entry};
+        if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=')
+            return text.substr(name.size() + 1);
+    }
+    return {};
 }
 
 } // namespace runtime

@@ -123,6 +123,15 @@ void SeekFile(File& f, std::int64_t position);
 // Does nothing and returns 0 while a result is already pending.
 std::size_t BlockRead(File& f, void* buf, std::size_t count);
 
+// Reads up to Count bytes into Buf from the 64-bit byte offset Position
+// (pread: the file position is neither used nor moved) and returns how many
+// arrived: Count, or fewer only where the file ends; a read the system
+// interrupts or cuts short is carried on. Leaves the pending result (the
+// DOS code of a failure, after which the bytes already read are returned).
+// Does nothing and returns 0 while a result is already pending. Counted in
+// FileStats as one seek and one read.
+std::size_t ReadAt(File& f, std::int64_t position, void* buf, std::size_t count);
+
 // Closes the file; leaves the pending result.
 void CloseFile(File& f);
 
@@ -157,6 +166,9 @@ void SetCommandLine(int argc, char** argv);
 int ParamCount();
 // Parameter i (1-based), a view into the tail; empty outside 1..ParamCount().
 std::string_view ParamStr(int i);
+// The value of the environment variable Name, a view into the environment
+// (valid while the program leaves its environment alone); empty when unset.
+std::string_view EnvironmentValue(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // Standard output

@@ -81,6 +81,13 @@ char AsciiFallback(std::uint8_t b) {
     return Fallbacks[b];
 }
 
+char AsciiFallbackOf(char32_t c) {
+    if (c >= 0x20 && c < 0x7F)
+        return static_cast<char>(c);
+    int b = FromUnicode(c);
+    return b < 0 ? '?' : AsciiFallback(static_cast<std::uint8_t>(b));
+}
+
 int ToUtf8(std::uint8_t b, char* out) {
     char32_t c = Glyphs[b];
     if (c < 0x80) {

@@ -1,10 +1,12 @@
-// The grid and every screen operation on it: text, attributes, scrolling,
-// the window, the cursor, video modes and saved regions. No curses here.
+// The grid and every screen operation on it: text, glyphs, attributes,
+// scrolling, the window, the cursor, video modes and saved regions, with
+// wide characters kept whole. No curses here.
 #include "screen/screen.h"
 
 #include <algorithm>
 
 #include "runtime/runtime.h"
+#include "screen/cp437.h"
 #include "screen/present.h"
 
 namespace screen {
@@ -37,6 +39,34 @@ void Put(int row, int col, Cell c) {
     ++Counts.CellWrites;
 }
 
+Cell ByteCell(std::uint8_t b, std::uint8_t attr) {
+    return {cp437::ToUnicode(b), 0, 1, attr};
+}
+
+Cell BlankCell(std::uint8_t attr) {
+    return {Blank, 0, 1, attr};
+}
+
+// After a write, a wide character may have lost one of its halves: the
+// half that is left becomes a blank, as on a terminal. Looks at the columns
+// From to To of Row and one beyond each end.
+void MendWideCharacters(int row, int from, int to) {
+    if (row < 1 || row > ScreenRows)
+        return;
+    for (int col = std::max(from - 1, 1); col <= std::min(to + 1, int{ScreenCols}); ++col) {
+        Cell& c = At(row, col);
+        bool lostRight = c.Width == 2 && (col == ScreenCols || At(row, col + 1).Width != 0);
+        bool lostLeft = c.Width == 0 && (col == 1 || At(row, col - 1).Width != 2);
+        if (lostRight || lostLeft)
+            Put(row, col, BlankCell(c.Attr));
+    }
+}
+
+void MendRows(int x1, int y1, int x2, int y2) {
+    for (int row = y1; row <= y2; ++row)
+        MendWideCharacters(row, x1, x2);
+}
+
 // A rectangle cut to the screen; Empty when nothing of it is on the screen.
 struct Rect {
     int X1, Y1, X2, Y2;
@@ -53,7 +83,8 @@ Rect Clip(int x1, int y1, int x2, int y2) {
 void BlankRows(const Rect& r, int fromRow, int toRow) {
     for (int row = fromRow; row <= toRow; ++row)
         for (int col = r.X1; col <= r.X2; ++col)
-            Put(row, col, {Blank, CurrentAttr});
+            Put(row, col, BlankCell(CurrentAttr));
+    MendRows(r.X1, fromRow, r.X2, toRow);
 }
 
 void CopyRow(const Rect& r, int from, int to) {
@@ -84,6 +115,7 @@ void Scroll(int x1, int y1, int x2, int y2, int lines, bool up) {
             CopyRow(r, row - lines, row);
         BlankRows(r, r.Y1, r.Y1 + lines - 1);
     }
+    MendRows(r.X1, r.Y1, r.X2, r.Y2);
 }
 
 // The normal cursor shape, first matching rule wins.
@@ -111,17 +143,50 @@ CursorShape NormalCursorShape(std::uint16_t mode, int rows) {
     return NormalCursorRules.back().Shape;
 }
 
+Glyph Cp437Glyph(std::uint8_t b) {
+    return {cp437::ToUnicode(b), 0, 1};
+}
+
 void PutText(std::string_view s, std::uint8_t row, std::uint8_t col, std::uint8_t attr) {
     for (std::size_t i = 0; i < s.size(); ++i)
-        Put(row, col + static_cast<int>(i), {static_cast<std::uint8_t>(s[i]), attr});
+        Put(row, col + static_cast<int>(i), ByteCell(static_cast<std::uint8_t>(s[i]), attr));
+    MendWideCharacters(row, col, col + static_cast<int>(s.size()) - 1);
+}
+
+void PutGlyphs(std::span<const Glyph> glyphs, std::uint8_t row, std::uint8_t col,
+               std::uint8_t attr) {
+    const std::size_t n = glyphs.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Glyph& g = glyphs[i];
+        const int c = col + static_cast<int>(i);
+        // Only whole wide characters are written: both halves here and on
+        // the screen.
+        bool whole = g.Width == 1 ||
+                     (g.Width == 2 && i + 1 < n && glyphs[i + 1].Width == 0 && c < ScreenCols) ||
+                     (g.Width == 0 && i > 0 && glyphs[i - 1].Width == 2 && c - 1 >= 1);
+        Put(row, c, whole ? Cell{g.Char, g.Mark, g.Width, attr} : BlankCell(attr));
+    }
+    MendWideCharacters(row, col, col + static_cast<int>(n) - 1);
+}
+
+void PutAttrs(std::uint8_t count, std::uint8_t row, std::uint8_t col, std::uint8_t attr) {
+    for (int i = 0; i < count; ++i) {
+        int c = col + i;
+        if (OnScreen(row, c)) {
+            Cell cell = At(row, c);
+            cell.Attr = attr;
+            Put(row, c, cell);
+        }
+    }
 }
 
 void PutChars(std::string_view s, std::uint8_t row, std::uint8_t col) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         int c = col + static_cast<int>(i);
         if (OnScreen(row, c))
-            Put(row, c, {static_cast<std::uint8_t>(s[i]), At(row, c).Attr});
+            Put(row, c, ByteCell(static_cast<std::uint8_t>(s[i]), At(row, c).Attr));
     }
+    MendWideCharacters(row, col, col + static_cast<int>(s.size()) - 1);
 }
 
 void PutFlexText(std::string_view s, std::uint8_t row, std::uint8_t col,
@@ -134,8 +199,9 @@ void PutFlexText(std::string_view s, std::uint8_t row, std::uint8_t col,
             current = current == b ? 0 : b;
             continue;
         }
-        Put(row, c++, {b, attrs[current]});
+        Put(row, c++, ByteCell(b, attrs[current]));
     }
+    MendWideCharacters(row, col, c - 1);
 }
 
 void GetAttrs(std::uint8_t count, std::uint8_t row, std::uint8_t col,
@@ -191,7 +257,7 @@ void SetVideoMode(std::uint16_t mode) {
     // A mode set clears the screen in light grey on black and homes the cursor.
     for (int row = 1; row <= ScreenRows; ++row)
         for (int col = 1; col <= ScreenCols; ++col)
-            Put(row, col, {Blank, 0x07});
+            Put(row, col, BlankCell(0x07));
     Cursor.Row = 1;
     Cursor.Col = 1;
     RefreshVideoState();
@@ -226,10 +292,15 @@ bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
     if (buf == nullptr)
         return cells == 0;
     std::uint8_t* out = buf;
+    // Two bytes a cell, as on a PC: the glyph's code page 437 byte and the
+    // attribute. The program saves only the start screen, which holds
+    // console text; a character outside code page 437 would come back as "?".
     for (int row = r.Y1; row <= r.Y2 && cells != 0; ++row)
         for (int col = r.X1; col <= r.X2; ++col) {
-            *out++ = At(row, col).Char;
-            *out++ = At(row, col).Attr;
+            const Cell& c = At(row, col);
+            int b = c.Width == 0 ? ' ' : cp437::FromUnicode(c.Char);
+            *out++ = static_cast<std::uint8_t>(b < 0 ? '?' : b);
+            *out++ = c.Attr;
         }
     return true;
 }
@@ -243,7 +314,9 @@ void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8
     const std::uint8_t* in = buf;
     for (int row = r.Y1; row <= r.Y2 && cells != 0; ++row)
         for (int col = r.X1; col <= r.X2; ++col, in += 2)
-            Put(row, col, {in[0], in[1]});
+            Put(row, col, ByteCell(in[0], in[1]));
+    if (!r.Empty())
+        MendRows(r.X1, r.Y1, r.X2, r.Y2);
     if (dispose) {
         runtime::FreeMem(buf, cells * 2);
         buf = nullptr;

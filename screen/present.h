@@ -12,8 +12,12 @@
 
 namespace screen {
 
+// A cell: the glyph shown (a Unicode character, or half of a wide one)
+// and its attribute.
 struct Cell {
-    std::uint8_t Char = ' ';
+    char32_t Char = U' ';
+    char32_t Mark = 0;
+    std::uint8_t Width = 1; // as in Glyph: 2 a wide character's left half, 0 its right
     std::uint8_t Attr = 0x07;
     constexpr bool operator==(const Cell&) const = default;
 };

@@ -131,7 +131,7 @@ void Append(OutBuffer& b, std::string_view s) {
     b.Length += s.size();
 }
 
-// A cell byte as the locale can show it.
+// A byte of console text as the locale can show it.
 void AppendGlyph(OutBuffer& b, std::uint8_t c) {
     char utf8[4];
     if (Utf8) {
@@ -141,6 +141,45 @@ void AppendGlyph(OutBuffer& b, std::uint8_t c) {
         utf8[0] = cp437::AsciiFallback(c);
         Append(b, {utf8, 1});
     }
+}
+
+void AppendUtf8(OutBuffer& b, char32_t c) {
+    char utf8[4];
+    std::size_t n = 0;
+    if (c < 0x80) {
+        utf8[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (c >> 6));
+        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8[n++] = static_cast<char>(0xE0 | (c >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8[n++] = static_cast<char>(0xF0 | (c >> 18));
+        utf8[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    Append(b, {utf8, n});
+}
+
+// A cell as the locale can show it; the right half of a wide character is
+// nothing in UTF-8 (the left half took both columns) and a blank otherwise.
+void AppendCell(OutBuffer& b, const Cell& c) {
+    if (c.Width == 0) {
+        if (!Utf8)
+            Append(b, " ");
+        return;
+    }
+    if (!Utf8) {
+        char ch = cp437::AsciiFallbackOf(c.Char);
+        Append(b, {&ch, 1});
+        return;
+    }
+    AppendUtf8(b, c.Char);
+    if (c.Mark != 0)
+        AppendUtf8(b, c.Mark);
 }
 
 bool Mono() {
@@ -158,10 +197,16 @@ int PairFor(std::uint8_t attr, const TermStyle& style) {
 void DrawCell(int row, int col, const Cell& c) {
     bool mono = Mono();
     TermStyle style = StyleOf(c.Attr, TermColours, mono);
-    wchar_t glyph[2] = {L' ', L'\0'};
-    if (!style.Hidden)
-        glyph[0] = Utf8 ? static_cast<wchar_t>(cp437::ToUnicode(c.Char))
-                        : static_cast<wchar_t>(cp437::AsciiFallback(c.Char));
+    wchar_t glyph[3] = {L' ', L'\0', L'\0'};
+    if (!style.Hidden) {
+        if (Utf8) {
+            glyph[0] = static_cast<wchar_t>(c.Char);
+            glyph[1] = static_cast<wchar_t>(c.Mark);
+        } else {
+            // A wide character shows as "?" and a blank.
+            glyph[0] = static_cast<wchar_t>(c.Width == 0 ? ' ' : cp437::AsciiFallbackOf(c.Char));
+        }
+    }
     attr_t a = A_NORMAL;
     if (style.Bold)
         a |= A_BOLD;
@@ -275,8 +320,8 @@ void Repaint() {
 int KeptRows() {
     int last = Cursor.Row;
     for (int col = 1; col <= ScreenCols; ++col) {
-        std::uint8_t ch = Grid[(last - 1) * ScreenCols + col - 1].Char;
-        if (ch != ' ' && ch != 0)
+        char32_t ch = Grid[(last - 1) * ScreenCols + col - 1].Char;
+        if (ch != U' ' && ch != 0)
             return last;
     }
     return last - 1;
@@ -291,7 +336,7 @@ void WriteKeptRows() {
         const Cell* cells = &Grid[(row - 1) * ScreenCols];
         int width = ScreenCols;
         // Blanks in the default colours at the end look the same unwritten.
-        while (width > 0 && (cells[width - 1].Char == ' ' || cells[width - 1].Char == 0) &&
+        while (width > 0 && (cells[width - 1].Char == U' ' || cells[width - 1].Char == 0) &&
                StyleOf(cells[width - 1].Attr, TermColours, mono) == TermStyle{})
             --width;
         bool first = true;
@@ -305,7 +350,10 @@ void WriteKeptRows() {
                 current = style;
                 first = false;
             }
-            AppendGlyph(out, style.Hidden ? ' ' : cells[col].Char);
+            if (style.Hidden)
+                Append(out, " ");
+            else
+                AppendCell(out, cells[col]);
         }
         Append(out, ResetColours);
         Append(out, "\r\n");
@@ -472,8 +520,18 @@ void Frame() {
             int i = (row - 1) * ScreenCols + col - 1;
             if (ShownValid && !RowStale[static_cast<std::size_t>(row)] && Shown[i] == Grid[i])
                 continue;
-            DrawCell(row, col, Grid[i]);
-            Shown[i] = Grid[i];
+            const Cell& c = Grid[i];
+            // A wide character is drawn once, from its left half, and only
+            // when the terminal has room for both halves.
+            if (Utf8 && c.Width == 0 && col > 1) {
+                Shown[i] = c;
+                continue;
+            }
+            if (Utf8 && c.Width == 2 && col == cols)
+                DrawCell(row, col, Cell{U' ', 0, 1, c.Attr});
+            else
+                DrawCell(row, col, c);
+            Shown[i] = c;
         }
     ShownValid = true;
     RowStale.fill(false);

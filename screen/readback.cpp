@@ -20,15 +20,36 @@ const Cell& At(int row, int col) {
     return Grid[(row - 1) * ScreenCols + col - 1];
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 } // namespace
 
 std::string DumpText(int fromRow, int toRow) {
     std::string out;
     for (int row = std::max(fromRow, 1); row <= std::min(toRow, int{ScreenRows}); ++row) {
         for (int col = 1; col <= ScreenCols; ++col) {
-            char utf8[4];
-            int n = cp437::ToUtf8(At(row, col).Char, utf8);
-            out.append(utf8, static_cast<std::size_t>(n));
+            const Cell& c = At(row, col);
+            if (c.Width == 0)
+                continue; // the right half of the wide character before it
+            AppendUtf8(out, c.Char);
+            if (c.Mark != 0)
+                AppendUtf8(out, c.Mark);
         }
         out += '\n';
     }
@@ -53,7 +74,17 @@ std::string DumpAttrs(int row) {
 }
 
 std::uint8_t CharAt(int row, int col) {
-    return OnScreen(row, col) ? At(row, col).Char : 0;
+    if (!OnScreen(row, col))
+        return 0;
+    int b = cp437::FromUnicode(At(row, col).Char);
+    return b < 0 ? static_cast<std::uint8_t>('?') : static_cast<std::uint8_t>(b);
+}
+
+Glyph GlyphAt(int row, int col) {
+    if (!OnScreen(row, col))
+        return {};
+    const Cell& c = At(row, col);
+    return {c.Char, c.Mark, c.Width};
 }
 
 std::uint8_t AttrAt(int row, int col) {

@@ -5,14 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/screen.h"
+
 namespace screen::readback {
 
-// Rows FromRow to ToRow (1-based) as text, code page 437 shown as UTF-8,
-// each row 80 characters followed by '\n'.
+// Rows FromRow to ToRow (1-based) as text in UTF-8, each row 80 columns
+// (a wide character counts two) followed by '\n'.
 std::string DumpText(int fromRow, int toRow);
 // One row's attributes as runs, such as "1-45:1E 46-80:36".
 std::string DumpAttrs(int row);
+// The code page 437 byte of a cell's glyph ('?' for a character CP437 lacks).
 std::uint8_t CharAt(int row, int col);
+// The cell's glyph itself.
+Glyph GlyphAt(int row, int col);
 std::uint8_t AttrAt(int row, int col);
 
 // Counts of what the operations did to the grid since start-up: cells

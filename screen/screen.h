@@ -1,12 +1,15 @@
 #pragma once
-// Tabulon's text screen and keyboard kit: an 80 x 25 grid of (byte,
+// Tabulon's text screen and keyboard kit: an 80 x 25 grid of (character,
 // attribute) cells with windows, scrolling, cursor and saved regions, the
 // console driver for standard output, and the PC key words. The grid is the
 // program's screen memory; a presenter (curses for the program, headless for
-// the tests) shows it.
+// the tests) shows it. The design's byte texts enter through the code page
+// 437 table; table data enters as Unicode glyphs.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "runtime/runtime.h"
@@ -44,12 +47,62 @@ enum class Ending : std::uint8_t {
 // Chooses the ending; Restore until called.
 void SetEnding(Ending ending);
 
+// --- Glyphs: what one cell shows, for text that is not code page 437.
+
+// One cell's character. A wide character (two columns) is two glyphs: its
+// left half (Width 2) and its right half (Width 0); the grid never holds
+// one half without the other.
+struct Glyph {
+    char32_t Char = U' ';
+    char32_t Mark = 0; // a combining mark shown on Char, or 0
+    std::uint8_t Width = 1;
+    constexpr bool operator==(const Glyph&) const = default;
+};
+
+// A line of glyphs held in place, as BoundedString is for bytes.
+template <std::size_t N>
+struct GlyphString {
+    std::array<Glyph, N> Glyphs{};
+    std::size_t Length = 0;
+
+    // Sets the length, padding with blanks when it grows; cut to N.
+    constexpr void SetLength(std::size_t n) {
+        n = n < N ? n : N;
+        for (std::size_t i = Length; i < n; ++i)
+            Glyphs[i] = Glyph{};
+        Length = n;
+    }
+    constexpr std::size_t Size() const { return Length; }
+    static constexpr std::size_t Capacity() { return N; }
+    constexpr Glyph& operator[](std::size_t i) { return Glyphs[i]; }
+    constexpr const Glyph& operator[](std::size_t i) const { return Glyphs[i]; }
+    constexpr std::span<const Glyph> View() const { return {Glyphs.data(), Length}; }
+    constexpr operator std::span<const Glyph>() const { return View(); }
+    // The glyphs to write into, as far as the length goes.
+    constexpr operator std::span<Glyph>() { return {Glyphs.data(), Length}; }
+};
+
+// The glyph of a code page 437 byte: how the design's texts are shown.
+Glyph Cp437Glyph(std::uint8_t b);
+
+// The columns a character takes on a terminal, as wcwidth says in a UTF-8
+// locale whatever the locale of the run: 1 or 2; 0 for a combining mark;
+// -1 for a character that cannot be shown.
+int CharWidth(char32_t c);
+
 // --- The operations. X is a column, Y a row, 1-based; absolute screen
 // coordinates except for the cursor operations, which count in the window.
 // Cells outside the screen are never read or written.
 
 // Every byte of S shown from (Row, Col) in Attr.
 void PutText(std::string_view s, std::uint8_t row, std::uint8_t col, std::uint8_t attr);
+// Every glyph shown from (Row, Col) in Attr. A wide character that does
+// not fit whole (cut by the screen's edge or by the start or end of the
+// glyphs) shows as a blank.
+void PutGlyphs(std::span<const Glyph> glyphs, std::uint8_t row, std::uint8_t col,
+               std::uint8_t attr);
+// Count cells from (Row, Col) take Attr; their characters stay.
+void PutAttrs(std::uint8_t count, std::uint8_t row, std::uint8_t col, std::uint8_t attr);
 // As PutText, the cells' attributes kept.
 void PutChars(std::string_view s, std::uint8_t row, std::uint8_t col);
 // As PutText, starting in Attrs[0]; bytes 1, 2, 3 take no cell and switch the
@@ -85,7 +138,8 @@ void ShowNormalCursor();
 
 using RegionBuffer = std::uint8_t*;
 // The rectangle copied to Buf; with Allocate, Buf first gets 2 bytes of heap
-// (runtime::GetMem) a cell. False, nothing allocated or copied, when memory
+// (runtime::GetMem) a cell: the code page 437 byte of its glyph ("?" for
+// any other character) and its attribute. False, nothing allocated or copied, when memory
 // is short.
 bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool allocate,
                 RegionBuffer& buf);

@@ -44,6 +44,8 @@ struct CodePageRecord {
     std::uint8_t LanguageDriver = 0;
     // Cp437 and SingleByte: the character of every byte, U+FFFD where the
     // page has none; bytes below 0x20 and 0x7F hold their CP437 glyphs.
+    // (Utf8 and DoubleByte fill it too, for the bytes that are a character
+    // alone; DecodeText does not use it for them.)
     std::array<char32_t, 256> Chars{};
     // DoubleByte: the bytes that begin a two-byte character.
     std::array<bool, 256> LeadBytes{};
@@ -54,13 +56,18 @@ extern CodePageRecord CodePage;
 // The iconv name of a name given with --encoding, case-insensitive: a bare
 // number N is code page N ("1252" -> "CP1252"), "65001", "utf8" and "UTF-8"
 // are "UTF-8", any other name iconv accepts is kept (upper-cased). False
-// when iconv has no such code page. "auto" is not a name here.
+// when iconv has no such code page, for a name with blanks, control bytes,
+// bytes above 0x7E or a "/" (iconv's "//TRANSLIT" suffixes), for one longer
+// than CodePageNameSize, and for a page no table is written in: one whose
+// bytes 0x00 to 0x7F are not each a character alone (UTF-16, UTF-32,
+// UTF-7, the ISO-2022 pages). "auto" is not a name here.
 bool EncodingName(std::string_view given, CodePageName& name);
 
 // The code page a .cpg file's contents declare (its first line, blanks
 // around it ignored, case-insensitive): "UTF-8", "1252", "ANSI 1251",
-// "ISO 88591", "8859-5", "KOI8-R", ... False when it declares nothing
-// (empty, binary, unknown, or a page iconv lacks).
+// "ISO 88591", "8859-5", "KOI8-R", ... (a UTF-8 byte-order mark before it
+// is skipped). False when it declares nothing (empty, binary, unknown, or a
+// page iconv lacks).
 bool CpgCodePage(std::string_view contents, CodePageName& name);
 
 // The code page of a language-driver ID (header byte 29). False for 0, for
@@ -68,10 +75,12 @@ bool CpgCodePage(std::string_view contents, CodePageName& name);
 bool LanguageDriverCodePage(std::uint8_t ldid, CodePageName& name);
 
 // The look at the data: Records holds whole records of the header's
-// RecordLength laid out by FieldOffsets. True when their fields hold bytes
-// above 0x7F and every one of them is part of a well-formed UTF-8 sequence;
-// a sequence cut by the end of a field or of Records does not count against
-// it.
+// RecordLength laid out by FieldOffsets (a trailing partial record and the
+// deletion flags are not looked at). True when their fields hold at least
+// one whole well-formed UTF-8 sequence above 0x7F and every byte above 0x7F
+// is part of a well-formed sequence inside its field (no overlong forms,
+// surrogates or values past U+10FFFF); a well-formed beginning cut by the
+// end of a field or of Records counts neither for nor against it.
 bool RecordsLookLikeUtf8(std::span<const std::uint8_t> records);
 
 // Makes Name (an iconv name, as EncodingName gives it) the code page in use,
@@ -85,8 +94,12 @@ bool UseCodePage(std::string_view name, CodePageSource source);
 // opened read-only without blocking, at most 64 bytes read), else byte 29
 // of the header, else the look at the data (every record when they take at
 // most 192 KiB, else the first, middle and last 64 KiB of records), else
-// CP437. Never reports an error: what cannot be read declares nothing. The
-// table file's position is not relied on afterwards (ReadRecord seeks).
+// CP437. A declared page that UseCodePage refuses falls to the next source;
+// a .cpg whose first line does not end within the 64 bytes declares
+// nothing. Never reports an error: what cannot be read declares nothing,
+// and no I/O result is left pending. The table file's position is not
+// relied on afterwards (ReadRecord seeks). Sets CodePage.LanguageDriver to
+// the header's byte 29 whatever the source.
 void ChooseCodePage(std::string_view given);
 
 // Decodes Bytes in the code page in use into at most Out.size() characters
@@ -99,9 +112,16 @@ std::size_t DecodeText(std::string_view bytes, std::span<char32_t> out);
 // ill-formed sequence.
 std::size_t DecodeUtf8(std::string_view bytes, std::span<char32_t> out);
 
+// The length of the well-formed UTF-8 sequence that starts at Bytes[At]
+// (1 to 4), or 0 when the bytes there are no whole well-formed sequence:
+// the same judgement as DecodeUtf8's, for callers that cut UTF-8 text at a
+// character.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+
 // The structure list's label of the code page in use: "CP1252 (LDID
 // 0x57)", "UTF-8 (.cpg)", "UTF-8 (data)", "CP866 (--encoding)"; empty for
-// CP437, declared or not, whose structure list stays as it always was.
+// CP437, declared or not, whose structure list stays as it always was; the
+// name alone for another page made current with the source Default.
 runtime::BoundedString<40> CodePageLabel();
 
 } // namespace table

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "browser/browser.h"
 #include "errors/errors.h"
 #include "runtime/runtime.h"
+#include "screen/cp437.h"
 #include "screen/headless.h"
 #include "screen/readback.h"
 #include "screen/screen.h"
@@ -55,6 +57,19 @@ constexpr std::uint16_t KeyF1 = 0x3B00;
 inline std::string Padded(std::string row) {
     row.resize(80, ' ');
     return row + "\n";
+}
+
+// A line of glyphs as the code page 437 bytes of its characters ("?" for a
+// character that page lacks; the right half of a wide one is left out).
+inline std::string Bytes(std::span<const screen::Glyph> glyphs) {
+    std::string out;
+    for (const screen::Glyph& g : glyphs) {
+        if (g.Width == 0)
+            continue;
+        int b = screen::cp437::FromUnicode(g.Char);
+        out += static_cast<char>(b < 0 ? '?' : b);
+    }
+    return out;
 }
 
 // Count copies of Rows, one after another.
@@ -108,8 +123,8 @@ class BrowserTest : public ::testing::Test {
     // start-up and the whole-page redraw do.
     void DrawPage(std::int32_t record = 1, std::int16_t field = 1) {
         browser::SetPage(state_, record, field);
-        screen::PutText(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
-        screen::PutText(browser::HeaderLine(state_), 2, 1, browser::ScreenAttrs[2]);
+        screen::PutGlyphs(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
+        screen::PutGlyphs(browser::HeaderLine(state_), 2, 1, browser::ScreenAttrs[2]);
         browser::DrawRecords(state_);
         browser::ShowRecordPosition(state_, state_.FirstRecord);
     }

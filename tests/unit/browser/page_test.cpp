@@ -281,7 +281,7 @@ TEST_F(PageTest, TitleLineColumnByColumn) {
         const std::string expected = std::string(" \x10 ") + name +
                                      " \x11    Last Updated: " + c.date +
                                      "    Record:" + std::string(26, ' ');
-        EXPECT_EQ(std::string(browser::TitleLine().View()), expected) << c.name;
+        EXPECT_EQ(browser_test::Bytes(browser::TitleLine()), expected) << c.name;
     }
 }
 

@@ -189,6 +189,9 @@ TEST_F(Spine, NamesTheTableByTheLastComponentOfTheFileOpened) {
         const char* file;  // as written
         const char* param; // as typed, below the test's directory
         const char* name;  // TableName
+        // The title's columns 4 to 15 as code page 437 bytes, when they are
+        // not the name: a byte that is no UTF-8 shows as U+FFFD ("?" here).
+        const char* shown = nullptr;
     };
     const Case cases[] = {
         {"people.dbf", "people", "PEOPLE.DBF"},
@@ -200,7 +203,7 @@ TEST_F(Spine, NamesTheTableByTheLastComponentOfTheFileOpened) {
         {"abcdefghijklmnop.dbf", "abcdefghijklmnop", "ABCDEFGHIJKL"},
         {"sub.d/people.dbf", "sub.d/people", "PEOPLE.DBF"},
         {"sub.d/deeper/people.dbf", "sub.d/deeper/../deeper/people", "PEOPLE.DBF"},
-        {"caf\x84.dbf", "caf\x84", "CAF\x84.DBF"},
+        {"caf\x84.dbf", "caf\x84", "CAF\x84.DBF", "CAF?.DBF"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -208,7 +211,7 @@ TEST_F(Spine, NamesTheTableByTheLastComponentOfTheFileOpened) {
         Run({In(c.param)}, {KeyEsc});
         EXPECT_EQ(browser::TableName.View(), c.name) << c.param;
         EXPECT_EQ(RowBytes(1).substr(3, 12),
-                  (std::string(c.name) + std::string(12, ' ')).substr(0, 12))
+                  (std::string(c.shown ? c.shown : c.name) + std::string(12, ' ')).substr(0, 12))
             << c.param;
     }
 }

@@ -116,19 +116,19 @@ TEST_F(StructureViewTest, LinesColumnByColumn) {
         {11, "  11   AB          Numeric        0      255  "},
     };
     for (const Case& c : cases) {
-        const std::string line(browser::StructureLine(c.n).View());
+        const std::string line = browser_test::Bytes(browser::StructureLine(c.n));
         EXPECT_EQ(line, c.line) << "field " << c.n;
         EXPECT_EQ(line.size(), 46u) << "field " << c.n;
     }
     // The example field spelled out: number, name, type, length, decimals.
-    const std::string amount(browser::StructureLine(3).View());
+    const std::string amount = browser_test::Bytes(browser::StructureLine(3));
     EXPECT_EQ(amount.substr(1, 2), "  ");
     EXPECT_EQ(amount[3], '3');
     EXPECT_EQ(amount.substr(7, 6), "AMOUNT");
     EXPECT_EQ(amount.substr(19, 7), "Numeric");
     EXPECT_EQ(amount.substr(33, 2), "10");
     EXPECT_EQ(amount[43], '2');
-    const std::string custname(browser::StructureLine(2).View());
+    const std::string custname = browser_test::Bytes(browser::StructureLine(2));
     EXPECT_EQ(custname.substr(19, 9), "Character");
     EXPECT_EQ(custname.substr(33, 2), "25");
     EXPECT_EQ(custname.substr(41, 3), "   ");
@@ -146,7 +146,7 @@ TEST_F(StructureViewTest, FieldNumbersFrom1000ShowTheirFirstThreeDigits) {
         {1022, "102   F1022       Character      1           "},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(browser::StructureLine(c.n).View().substr(1), c.line) << "field " << c.n;
+        EXPECT_EQ(browser_test::Bytes(browser::StructureLine(c.n)).substr(1), c.line) << "field " << c.n;
 }
 
 // --- Opening and the list of a table without fields

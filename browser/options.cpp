@@ -1,0 +1,233 @@
+// The long options: one table of rows (name, whether it takes a value, what
+// it sets) and one loop that takes them out of a list of words.
+#include "browser/options.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "runtime/runtime.h"
+
+namespace browser {
+
+namespace {
+
+inline constexpr std::string_view ErrorStart = "tabl: ";
+inline constexpr std::string_view NoOptionInEnvironment =
+    "TABL_OPTIONS holds a word that is no option: ";
+inline constexpr std::string_view EnvironmentSuffix = " (in TABL_OPTIONS)";
+inline constexpr std::string_view EndOfOptions = "--";
+inline constexpr std::string_view AutomaticEncoding = "auto";
+inline constexpr std::string_view EncodingTooLong = " has a name longer than 64 bytes";
+static_assert(EncodingNameSize == 64, "EncodingTooLong quotes the size");
+
+// Sets what a row sets from Value (empty for a row without a value).
+// Returns what is wrong with Value, or "" when it was taken.
+using Setter = std::string_view (*)(Options& options, std::string_view value);
+
+struct OptionRow {
+    std::string_view Name; // as typed, before any "="
+    bool TakesValue;       // "--name=value" or "--name value"
+    Setter Set;
+};
+
+bool IsSeparator(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether Word is Text without regard to ASCII case.
+bool SameLetters(std::string_view word, std::string_view text) {
+    if (word.size() != text.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (Lower(word[i]) != Lower(text[i]))
+            return false;
+    return true;
+}
+
+std::string_view SetEncoding(Options& options, std::string_view name) {
+    if (SameLetters(name, AutomaticEncoding)) {
+        options.Encoding = {};
+        return {};
+    }
+    if (name.size() > EncodingNameSize)
+        return EncodingTooLong;
+    options.Encoding.Assign(name);
+    return {};
+}
+
+inline constexpr std::array<OptionRow, 7> OptionTable = {{
+    {"--encoding", true, SetEncoding},
+    {"--mono", false,
+     [](Options& o, std::string_view) {
+         o.Mono = true;
+         return std::string_view{};
+     }},
+    {"--fit", false,
+     [](Options& o, std::string_view) {
+         o.Fit = true;
+         return std::string_view{};
+     }},
+    {"--no-fit", false,
+     [](Options& o, std::string_view) {
+         o.Fit = false;
+         return std::string_view{};
+     }},
+    {"--help", false,
+     [](Options& o, std::string_view) {
+         o.Help = true;
+         return std::string_view{};
+     }},
+    {"-h", false,
+     [](Options& o, std::string_view) {
+         o.Help = true;
+         return std::string_view{};
+     }},
+    {"--version", false,
+     [](Options& o, std::string_view) {
+         o.Version = true;
+         return std::string_view{};
+     }},
+}};
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : OptionTable)
+        if (row.Name == name)
+            return &row;
+    return nullptr;
+}
+
+// A word that is read as an option: "-" and one byte more at least.
+bool IsOptionWord(std::string_view word) {
+    return word.size() >= 2 && word[0] == '-';
+}
+
+// The words of TABL_OPTIONS: runs of bytes above 0x20.
+class EnvironmentWords {
+  public:
+    explicit EnvironmentWords(std::string_view text) : rest_(text) {}
+    static constexpr bool FromEnvironment = true;
+    bool Next(std::string_view& word) {
+        std::size_t i = 0;
+        while (i < rest_.size() && IsSeparator(rest_[i]))
+            ++i;
+        std::size_t start = i;
+        while (i < rest_.size() && !IsSeparator(rest_[i]))
+            ++i;
+        word = rest_.substr(start, i - start);
+        rest_.remove_prefix(i);
+        return !word.empty();
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+// The command line's parameters, 1 to ParamCount().
+class CommandWords {
+  public:
+    static constexpr bool FromEnvironment = false;
+    bool Next(std::string_view& word) {
+        if (next_ > count_)
+            return false;
+        word = runtime::ParamStr(next_++);
+        return true;
+    }
+
+  private:
+    int next_ = 1;
+    int count_ = runtime::ParamCount();
+};
+
+// Error becomes "tabl: " Start Word End Where, with Word cut so that the
+// rest still fits.
+void Complain(Options& options, std::string_view start, std::string_view word, std::string_view end,
+              std::string_view where) {
+    options.Error = {};
+    options.Error.Append(ErrorStart);
+    options.Error.Append(start);
+    std::size_t room = OptionErrorSize - options.Error.Size();
+    std::size_t tail = end.size() + where.size();
+    options.Error.Append(word.substr(0, room > tail ? room - tail : 0));
+    options.Error.Append(end);
+    options.Error.Append(where);
+}
+
+void AddWord(Options& options, std::string_view word) {
+    if (options.WordCount == 0)
+        options.FirstWord = word;
+    options.LastWord = word;
+    ++options.WordCount;
+}
+
+// Takes the options out of Words into Options; on the command line keeps
+// the plain words, in the environment refuses them. Returns false after the
+// first problem, left in Error.
+template <typename Words>
+bool TakeOptions(Words& words, Options& options) {
+    constexpr bool environment = Words::FromEnvironment;
+    constexpr std::string_view where = environment ? EnvironmentSuffix : std::string_view{};
+    bool plain = false;
+    std::string_view word;
+    while (words.Next(word)) {
+        if (environment && (!IsOptionWord(word) || word == EndOfOptions)) {
+            Complain(options, NoOptionInEnvironment, word, {}, {});
+            return false;
+        }
+        if (!plain && word == EndOfOptions) {
+            plain = true;
+            continue;
+        }
+        if (plain || !IsOptionWord(word)) {
+            AddWord(options, word);
+            continue;
+        }
+        std::size_t equals = word.find('=');
+        std::string_view name = word.substr(0, equals);
+        const OptionRow* row = FindOption(name);
+        if (row == nullptr) {
+            Complain(options, "unknown option ", name, {}, where);
+            return false;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            if (!row->TakesValue) {
+                Complain(options, "option ", name, " takes no value", where);
+                return false;
+            }
+            value = word.substr(equals + 1);
+        } else if (row->TakesValue) {
+            // The next word, unless there is none or it begins with "-".
+            if (!words.Next(value) || value.starts_with('-'))
+                value = {};
+        }
+        if (row->TakesValue && value.empty()) {
+            Complain(options, "option ", name, " needs a name", where);
+            return false;
+        }
+        std::string_view problem = row->Set(options, value);
+        if (!problem.empty()) {
+            Complain(options, "option ", name, problem, where);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Options ParseOptions(std::string_view environmentOptions) {
+    Options options;
+    EnvironmentWords environment{environmentOptions};
+    if (!TakeOptions(environment, options))
+        return options;
+    CommandWords commandLine;
+    TakeOptions(commandLine, options);
+    return options;
+}
+
+} // namespace browser

@@ -1,0 +1,55 @@
+#pragma once
+// The long options: taken out of TABL_OPTIONS and the command line's words
+// before the design's rules (file name first, a last "/B") see the rest.
+
+#include <cstddef>
+#include <string_view>
+
+#include "runtime/runtime.h"
+
+namespace browser {
+
+// The longest --encoding name kept; a longer one is an error of the parser.
+inline constexpr std::size_t EncodingNameSize = 64;
+// The longest error line; a longer one (a long word quoted) is cut.
+inline constexpr std::size_t OptionErrorSize = 120;
+
+struct Options {
+    bool Help = false;    // --help or -h
+    bool Version = false; // --version
+    bool Mono = false;    // --mono: the same as a last "/B"
+    bool Fit = false;     // --fit true, --no-fit false
+    // The --encoding name as given; empty for the automatic order (no
+    // --encoding, or the last one was "auto" in any case).
+    runtime::BoundedString<EncodingNameSize> Encoding;
+    // The command line's words that are no options, for the design's rules;
+    // FirstWord and LastWord are views into the command tail (valid for the
+    // run), empty when WordCount is 0.
+    int WordCount = 0;
+    std::string_view FirstWord; // the table's name
+    std::string_view LastWord;  // compared with "/B" when WordCount >= 2
+    // Empty, or the one line to print (without its line end) for the first
+    // problem found; the other fields are then incomplete.
+    runtime::BoundedString<OptionErrorSize> Error;
+};
+
+// Reads the options in EnvironmentOptions (the value of TABL_OPTIONS, words
+// split at bytes up to 0x20) and then those among the command line's
+// parameters (runtime::ParamCount/ParamStr); of the same option given twice
+// the later wins, so the command line overrides the environment.
+// Forms: "--encoding=NAME" or "--encoding NAME" (the next word, which must
+// not begin with "-"), "--mono", "--fit", "--no-fit", "--help", "-h",
+// "--version"; on the command line "--" makes every later word a plain word,
+// and a lone "-" is a plain word. Never prints and never ends the program:
+// a problem is left in Error, and the parse stops there. The lines:
+//   tabl: unknown option --xyz               (the part before any "=")
+//   tabl: option --encoding needs a name     (last word, "=" with nothing)
+//   tabl: option --mono takes no value       ("--mono=yes")
+//   tabl: option --encoding has a name longer than 64 bytes
+//   tabl: TABL_OPTIONS holds a word that is no option: sales
+// and all but the last end in " (in TABL_OPTIONS)" for a word found there.
+// A word quoted in a line is cut so that the line fits in Error.
+// Whether the encoding exists is the caller's check.
+Options ParseOptions(std::string_view environmentOptions);
+
+} // namespace browser

@@ -1,0 +1,79 @@
+#pragma once
+// Find in the table's records at the speed of reading the bytes: the text
+// converted into the table's code page, the record area read in large
+// blocks into one static buffer, each block scanned for the text and a
+// candidate checked only then for its field and the case of its letters.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/runtime.h"
+
+namespace table {
+
+// The longest search text, in characters as typed.
+inline constexpr std::size_t SearchTextCharacters = 60;
+// Its bytes in the table's code page (at most 4 a character).
+inline constexpr std::size_t SearchTextBytes = 4 * SearchTextCharacters;
+
+// A search text made ready for the table's code page.
+struct SearchQuery {
+    // The text in the table's code page; Length 0 for an empty text.
+    std::array<std::uint8_t, SearchTextBytes> Bytes{};
+    std::size_t Length = 0;
+    // False when a character of the text does not exist in the code page:
+    // nothing can match, and Missing holds that character (UTF-8).
+    bool Encodable = true;
+    runtime::BoundedString<4> Missing;
+};
+
+// Converts UTF-8 Text (as typed into the prompt) into the table's code page
+// (table::CodePage): for code page 437 and the single-byte pages through the
+// inverse of CodePage.Chars, for UTF-8 as it is, for the double-byte pages
+// through iconv. Sets Encodable false at the first character the page lacks.
+SearchQuery PrepareSearch(std::string_view utf8);
+
+enum class SearchEnd : std::uint8_t {
+    Found,
+    NotFound, // reached the last (first) record of the range
+    Stopped,  // the progress routine asked to stop
+    FileEnds, // forward: the file holds fewer records than RecordCount
+};
+
+struct SearchResult {
+    SearchEnd End = SearchEnd::NotFound;
+    // Found: the record, the field, and the match's first byte within the
+    // field (0-based) and its length in bytes. ShownDate: the match lies in
+    // a D field's shown form (MM/DD/YY), not in its stored bytes.
+    std::int32_t Record = 0;
+    std::int16_t Field = 0;
+    std::uint16_t Offset = 0;
+    std::uint16_t Length = 0;
+    bool ShownDate = false;
+    // Stopped: the record the search had reached. FileEnds: the number of
+    // whole records the file holds.
+    std::int32_t Reached = 0;
+};
+
+// Called between blocks with the record the search has reached and the
+// share of the range done (0 to 100); returns false to stop the search.
+using SearchProgress = bool (*)(std::int32_t reached, int percent);
+
+// Looks for Query from record From (1 to RecordCount) towards the last
+// record (Backward: towards the first), in the stored bytes of every C, N,
+// L and D field of every record, deleted ones included; a match lies inside
+// one field; letters match without regard to case (every letter of a
+// single-byte page through its case pairs; the ASCII letters in UTF-8 and
+// the double-byte pages); a D field matches in its shown form too. M fields
+// and others are not searched. Does not wrap. Forward, the first match at
+// or after From; backward, the last one at or before From. Reads the file
+// only with runtime::ReadAt into one static buffer of about 1 MiB, whole
+// records a block; a read error of the operating system is reported
+// through errors::ReportError as any read of the table; a file shorter than
+// the header says ends the range (FileEnds) and is not an error.
+SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
+                    SearchProgress progress);
+
+} // namespace table
