@@ -1,0 +1,387 @@
+// The report: the statistics of the runs and the markdown tables made of
+// them (first page, keys, peers, ratios), with the targets checked against
+// the figures.
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "driver.h"
+
+namespace driver {
+namespace {
+
+std::string Fixed(double v, int decimals) {
+    if (std::isnan(v))
+        return "n/a";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+
+int DecimalsFor(double v) {
+    return v < 10 ? 2 : v < 100 ? 1 : 0;
+}
+
+std::string Count(std::int64_t n) {
+    std::string s = std::to_string(n);
+    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
+        s.insert(static_cast<std::size_t>(i), "\u202f");
+    return s;
+}
+
+std::string MiB(double kib) {
+    return Fixed(kib / 1024.0, 1);
+}
+
+struct Target {
+    std::string What, Figure;
+    bool Met;
+};
+std::vector<Target> Targets;
+
+void AddTarget(const std::string& what, const std::string& figure, bool met) {
+    Targets.push_back({what, figure, met});
+}
+
+// The place of N in V, or -1.
+int SizeIndex(const std::vector<std::int32_t>& v, std::int32_t n) {
+    auto it = std::find(v.begin(), v.end(), n);
+    return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+// The figures of the key Name on N records, or null.
+const KeyFigures* KeyFigure(const std::vector<KeyFigures>& keys, std::int32_t n,
+                            const std::string& name) {
+    for (const KeyFigures& k : keys)
+        if (k.Records == n && k.Name == name)
+            return &k;
+    return nullptr;
+}
+
+// The first page and peak memory, with the length of a record below.
+void PrintStarts(const Results& results) {
+    const std::vector<StartFigures>& starts = results.Starts;
+    std::string notes; // failed runs, said below the table
+    std::printf("### First page and peak memory\n\n");
+    std::printf("Time from start to the first full page (ms, median and range of %d runs), "
+                "peak RSS, bytes sent to the terminal up to that page, and the reads and "
+                "positionings of the table file (strace).\n\n",
+                Opt.Runs);
+    std::printf("| Records | Table size | First page (ms) | Peak RSS (MiB) | Bytes to terminal "
+                "| Reads | Positionings |\n|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
+        const StartFigures& s = starts[i];
+        struct stat st {};
+        stat(TablePath(Opt.Sizes[i]).c_str(), &st);
+        std::string sizeText = st.st_blocks * 512 < st.st_size / 2
+                                   ? MiB(static_cast<double>(st.st_size) / 1024) + " MiB (sparse)"
+                                   : MiB(static_cast<double>(st.st_size) / 1024) + " MiB";
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", Size(Opt.Sizes[i]).c_str(),
+                    sizeText.c_str(), Spread(s.Ms).c_str(),
+                    s.Rss.Count ? (MiB(s.Rss.Median) + " (max " + MiB(s.Rss.Max) + ")").c_str()
+                                : "n/a",
+                    Count(static_cast<std::int64_t>(s.Bytes)).c_str(),
+                    s.Calls.Ok ? Count(s.Calls.Reads).c_str() : "n/a",
+                    s.Calls.Ok ? Count(s.Calls.Seeks).c_str() : "n/a");
+        if (s.Failed)
+            notes += "(" + std::to_string(s.Failed) + " runs on " + Size(Opt.Sizes[i]) +
+                     " records failed and are left out.)\n";
+    }
+    std::printf("\n%s", notes.c_str());
+    std::printf("\nRecords are %" PRId64 " bytes long; tables above %s records are sparse "
+                "(their first and last %d records written, a hole between).\n\n",
+                results.RecordBytes, Size(Opt.VisiDataMax).c_str(), SparseEdge);
+}
+
+// The keys, with the limits beside them.
+void PrintKeys(const Results& results) {
+    std::string notes; // failed runs, said below the table
+    std::printf("### Keys\n\n");
+    std::printf(
+        "Each key in a fresh run, after the keys that bring the page to where it acts "
+        "(Up after Down, PgUp after PgDn, Ctrl+Home after Ctrl+End). Time from the key "
+        "to the finished frame (ms, median and range of %d runs); bytes the program "
+        "sent for the frame beside the least any program must send (the UTF-8 bytes "
+        "of the changed cells; \"scrolled\": the same after the best scroll of the "
+        "record rows); reads and positionings of the table file between the key and its frame "
+        "(strace) beside one read per record "
+        "whose row needs data it has not shown before.\n\n",
+        Opt.KeyRuns);
+    std::printf("| Records | Key | Time (ms) | Bytes sent | Least bytes (scrolled) | "
+                "Whole screen | Reads | Positionings | Least reads |\n"
+                "|---:|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const KeyFigures& k : results.Keys) {
+        std::printf("| %s | %s | %s | %s | %s (%s) | %s | %s | %s | %s |\n",
+                    Size(k.Records).c_str(), k.Name.c_str(), Spread(k.Ms).c_str(),
+                    Count(static_cast<std::int64_t>(k.Bytes)).c_str(), Count(k.MinBytes).c_str(),
+                    Count(k.MinScrolled).c_str(), Count(k.Whole).c_str(),
+                    k.Calls.Ok ? Count(k.Calls.Reads).c_str() : "n/a",
+                    k.Calls.Ok ? Count(k.Calls.Seeks).c_str() : "n/a", Count(k.IntoView).c_str());
+        if (k.Failed)
+            notes += "(" + std::to_string(k.Failed) + " runs of " + k.Name + " on " +
+                     Size(k.Records) + " records failed and are left out.)\n";
+    }
+    std::printf("\n%s\n", notes.c_str());
+}
+
+// The peers on the same tables.
+void PrintPeers(const Results& results) {
+    std::printf("### Peers\n\n");
+    std::printf("`dbview -b` until it has printed the first 21 records (%d runs); `ogrinfo -ro "
+                "-q TABLE LAYER -fid N-1` fetching the last record, start to end (%d runs); "
+                "VisiData with the dbfread loader of bench/peers on the same pseudo-terminal: "
+                "start to its first screen of rows, and start to the screen on which `G` "
+                "shows the last row (pressed again each second while it loads), with its "
+                "peak RSS (%d runs). Times in ms, median and range.\n\n",
+                Opt.PeerRuns, Opt.PeerRuns, Opt.VisiDataRuns);
+    std::printf("| Records | dbview -b, 21 records | ogrinfo -fid last | VisiData first screen | "
+                "VisiData G | VisiData peak RSS (MiB) | ogrinfo peak RSS (MiB) |\n"
+                "|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
+        const PeerFigures& p = results.Peers[i];
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", Size(Opt.Sizes[i]).c_str(),
+                    Spread(p.Dbview).c_str(), Spread(p.Ogrinfo).c_str(),
+                    p.VdRun ? Spread(p.VdFirst).c_str() : "not run",
+                    p.VdRun ? Spread(p.VdLast).c_str() : "not run",
+                    p.VdRun && p.VdRss.Count ? MiB(p.VdRss.Median).c_str() : "not run",
+                    p.OgrinfoRss.Count ? MiB(p.OgrinfoRss.Median).c_str() : "n/a");
+    }
+    std::printf("\n");
+}
+
+// Tabulon's figures over the peers'.
+void PrintRatios(const Results& results) {
+    const std::vector<StartFigures>& starts = results.Starts;
+    const std::vector<PeerFigures>& peers = results.Peers;
+    std::printf("### Ratios Tabulon / peer\n\n| Records | First page / dbview 21 records | "
+                "First page / VisiData first screen | Last record / VisiData G | "
+                "Last record / ogrinfo -fid | Peak RSS / VisiData |\n"
+                "|---:|---:|---:|---:|---:|---:|\n");
+    for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
+        std::int32_t n = Opt.Sizes[i];
+        const StartFigures& s = starts[i];
+        const PeerFigures& p = peers[i];
+        const KeyFigures* end = KeyFigure(results.Keys, n, "Ctrl+End");
+        double last = end ? end->FromStart.Median : NAN;
+        auto ratio = [](double a, double b) {
+            if (std::isnan(a) || std::isnan(b) || b == 0)
+                return std::string("n/a");
+            double r = a / b;
+            return r >= 1 ? Fixed(r, 2) : "1/" + Fixed(1 / r, 1 / r < 10 ? 1 : 0);
+        };
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", Size(n).c_str(),
+                    ratio(s.Ms.Median, p.Dbview.Median).c_str(),
+                    ratio(s.Ms.Median, p.VdFirst.Median).c_str(),
+                    ratio(last, p.VdLast.Median).c_str(), ratio(last, p.Ogrinfo.Median).c_str(),
+                    ratio(s.Rss.Median, p.VdRss.Median).c_str());
+    }
+    std::printf("\n\"Last record\" for Tabulon is its first page followed at once by Ctrl+End: "
+                "the median time to the first page in the Ctrl+End runs of the Keys table plus "
+                "the key's own time, on the sizes that the Keys table has.\n\n");
+}
+
+// Adds the targets, each met or not by the figures of this run.
+void CheckTargets(const Results& results) {
+    const std::vector<StartFigures>& starts = results.Starts;
+    const std::vector<PeerFigures>& peers = results.Peers;
+    int small = SizeIndex(Opt.Sizes, 10);
+    int large = SizeIndex(Opt.Sizes, 10000000);
+    if (small >= 0 && large >= 0) {
+        double a = starts[static_cast<std::size_t>(small)].Ms.Median;
+        double b = starts[static_cast<std::size_t>(large)].Ms.Median;
+        AddTarget("First page for 10^7 records within 10 % of 10 records",
+                  Fixed(b, 2) + " ms against " + Fixed(a, 2) + " ms (" +
+                      Fixed((b / a - 1) * 100, 1) + " %)",
+                  b <= a * 1.10);
+    }
+    {
+        double worst = 0;
+        for (const StartFigures& s : starts)
+            worst = std::max(worst, s.Rss.Max);
+        AddTarget("Peak RSS under 8 MiB for every size", "largest " + MiB(worst) + " MiB",
+                  worst > 0 && worst < 8 * 1024);
+    }
+    // The reads of the table each key may cost: one for Down and Up, one per
+    // record shown for the page and end keys.
+    struct ReadsTarget {
+        const char* Key;
+        const char* Label;
+        bool PerRecordShown;
+    };
+    constexpr std::array<ReadsTarget, 6> ReadsTargets = {{
+        {"Down", "one read of the table", false},
+        {"Up", "one read of the table", false},
+        {"PgDn", "one read per record shown", true},
+        {"PgUp", "one read per record shown", true},
+        {"Ctrl+End", "one read per record shown", true},
+        {"Ctrl+Home", "one read per record shown", true},
+    }};
+    for (const ReadsTarget& target : ReadsTargets) {
+        bool met = true, any = false;
+        std::string figure;
+        for (std::int32_t n : Opt.KeySizes) {
+            const KeyFigures* k = KeyFigure(results.Keys, n, target.Key);
+            if (!k || !k->Calls.Ok)
+                continue;
+            any = true;
+            std::int64_t allowed =
+                target.PerRecordShown ? std::min<std::int64_t>(n, PageRecords) : 1;
+            met = met && k->Calls.Reads == allowed;
+            figure += Size(n) + ": " + std::to_string(k->Calls.Reads) + " read(s), " +
+                      std::to_string(k->Calls.Seeks) + " positioning(s) for " +
+                      std::to_string(allowed) + " allowed; ";
+        }
+        AddTarget(std::string(target.Key) + ": " + target.Label, figure, any && met);
+    }
+    for (const std::string name : {"Down", "Up"}) {
+        // The changed rows: every row whose cells differ once the record
+        // rows are scrolled, each counted whole.
+        bool met = true, any = false;
+        std::string figure;
+        for (std::int32_t n : Opt.KeySizes) {
+            const KeyFigures* k = KeyFigure(results.Keys, n, name);
+            if (!k || k->Ms.Count == 0)
+                continue;
+            any = true;
+            // The constant: a scroll and cursor movement for the frame, and
+            // for each row touched its positioning and colour changes.
+            constexpr std::int64_t FrameAllowance = 64;
+            constexpr std::int64_t RowAllowance = 32;
+            std::int64_t allowed =
+                k->Touched.Bytes + RowAllowance * k->Touched.Rows + FrameAllowance;
+            bool ok = static_cast<std::int64_t>(k->Bytes) <= allowed &&
+                      static_cast<std::int64_t>(k->Bytes) < k->Whole;
+            met = met && ok;
+            figure += Size(n) + ": " + std::to_string(k->Bytes) + " bytes, allowed " +
+                      std::to_string(allowed) + " (" + std::to_string(k->Touched.Rows) +
+                      " rows touched), whole screen " + std::to_string(k->Whole) + "; ";
+        }
+        AddTarget(name + ": at most the changed rows plus a small constant, never the whole "
+                         "screen",
+                  figure, any && met);
+    }
+    {
+        bool met = true, any = false;
+        std::string figure;
+        for (std::int32_t n : Opt.KeySizes) {
+            const KeyFigures* k = KeyFigure(results.Keys, n, "Up at the top");
+            if (!k || k->Ms.Count == 0)
+                continue;
+            any = true;
+            met = met && k->Bytes == 0 && k->Calls.Reads == 0;
+            figure += Size(n) + ": " + std::to_string(k->Bytes) + " bytes, " +
+                      std::to_string(k->Calls.Reads) + " reads; ";
+        }
+        AddTarget("A key that changes nothing (Up on record 1) sends nothing and reads nothing",
+                  figure, any && met);
+    }
+    {
+        const KeyFigures* a = KeyFigure(results.Keys, 100, "Ctrl+End");
+        const KeyFigures* b = KeyFigure(results.Keys, 10000000, "Ctrl+End");
+        if (a && b && a->Ms.Count && b->Ms.Count)
+            AddTarget("Ctrl+End on 10^7 records as fast as on 100 (within 10 %)",
+                      Fixed(b->Ms.Median, 2) + " ms against " + Fixed(a->Ms.Median, 2) + " ms",
+                      b->Ms.Median <= a->Ms.Median * 1.10);
+    }
+    int mid = SizeIndex(Opt.Sizes, 1000000);
+    if (mid >= 0) {
+        const StartFigures& s = starts[static_cast<std::size_t>(mid)];
+        const PeerFigures& p = peers[static_cast<std::size_t>(mid)];
+        const KeyFigures* end = KeyFigure(results.Keys, 1000000, "Ctrl+End");
+        double last = end ? end->FromStart.Median : NAN;
+        if (p.Dbview.Count)
+            AddTarget("10^6: first page within 3 times dbview -b's 21 records",
+                      Fixed(s.Ms.Median, 2) + " ms against " + Fixed(p.Dbview.Median, 2) + " ms (" +
+                          Fixed(s.Ms.Median / p.Dbview.Median, 2) + " times)",
+                      s.Ms.Median <= 3 * p.Dbview.Median);
+        if (p.VdFirst.Count) {
+            AddTarget("10^6: first page at least 100 times sooner than VisiData's first screen",
+                      Fixed(s.Ms.Median, 2) + " ms against " + Fixed(p.VdFirst.Median, 0) +
+                          " ms (" + Fixed(p.VdFirst.Median / s.Ms.Median, 0) + " times)",
+                      p.VdFirst.Median >= 100 * s.Ms.Median);
+            AddTarget("10^6: last record at least 500 times sooner than VisiData's G",
+                      Fixed(last, 2) + " ms against " + Fixed(p.VdLast.Median, 0) + " ms (" +
+                          Fixed(p.VdLast.Median / last, 0) + " times)",
+                      p.VdLast.Median >= 500 * last);
+            AddTarget("10^6: peak memory at least 50 times smaller than VisiData's",
+                      MiB(s.Rss.Median) + " MiB against " + MiB(p.VdRss.Median) + " MiB (" +
+                          Fixed(p.VdRss.Median / s.Rss.Median, 0) + " times)",
+                      p.VdRss.Median >= 50 * s.Rss.Median);
+        }
+        if (p.Ogrinfo.Count)
+            AddTarget("10^6: last record sooner than ogrinfo -fid",
+                      Fixed(last, 2) + " ms against " + Fixed(p.Ogrinfo.Median, 2) + " ms",
+                      last < p.Ogrinfo.Median);
+    }
+}
+
+// The targets as CheckTargets found them.
+void PrintTargets() {
+    std::printf("### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n");
+    for (const Target& t : Targets)
+        std::printf("| %s | %s | %s |\n", t.What.c_str(), t.Figure.c_str(),
+                    t.Met ? "yes" : "**no**");
+    std::printf("\n");
+}
+
+} // namespace
+
+Summary Summarise(std::vector<double> v) {
+    Summary s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.Count = static_cast<int>(v.size());
+    s.Min = v.front();
+    s.Max = v.back();
+    std::size_t n = v.size();
+    s.Median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return s;
+}
+
+// "median (min–max)"
+std::string Spread(const Summary& s) {
+    if (s.Count == 0)
+        return "n/a";
+    int d = DecimalsFor(s.Median);
+    return Fixed(s.Median, d) + " (" + Fixed(s.Min, d) + "–" + Fixed(s.Max, d) + ")";
+}
+
+std::string Size(std::int32_t n) {
+    switch (n) {
+    case 10:
+        return "10";
+    case 100:
+        return "100";
+    case 1000:
+        return "10^3";
+    case 10000:
+        return "10^4";
+    case 100000:
+        return "10^5";
+    case 1000000:
+        return "10^6";
+    case 10000000:
+        return "10^7";
+    default:
+        return Count(n);
+    }
+}
+
+void Report(const Results& results) {
+    PrintStarts(results);
+    PrintKeys(results);
+    PrintPeers(results);
+    PrintRatios(results);
+    CheckTargets(results);
+    PrintTargets();
+}
+
+} // namespace driver
