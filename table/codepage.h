@@ -95,7 +95,7 @@ bool UseCodePage(std::string_view name, CodePageSource source);
 // of the header, else the look at the data (every record when they take at
 // most 192 KiB, else the first, middle and last 64 KiB of records), else
 // CP437. A declared page that UseCodePage refuses falls to the next source;
-// a .cpg whose first line does not end within the 64 bytes declares
+// a .cpg that fills the 64 bytes without ending its first line declares
 // nothing. Never reports an error: what cannot be read declares nothing,
 // and no I/O result is left pending. The table file's position is not
 // relied on afterwards (ReadRecord seeks). Sets CodePage.LanguageDriver to
