@@ -14,7 +14,9 @@
 
 namespace browser {
 
-using Line = runtime::BoundedString<80>;
+// The design's lines are 80 characters; with --fit they grow to the
+// widest screen the kit has.
+using Line = runtime::BoundedString<255>;
 // A line as the screen shows it: glyphs, a wide character taking two. A
 // record line on a single-field page is up to 255 columns long.
 using TextLine = screen::GlyphString<255>;
@@ -74,6 +76,10 @@ struct RecordAreaRecord {
 };
 extern RecordAreaRecord RecordArea;
 
+// The record area for the screen's size: rows 3 to ScreenRows - 2, the
+// screen's width (rows 3 to 23 of 80 columns on the design's screen).
+void FitRecordArea();
+
 // Puts the browser's globals back to their initial values; for tests.
 void ResetBrowserState();
 
@@ -92,8 +98,8 @@ void PlaceBytes(std::span<screen::Glyph> line, std::size_t column, std::string_v
 // the characters take. RowWidth (0: none): the line is shown in rows of
 // that many columns, and a wide character that a row's end would split
 // moves to the next row, leaving a blank.
-std::size_t PlaceTableText(std::span<screen::Glyph> line, std::size_t column, std::string_view bytes,
-                           std::size_t width, std::size_t rowWidth = 0);
+std::size_t PlaceTableText(std::span<screen::Glyph> line, std::size_t column,
+                           std::string_view bytes, std::size_t width, std::size_t rowWidth = 0);
 // A file name in UTF-8 (a bad byte shows as U+FFFD), within Width columns.
 std::size_t PlaceFileName(std::span<screen::Glyph> line, std::size_t column, std::string_view utf8,
                           std::size_t width);

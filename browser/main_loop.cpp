@@ -44,6 +44,8 @@ inline constexpr std::string_view StoredKeyHelp3 =
     "       \x01^\x1B\x01 \x01^-\x01 =Pg fields \xBA \x01^Home\x01=Top & First \xBA";
 inline constexpr std::string_view StoredKeyHelp4 =
     " \x01^End\x01=Bot & Last \xBA \x01^PgUp\x01 \x01^PgDn\x01     ";
+inline constexpr std::uint8_t KeyHelpSecondColumn = 46;
+inline constexpr std::uint8_t KeyHelpColumns = 80;
 // 0-based places of the two right arrows.
 inline constexpr std::size_t KeyHelp1Arrow = 20;
 inline constexpr std::size_t KeyHelp3Arrow = 14;
@@ -281,10 +283,19 @@ runtime::BoundedString<255> UpperCase(std::string_view s) {
 void ShowKeyHelp() {
     const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
                                                    ScreenAttrs[7]};
-    screen::PutFlexText(KeyHelp1, 24, 1, helpAttrs);
-    screen::PutFlexText(KeyHelp2, 24, 46, helpAttrs);
-    screen::PutFlexText(KeyHelp3, 25, 1, helpAttrs);
-    screen::PutFlexText(KeyHelp4, 25, 46, helpAttrs);
+    // The last two rows, whatever the screen's height.
+    const auto first = static_cast<std::uint8_t>(screen::ScreenRows - 1);
+    const auto second = static_cast<std::uint8_t>(screen::ScreenRows);
+    screen::PutFlexText(KeyHelp1, first, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp2, first, KeyHelpSecondColumn, helpAttrs);
+    screen::PutFlexText(KeyHelp3, second, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp4, second, KeyHelpSecondColumn, helpAttrs);
+    // Past the design's 80 columns the rows are blank in the key help's
+    // attribute.
+    if (screen::ScreenCols > KeyHelpColumns)
+        for (std::uint8_t row : {first, second})
+            screen::PutText(errors::BlankLine.View().substr(0, screen::ScreenCols - KeyHelpColumns),
+                            row, KeyHelpColumns + 1, ScreenAttrs[4]);
 }
 
 void ResetBrowserState() {
@@ -347,8 +358,8 @@ void BrowseMain() {
     runtime::OpenFile(table::TableFile, options.FirstWord, ".DBF");
     runtime::CheckIO();
     errors::ReportError(runtime::ErrorCode);
-    TableName.Assign(CutToCharacters(UpperCase(LastComponent(table::TableFile.Name)),
-                                     TableNameCharacters));
+    TableName.Assign(
+        CutToCharacters(UpperCase(LastComponent(table::TableFile.Name)), TableNameCharacters));
     table::ReadTableHeader();
     table::ComputeFieldOffsets();
     table::ChooseCodePage(encoding);
@@ -377,6 +388,7 @@ void BrowseMain() {
         screen::RefreshVideoState();
     }
     screen::ClearViewport();
+    FitRecordArea();
     SetPage(state, 1, 1);
     screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
     ShowRecordPosition(state, state.FirstRecord);

@@ -20,7 +20,10 @@ RecordAreaRecord RecordArea;
 
 namespace {
 
-inline constexpr std::int16_t PageWidth = 80;
+// The page is as wide as the screen: 80 columns, or the terminal's with --fit.
+std::int16_t PageWidth() {
+    return static_cast<std::int16_t>(screen::ScreenCols);
+}
 inline constexpr std::size_t PositionColumn = 56;
 inline constexpr std::size_t PositionWidth = 24;
 inline constexpr std::string_view EmptyPosition = "< Database is empty >   ";
@@ -44,32 +47,43 @@ inline constexpr std::array<TitlePart, 4> TitleParts = {{
 inline constexpr std::size_t NameColumn = 4;
 inline constexpr std::size_t DateColumn = 36;
 
-// The layout of a single-field page by the rows one record takes (the
-// field length divided by 80, rounded up). Row count 0, an empty field or a
-// table without fields, lays out as one row.
+// The layout of a single-field page: a record takes the field's length
+// divided by the screen's width, rounded up, in rows (at least one: an
+// empty field, or a table without fields, lays out as one row); the page
+// holds as many records as the record rows take and ends below the last.
 struct SingleFieldLayout {
     std::int16_t RowsPerRecord;
     std::int16_t RecordsPerPage;
     std::uint8_t PageBottom;
 };
-inline constexpr std::array<SingleFieldLayout, 5> SingleFieldLayouts = {{
-    {1, 21, 23}, // length 0
-    {1, 21, 23}, // 1 to 80
-    {2, 10, 22}, // 81 to 160
-    {3, 7, 23},  // 161 to 240
-    {4, 5, 22},  // 241 to 255
-}};
-// Each row holds as many records as the 21 record rows take, and the page
-// ends below the last of them.
-constexpr bool LayoutsFollowTheRecordArea() {
-    const RecordAreaRecord area{};
-    for (const SingleFieldLayout& l : SingleFieldLayouts)
-        if (l.RecordsPerPage != area.Rows / l.RowsPerRecord ||
-            l.PageBottom != l.RowsPerRecord * l.RecordsPerPage + area.Top - 1)
+
+constexpr SingleFieldLayout LayoutOf(int fieldLength, int cols, const RecordAreaRecord& area) {
+    int rows = fieldLength / cols + (fieldLength % cols != 0 ? 1 : 0);
+    if (rows < 1)
+        rows = 1;
+    const int records = area.Rows / rows;
+    return {static_cast<std::int16_t>(rows), static_cast<std::int16_t>(records),
+            static_cast<std::uint8_t>(rows * records + area.Top - 1)};
+}
+
+// On the design's 80 x 25 screen: 21, 10, 7 and 5 records.
+constexpr bool LayoutsOfTheDesign() {
+    struct Expected {
+        int Length;
+        SingleFieldLayout Layout;
+    };
+    constexpr Expected expected[] = {{0, {1, 21, 23}},   {80, {1, 21, 23}}, {81, {2, 10, 22}},
+                                     {160, {2, 10, 22}}, {161, {3, 7, 23}}, {240, {3, 7, 23}},
+                                     {241, {4, 5, 22}},  {255, {4, 5, 22}}};
+    for (const Expected& e : expected) {
+        SingleFieldLayout l = LayoutOf(e.Length, 80, RecordAreaRecord{});
+        if (l.RowsPerRecord != e.Layout.RowsPerRecord ||
+            l.RecordsPerPage != e.Layout.RecordsPerPage || l.PageBottom != e.Layout.PageBottom)
             return false;
+    }
     return true;
 }
-static_assert(LayoutsFollowTheRecordArea());
+static_assert(LayoutsOfTheDesign());
 
 // Stands for every field a table does not have, so that a table without
 // fields shows one empty column.
@@ -107,13 +121,6 @@ void PlaceTwoDigits(TextLine& line, std::size_t column, std::uint8_t value) {
 inline constexpr std::size_t NameWidth = 12;
 inline constexpr std::uint8_t DeletedFlag = '*';
 
-const SingleFieldLayout& LayoutFor(std::uint8_t fieldLength) {
-    std::size_t rows = fieldLength / PageWidth;
-    if (fieldLength % PageWidth != 0)
-        ++rows;
-    return SingleFieldLayouts[rows];
-}
-
 } // namespace
 
 std::string_view FieldName(const table::FieldDescriptor& field) {
@@ -139,7 +146,7 @@ std::int32_t MinLong(std::int32_t a, std::int32_t b) {
 Line FieldHeading(const table::FieldDescriptor& field, bool pad) {
     Line heading{FieldName(field)};
     if (pad && heading.Size() < field.FieldLength) {
-        std::size_t target = std::min<std::size_t>(field.FieldLength, PageWidth);
+        std::size_t target = std::min<std::size_t>(field.FieldLength, PageWidth());
         heading.Append(DashLine.View().substr(0, target - heading.Size()));
     }
     return heading;
@@ -149,11 +156,11 @@ std::int16_t LastFittingField(std::int16_t first) {
     // W never passes 80 once the loop runs, so 16 bits hold every sum.
     std::int16_t width = ColumnWidth(Field(first));
     std::int16_t last = first;
-    if (width > PageWidth)
+    if (width > PageWidth())
         return first;
     while (last < table::FieldCount) {
         std::int16_t next = static_cast<std::int16_t>(ColumnWidth(Field(last + 1)) + 1);
-        if (width + next > PageWidth)
+        if (width + next > PageWidth())
             break;
         ++last;
         width = static_cast<std::int16_t>(width + next);
@@ -170,7 +177,8 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
     RecordArea.PageBottom = RecordArea.Bottom;
     state.FirstRecord = firstRecord;
     if (state.SingleField) {
-        const SingleFieldLayout& layout = LayoutFor(Field(firstField).FieldLength);
+        const SingleFieldLayout layout =
+            LayoutOf(Field(firstField).FieldLength, PageWidth(), RecordArea);
         state.RowsPerRecord = layout.RowsPerRecord;
         state.RecordsPerPage = layout.RecordsPerPage;
         RecordArea.PageBottom = layout.PageBottom;
@@ -189,6 +197,13 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
     RestoreRecordViewport();
 }
 
+void FitRecordArea() {
+    RecordArea.Right = static_cast<std::uint8_t>(screen::ScreenCols);
+    RecordArea.Bottom = static_cast<std::uint8_t>(screen::ScreenRows - 2);
+    RecordArea.PageBottom = RecordArea.Bottom;
+    RecordArea.Rows = static_cast<std::uint8_t>(screen::ScreenRows - 4);
+}
+
 void RestoreRecordViewport() {
     screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.PageBottom);
 }
@@ -202,7 +217,7 @@ std::size_t FieldColumn(const BrowseState& state, std::int16_t field) {
 
 TextLine TitleLine() {
     TextLine line;
-    line.SetLength(PageWidth);
+    line.SetLength(PageWidth());
     for (const TitlePart& part : TitleParts)
         PlaceBytes(line, part.Column, part.Text);
     // Twelve characters, and no more than its twelve columns when some are wide.
@@ -233,9 +248,10 @@ void ShowRecordPosition(const BrowseState& state, std::int32_t n) {
 
 TextLine HeaderLine(const BrowseState& state) {
     TextLine line;
-    line.SetLength(PageWidth);
+    line.SetLength(PageWidth());
     std::size_t column = 1;
-    for (std::int16_t f = state.FirstField; f <= state.LastField && column <= PageWidth; ++f) {
+    const auto width = static_cast<std::size_t>(PageWidth());
+    for (std::int16_t f = state.FirstField; f <= state.LastField && column <= width; ++f) {
         const table::FieldDescriptor& field = Field(f);
         // The heading keeps the design's width in bytes; the name is shown
         // in the table's code page and dashes fill what it leaves.
@@ -262,9 +278,9 @@ runtime::BoundedString<8> DateText(std::string_view stored) {
 TextLine RecordLine(const BrowseState& state) {
     TextLine line;
     const std::uint8_t length = Field(state.FirstField).FieldLength;
-    line.SetLength(state.SingleField ? length : PageWidth);
+    line.SetLength(state.SingleField ? length : PageWidth());
     // A field wider than a row flows on over the rows of its record.
-    const std::size_t rowWidth = state.SingleField && length > PageWidth ? PageWidth : 0;
+    const std::size_t rowWidth = state.SingleField && length > PageWidth() ? PageWidth() : 0;
     std::size_t column = 1;
     for (std::int16_t f = state.FirstField; f <= state.LastField; ++f) {
         const table::FieldDescriptor& field = Field(f);
@@ -293,19 +309,20 @@ void PutRecordLine(const BrowseState& state, const TextLine& line) {
     const std::uint8_t attr = RecordAttr();
     const std::span<const screen::Glyph> glyphs = line.View();
     if (!state.SingleField) {
-        screen::PutGlyphs(glyphs.first(std::min<std::size_t>(PageWidth, glyphs.size())),
+        screen::PutGlyphs(glyphs.first(std::min<std::size_t>(PageWidth(), glyphs.size())),
                           RecordArea.NextRow, 1, attr);
         ++RecordArea.NextRow;
         return;
     }
-    // Rows of 80 columns; the last one ends in blanks.
+    // Rows of the page's width; the last one ends in blanks.
     for (std::int16_t row = 0; row < state.RowsPerRecord; ++row) {
         TextLine part;
-        part.SetLength(PageWidth);
-        const std::size_t from = static_cast<std::size_t>(row) * PageWidth;
-        for (std::size_t i = 0; i < PageWidth && from + i < glyphs.size(); ++i)
+        const auto width = static_cast<std::size_t>(PageWidth());
+        part.SetLength(width);
+        const std::size_t from = static_cast<std::size_t>(row) * width;
+        for (std::size_t i = 0; i < width && from + i < glyphs.size(); ++i)
             part[i] = glyphs[from + i];
-        screen::PutGlyphs(part.View().first(PageWidth), RecordArea.NextRow, 1, attr);
+        screen::PutGlyphs(part.View(), RecordArea.NextRow, 1, attr);
         ++RecordArea.NextRow;
     }
 }

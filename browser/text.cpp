@@ -22,8 +22,9 @@ inline constexpr char32_t Replacement = U'\uFFFD';
 // it is (code page 437 shows cell for cell). RowWidth (0: none): the line
 // is shown in rows of that many columns, counted from column 1, and a
 // wide character that would be split by a row's end moves to the next row.
-std::size_t LayChars(std::span<screen::Glyph> line, std::size_t column, std::span<const char32_t> chars,
-                     std::size_t width, std::size_t rowWidth, bool allNarrow) {
+std::size_t LayChars(std::span<screen::Glyph> line, std::size_t column,
+                     std::span<const char32_t> chars, std::size_t width, std::size_t rowWidth,
+                     bool allNarrow) {
     std::size_t used = 0;
     std::size_t last = 0; // line index of the glyph a combining mark goes on, +1
     for (char32_t c : chars) {
@@ -44,7 +45,8 @@ std::size_t LayChars(std::span<screen::Glyph> line, std::size_t column, std::spa
             ++used; // the row's last column stays blank
             ++at;
         }
-        if (used + static_cast<std::size_t>(w) > width || at + static_cast<std::size_t>(w) > line.size())
+        if (used + static_cast<std::size_t>(w) > width ||
+            at + static_cast<std::size_t>(w) > line.size())
             break;
         line[at] = screen::Glyph{c, 0, static_cast<std::uint8_t>(w)};
         if (w == 2)
@@ -62,8 +64,8 @@ void PlaceBytes(std::span<screen::Glyph> line, std::size_t column, std::string_v
         line[column - 1 + i] = screen::Cp437Glyph(static_cast<std::uint8_t>(bytes[i]));
 }
 
-std::size_t PlaceTableText(std::span<screen::Glyph> line, std::size_t column, std::string_view bytes,
-                           std::size_t width, std::size_t rowWidth) {
+std::size_t PlaceTableText(std::span<screen::Glyph> line, std::size_t column,
+                           std::string_view bytes, std::size_t width, std::size_t rowWidth) {
     std::array<char32_t, TextLine::Capacity()> chars{};
     std::size_t n = table::DecodeText(bytes, chars);
     const bool narrow = table::CodePage.Kind == table::CodePageKind::Cp437;

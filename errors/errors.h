@@ -52,7 +52,7 @@ bool RunErrorMessage();
 extern bool ScreenInitialised;
 extern std::uint8_t SavedAttr;
 extern std::uint16_t SavedVideoMode;
-extern runtime::BoundedString<80> BlankLine;
+extern runtime::BoundedString<255> BlankLine;
 
 // Returns at once when Code is 0. Otherwise writes the code's one line of
 // text (with " at address SSSS:OOOO" when an address is known), after

@@ -13,7 +13,7 @@ namespace errors {
 bool ScreenInitialised = false;
 std::uint8_t SavedAttr = 0x07;
 std::uint16_t SavedVideoMode = 0;
-runtime::BoundedString<80> BlankLine;
+runtime::BoundedString<255> BlankLine;
 
 namespace {
 

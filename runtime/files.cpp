@@ -1,5 +1,6 @@
 // The table file services: open by the DOS name rules, 64-bit positioning,
-// block read, close, and the pending I/O result with the check after each.
+// block read, read at a position, close, and the pending I/O result with
+// the check after each.
 #include "runtime/runtime.h"
 
 #include <array>
@@ -207,6 +208,30 @@ std::size_t BlockRead(File& f, void* buf, std::size_t count) {
     std::size_t got = 0;
     while (got < count) {
         ssize_t n = ::read(f.Handle, bytes + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            PendingResult = DosCodeFor(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    FileStats.BytesRead += got;
+    return got;
+}
+
+std::size_t ReadAt(File& f, std::int64_t position, void* buf, std::size_t count) {
+    if (PendingResult != 0)
+        return 0;
+    ++FileStats.Seeks;
+    ++FileStats.Reads;
+    auto* bytes = static_cast<unsigned char*>(buf);
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::pread(f.Handle, bytes + got, count - got,
+                            static_cast<off_t>(position + static_cast<std::int64_t>(got)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

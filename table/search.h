@@ -24,7 +24,8 @@ struct SearchQuery {
     std::array<std::uint8_t, SearchTextBytes> Bytes{};
     std::size_t Length = 0;
     // False when a character of the text does not exist in the code page:
-    // nothing can match, and Missing holds that character (UTF-8).
+    // nothing can match, Length is 0, and Missing holds that character
+    // (UTF-8; for ill-formed UTF-8, its first byte).
     bool Encodable = true;
     runtime::BoundedString<4> Missing;
 };
@@ -33,6 +34,7 @@ struct SearchQuery {
 // (table::CodePage): for code page 437 and the single-byte pages through the
 // inverse of CodePage.Chars, for UTF-8 as it is, for the double-byte pages
 // through iconv. Sets Encodable false at the first character the page lacks.
+// Text past SearchTextCharacters characters is dropped.
 SearchQuery PrepareSearch(std::string_view utf8);
 
 enum class SearchEnd : std::uint8_t {
@@ -52,13 +54,16 @@ struct SearchResult {
     std::uint16_t Offset = 0;
     std::uint16_t Length = 0;
     bool ShownDate = false;
-    // Stopped: the record the search had reached. FileEnds: the number of
-    // whole records the file holds.
+    // Stopped: the record the search had reached, as last given to the
+    // progress routine. FileEnds: the number of whole records the file
+    // holds (less than RecordCount).
     std::int32_t Reached = 0;
 };
 
-// Called between blocks with the record the search has reached and the
-// share of the range done (0 to 100); returns false to stop the search.
+// Called between blocks (after each block but the last, never inside one)
+// with the record the search has reached, the last one searched (forward
+// the highest so far, backward the lowest), and the share of the range
+// done (0 to 100); returns false to stop the search.
 using SearchProgress = bool (*)(std::int32_t reached, int percent);
 
 // Looks for Query from record From (1 to RecordCount) towards the last
@@ -68,11 +73,18 @@ using SearchProgress = bool (*)(std::int32_t reached, int percent);
 // single-byte page through its case pairs; the ASCII letters in UTF-8 and
 // the double-byte pages); a D field matches in its shown form too. M fields
 // and others are not searched. Does not wrap. Forward, the first match at
-// or after From; backward, the last one at or before From. Reads the file
-// only with runtime::ReadAt into one static buffer of about 1 MiB, whole
-// records a block; a read error of the operating system is reported
-// through errors::ReportError as any read of the table; a file shorter than
-// the header says ends the range (FileEnds) and is not an error.
+// or after From; backward, the last one at or before From; within a record
+// by field, then offset (a stored match before a shown one at the same
+// offset). The shown form of a D field, searched when the text holds a "/",
+// is the browse page's: the 8 bytes from the field's start (blanks past the
+// record's end) as MM/DD/YY. An empty or unencodable Query, a RecordCount
+// of 0 or a From outside 1 to RecordCount give NotFound at once, reading
+// nothing. Progress may be nullptr. Reads the file only with
+// runtime::ReadAt into one static buffer of 1 MiB, whole records a block; a
+// read error of the operating system is reported through
+// errors::ReportError as any read of the table; a file shorter than the
+// header says ends the range (FileEnds, forward) and is not an error: the
+// records past its end are not searched.
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
                     SearchProgress progress);
 

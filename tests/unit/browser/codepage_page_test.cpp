@@ -45,15 +45,25 @@ TEST_F(CodePagePage, FieldsKeepTheirColumnsWhateverTheirCharacters) {
         std::string shown;  // the row, "end" in column 10
     };
     const Case cases[] = {
-        {"UTF-8", "M\xC3\xBCller", "M\u00FCller   end"},                  // 2-byte
-        {"UTF-8", "\xE2\x82\xAC" "5", "\u20AC5       end"},                  // 3-byte
-        {"UTF-8", "\xF0\x9F\x98\x80" "ab", "\U0001F600ab     end"},         // 4-byte, wide
-        {"UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC", "\u65E5\u672C     end"},    // wide, 4 columns
-        {"UTF-8", "abc\xE6\x97\xA5\xE6\x9C", "abc\u65E5\uFFFD   end"},     // cut at the end
-        {"UTF-8", "a\xFF" "b\xC3" "c", "a\uFFFDb\uFFFDc    end"},           // ill-formed
-        {"CP1252", "\x80 \x81 \xE9", "\u20AC \uFFFD \u00E9    end"},        // undefined byte
+        {"UTF-8", "M\xC3\xBCller", "M\u00FCller   end"}, // 2-byte
+        {"UTF-8",
+         "\xE2\x82\xAC"
+         "5",
+         "\u20AC5       end"}, // 3-byte
+        {"UTF-8",
+         "\xF0\x9F\x98\x80"
+         "ab",
+         "\U0001F600ab     end"},                                      // 4-byte, wide
+        {"UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC", "\u65E5\u672C     end"}, // wide, 4 columns
+        {"UTF-8", "abc\xE6\x97\xA5\xE6\x9C", "abc\u65E5\uFFFD   end"}, // cut at the end
+        {"UTF-8",
+         "a\xFF"
+         "b\xC3"
+         "c",
+         "a\uFFFDb\uFFFDc    end"},                                  // ill-formed
+        {"CP1252", "\x80 \x81 \xE9", "\u20AC \uFFFD \u00E9    end"}, // undefined byte
         {"CP866", "\x8C\xAE\xE1\xAA\xA2\xA0", "\u041C\u043E\u0441\u043A\u0432\u0430   end"},
-        {"CP932", "\x93\xFA\x96\x7B\xB1", "\u65E5\u672C\uFF71    end"},     // a half-width kana
+        {"CP932", "\x93\xFA\x96\x7B\xB1", "\u65E5\u672C\uFF71    end"}, // a half-width kana
         {"CP1251", std::string("\x01\x7F\xC0", 3), "\u263A\u2302\u0410      end"}, // controls
         {"CP437", "\xC9\xCD\xBB\x81", "\u2554\u2550\u2557\u00FC     end"},
     };
@@ -97,8 +107,9 @@ TEST_F(CodePagePage, HeadingsShowDecodedNamesPaddedToTheirWidthInBytes) {
         std::string heading; // row 2 as far as the END heading
     };
     const Case cases[] = {
-        {"UTF-8", "N\xC3\x84ME", 8, "N\u00C4ME---- END"},    // 5 bytes, 4 columns
-        {"UTF-8", "\xC3\x84\xC3\x96\xC3\x9C", 3, "\u00C4\u00D6\u00DC--- END"}, // name wider than the field
+        {"UTF-8", "N\xC3\x84ME", 8, "N\u00C4ME---- END"}, // 5 bytes, 4 columns
+        {"UTF-8", "\xC3\x84\xC3\x96\xC3\x9C", 3,
+         "\u00C4\u00D6\u00DC--- END"}, // name wider than the field
         {"CP1251", "\xC8\xCC\xDF", 5, "\u0418\u041C\u042F-- END"},
         {"UTF-8", "\xE6\x97\xA5\xE4\xBB\x98", 8, "\u65E5\u4ED8---- END"}, // wide: 4 columns of 6
     };
@@ -120,7 +131,9 @@ TEST_F(CodePagePage, TheTitleShowsTwelveCharactersOfTheFileName) {
     };
     const Case cases[] = {
         {"M\xC3\x9CLLER.DBF", "M\u00DCLLER.DBF"},
-        {"STRA\xC3\x9F" "E-DATEN.DBF", "STRA\u00DFE-DATEN"},
+        {"STRA\xC3\x9F"
+         "E-DATEN.DBF",
+         "STRA\u00DFE-DATEN"},
         {"CAF\x84.DBF", "CAF\uFFFD.DBF"},
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xA1\xA8\xE3\x81\xA7\xE3\x81\x99",
          "\u65E5\u672C\u8A9E\u306E\u8868\u3067"}, // 7 wide characters: 6 fit 12 columns

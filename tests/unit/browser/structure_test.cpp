@@ -146,7 +146,8 @@ TEST_F(StructureViewTest, FieldNumbersFrom1000ShowTheirFirstThreeDigits) {
         {1022, "102   F1022       Character      1           "},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(browser_test::Bytes(browser::StructureLine(c.n)).substr(1), c.line) << "field " << c.n;
+        EXPECT_EQ(browser_test::Bytes(browser::StructureLine(c.n)).substr(1), c.line)
+            << "field " << c.n;
 }
 
 // --- Opening and the list of a table without fields

@@ -1,0 +1,135 @@
+// The prompt on the last row: a label and a line of text typed or pasted
+// into it, with Backspace, Ctrl+U, Esc and Enter; and the one-line messages
+// that stand on that row until the next key.
+#include "browser/browse.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen/screen.h"
+
+namespace browser {
+
+namespace {
+
+inline constexpr std::uint8_t CharBackspace = 0x08;
+inline constexpr std::uint8_t CharCtrlU = 0x15;
+inline constexpr std::uint8_t CharEnter = 0x0D;
+inline constexpr std::uint8_t CharEsc = 0x1B;
+inline constexpr std::uint8_t CharDelete = 0x7F;
+
+std::uint8_t PromptRow() {
+    return static_cast<std::uint8_t>(screen::ScreenRows);
+}
+
+// Appends C to Text as UTF-8 when it fits whole.
+void AppendUtf8(PromptText& text, char32_t c) {
+    char bytes[4];
+    std::size_t n = 0;
+    if (c < 0x80) {
+        bytes[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (text.Size() + n <= text.Capacity())
+        text.Append(std::string_view(bytes, n));
+}
+
+std::size_t CharacterCount(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<std::uint8_t>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+// Takes the last character off (the prompt's text is always well formed).
+void DropLastCharacter(PromptText& text) {
+    std::size_t length = text.Size();
+    while (length > 0 && (static_cast<std::uint8_t>(text[length - 1]) & 0xC0) == 0x80)
+        --length;
+    if (length > 0)
+        --length;
+    text.Assign(text.View().substr(0, length));
+}
+
+void DrawPrompt(std::string_view label, const PromptText& text) {
+    TextLine line;
+    line.SetLength(screen::ScreenCols);
+    PlaceBytes(line, 1, label);
+    std::size_t used =
+        PlaceFileName(line, label.size() + 1, text.View(), screen::ScreenCols - label.size() - 1);
+    screen::PutGlyphs(line.View().first(screen::ScreenCols), PromptRow(), 1, ScreenAttrs[4]);
+    screen::PutAttrs(static_cast<std::uint8_t>(used + 1), PromptRow(),
+                     static_cast<std::uint8_t>(label.size() + 1), ScreenAttrs[5]);
+    // The cursor stands after the text, in screen coordinates.
+    screen::SetViewport(1, 1, static_cast<std::uint8_t>(screen::ScreenCols), PromptRow());
+    screen::MoveCursor(static_cast<std::uint8_t>(label.size() + used + 1), PromptRow());
+}
+
+} // namespace
+
+bool PromptLine(std::string_view label, std::size_t maxCharacters, bool digitsOnly,
+                PromptText& text) {
+    text.Assign({});
+    screen::SetPasteTyped(true);
+    screen::ShowNormalCursor();
+    bool accepted = false;
+    for (;;) {
+        DrawPrompt(label, text);
+        const std::uint16_t key = screen::ReadKeyCode();
+        const auto c = static_cast<std::uint8_t>(key & 0xFF);
+        if (c == CharEsc)
+            break;
+        if (c == CharEnter) {
+            accepted = true;
+            break;
+        }
+        if (c == CharBackspace || c == CharDelete) {
+            DropLastCharacter(text);
+            continue;
+        }
+        if (c == CharCtrlU) {
+            text.Assign({});
+            continue;
+        }
+        // A character: a byte of code page 437, or one that page lacks.
+        char32_t typed = 0;
+        if (key == screen::OtherCharacterKey) {
+            typed = screen::KeyCharacter();
+        } else if (c >= 0x20) {
+            typed = screen::KeyCharacter();
+            if (typed == 0)
+                typed = screen::Cp437Char(c);
+        }
+        if (typed < 0x20 || CharacterCount(text) >= maxCharacters)
+            continue;
+        if (digitsOnly && (typed < U'0' || typed > U'9'))
+            continue;
+        AppendUtf8(text, typed);
+    }
+    screen::SetPasteTyped(false);
+    screen::HideCursor();
+    RestoreRecordViewport();
+    ShowKeyHelp();
+    return accepted;
+}
+
+void ShowMessage(std::string_view text) {
+    TextLine line;
+    line.SetLength(screen::ScreenCols);
+    PlaceFileName(line, 2, text, screen::ScreenCols - 2);
+    screen::PutGlyphs(line.View().first(screen::ScreenCols), PromptRow(), 1, ScreenAttrs[5]);
+}
+
+} // namespace browser

@@ -1,0 +1,686 @@
+// The find engine: the text converted into the table's code page, the
+// record area read with runtime::ReadAt in blocks of whole records into one
+// static buffer, each block scanned 64 bytes a step (SSE2, or byte by byte
+// without it) for the places whose first and last bytes can be those of a
+// match, and only such a candidate checked for the field it lies in, the
+// case of its letters and (in a double-byte page) the character it starts.
+#include "table/search.h"
+
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "errors/errors.h"
+#include "table/codepage.h"
+#include "table/table.h"
+
+namespace table {
+
+namespace {
+
+constexpr char32_t Replacement = U'\uFFFD';
+constexpr std::size_t BlockSize = std::size_t{1} << 20;
+constexpr std::uint8_t Slash = '/';
+
+// The one buffer of the search: whole records, never the whole file.
+alignas(64) static std::array<std::uint8_t, BlockSize> Block;
+
+bool IsControl(std::uint8_t b) {
+    return b < 0x20 || b == 0x7F;
+}
+
+// --- The characters of the text
+
+// The code point of the well-formed UTF-8 sequence Seq.
+char32_t CodePointOf(std::string_view seq) {
+    auto b0 = static_cast<unsigned char>(seq[0]);
+    if (seq.size() == 1)
+        return b0;
+    char32_t c = b0 & (0x7F >> seq.size());
+    for (std::size_t k = 1; k < seq.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(seq[k]) & 0x3F);
+    return c;
+}
+
+// The byte of Chars whose character is C: a printable byte first, then one
+// of the control bytes (which hold their CP437 glyphs); false when the page
+// has none. U+FFFD stands for "no character" and is never found.
+bool ByteOfChar(char32_t c, bool controlsToo, std::uint8_t& byte) {
+    if (c == Replacement)
+        return false;
+    for (int b = 0; b < 256; ++b) {
+        auto u = static_cast<std::uint8_t>(b);
+        if (!IsControl(u) && CodePage.Chars[u] == c) {
+            byte = u;
+            return true;
+        }
+    }
+    if (!controlsToo)
+        return false;
+    for (int b = 0; b < 256; ++b) {
+        auto u = static_cast<std::uint8_t>(b);
+        if (IsControl(u) && CodePage.Chars[u] == c) {
+            byte = u;
+            return true;
+        }
+    }
+    return false;
+}
+
+const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
+constexpr std::size_t IconvFailed = static_cast<std::size_t>(-1);
+
+iconv_t OpenEncoder() {
+    std::array<char, CodePageNameSize + 1> name{};
+    std::copy_n(CodePage.Name.Chars.data(), CodePage.Name.Size(), name.data());
+    return ::iconv_open(name.data(), "UTF-8");
+}
+
+// One character, the UTF-8 sequence Seq, in the code page in use: its
+// bytes into Out and their number, 0 when the page lacks it.
+std::size_t EncodeChar(std::string_view seq, iconv_t encoder, std::array<std::uint8_t, 4>& out) {
+    switch (CodePage.Kind) {
+    case CodePageKind::Cp437:
+    case CodePageKind::SingleByte:
+        return ByteOfChar(CodePointOf(seq), true, out[0]) ? 1 : 0;
+    case CodePageKind::Utf8:
+        std::copy_n(seq.data(), seq.size(), out.data());
+        return seq.size();
+    case CodePageKind::DoubleByte:
+        break;
+    }
+    if (encoder == NoDescriptor)
+        return 0;
+    std::array<char, 4> in{};
+    std::copy_n(seq.data(), seq.size(), in.data());
+    std::array<char, 8> converted{};
+    char* from = in.data();
+    std::size_t fromLeft = seq.size();
+    char* to = converted.data();
+    std::size_t toLeft = converted.size();
+    ::iconv(encoder, nullptr, nullptr, nullptr, nullptr);
+    if (::iconv(encoder, &from, &fromLeft, &to, &toLeft) == IconvFailed || fromLeft != 0)
+        return 0;
+    if (::iconv(encoder, nullptr, nullptr, &to, &toLeft) == IconvFailed)
+        return 0;
+    std::size_t n = converted.size() - toLeft;
+    if (n == 0 || n > out.size())
+        return 0;
+    std::copy_n(converted.data(), n, out.data());
+    return n;
+}
+
+// --- The fold table: every byte to the one byte that stands for its
+// letter whatever its case
+
+struct FoldRecord {
+    bool Built = false;
+    CodePageKind Kind = CodePageKind::Cp437;
+    CodePageName Name;
+    std::array<std::uint8_t, 256> Fold{};
+};
+FoldRecord Folding;
+
+constexpr std::array<std::uint8_t, 256> IdentityTable = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+    return t;
+}();
+
+// A UTF-8 locale of the search's own, for towupper_l and towlower_l;
+// (locale_t)0 when the system has none (then only ASCII letters fold).
+locale_t CaseLocale() {
+    static locale_t loc = [] {
+        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (l == static_cast<locale_t>(nullptr))
+            l = ::newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
+        return l;
+    }();
+    return loc;
+}
+
+char32_t CaseFolded(char32_t c, locale_t loc) {
+    if (loc == static_cast<locale_t>(nullptr)) {
+        if (c >= U'A' && c <= U'Z')
+            return c - U'A' + U'a';
+        return c;
+    }
+    auto upper = ::towupper_l(static_cast<wint_t>(c), loc);
+    return static_cast<char32_t>(::towlower_l(upper, loc));
+}
+
+const std::array<std::uint8_t, 256>& FoldTable() {
+    if (Folding.Built && Folding.Kind == CodePage.Kind && Folding.Name == CodePage.Name.View())
+        return Folding.Fold;
+    Folding.Fold = IdentityTable;
+    if (CodePage.Kind == CodePageKind::Cp437 || CodePage.Kind == CodePageKind::SingleByte) {
+        const locale_t loc = CaseLocale();
+        for (int b = 0; b < 256; ++b) {
+            auto u = static_cast<std::uint8_t>(b);
+            char32_t c = CodePage.Chars[u];
+            if (IsControl(u) || c == Replacement)
+                continue;
+            std::uint8_t to = u;
+            if (ByteOfChar(CaseFolded(c, loc), false, to))
+                Folding.Fold[u] = to;
+        }
+    } else {
+        for (int b = 'A'; b <= 'Z'; ++b)
+            Folding.Fold[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b - 'A' + 'a');
+    }
+    Folding.Built = true;
+    Folding.Kind = CodePage.Kind;
+    Folding.Name = CodePage.Name;
+    return Folding.Fold;
+}
+
+// --- The query as the scan uses it
+
+// The bytes that can stand at one position of the query.
+struct ByteSet {
+    std::array<bool, 256> In{};
+    std::array<std::uint8_t, 8> Members{};
+    int Count = 0; // above 8 only In holds them all
+};
+
+struct Plan {
+    std::size_t Length = 0;
+    // Position i matches byte b when Table[i][b] == Want[i]: the fold table
+    // for a letter, the identity for a double-byte character's trail byte.
+    std::array<std::uint8_t, SearchTextBytes> Want{};
+    std::array<const std::uint8_t*, SearchTextBytes> Table{};
+    ByteSet First;
+    ByteSet Last;
+    bool Shown = false;      // the D fields' shown forms are searched too
+    bool DoubleByte = false; // a candidate must start at a character
+};
+Plan Query;
+
+void FillSet(std::size_t position, ByteSet& set) {
+    set = ByteSet{};
+    for (int b = 0; b < 256; ++b) {
+        auto u = static_cast<std::uint8_t>(b);
+        if (Query.Table[position][u] != Query.Want[position])
+            continue;
+        set.In[u] = true;
+        if (set.Count < static_cast<int>(set.Members.size()))
+            set.Members[static_cast<std::size_t>(set.Count)] = u;
+        ++set.Count;
+    }
+}
+
+void MakePlan(const SearchQuery& query) {
+    const std::array<std::uint8_t, 256>& fold = FoldTable();
+    Query.Length = std::min(query.Length, SearchTextBytes);
+    Query.DoubleByte = CodePage.Kind == CodePageKind::DoubleByte;
+    Query.Shown = false;
+    for (std::size_t i = 0; i < Query.Length; ++i) {
+        std::uint8_t b = query.Bytes[i];
+        Query.Table[i] = fold.data();
+        if (b == Slash)
+            Query.Shown = true;
+        // A lead byte's trail byte is matched exactly: it is no letter.
+        if (Query.DoubleByte && CodePage.LeadBytes[b] && i + 1 < Query.Length) {
+            Query.Want[i] = fold[b];
+            ++i;
+            Query.Table[i] = IdentityTable.data();
+            Query.Want[i] = query.Bytes[i];
+            continue;
+        }
+        Query.Want[i] = fold[b];
+    }
+    Query.Shown = Query.Shown && Query.Length <= 8;
+    FillSet(0, Query.First);
+    FillSet(Query.Length - 1, Query.Last);
+}
+
+// --- The record layout
+
+// Entry o: the searchable field (C, N, L, D) that byte o of a record
+// (0-based, the deletion flag at 0) belongs to, or 0.
+std::array<std::int16_t, MaxRecordLength + 1> FieldAt;
+// The D fields in field order.
+std::array<std::int16_t, MaxFields> DateFields;
+std::size_t DateFieldCount = 0;
+std::size_t RecordLength = 0;
+
+bool Searchable(std::uint8_t type) {
+    return type == 'C' || type == 'N' || type == 'L' || type == 'D';
+}
+
+std::size_t FieldStart(std::int16_t f) {
+    return static_cast<std::size_t>(FieldOffsets[static_cast<std::size_t>(f)]) - 1;
+}
+
+std::size_t FieldLength(std::int16_t f) {
+    return Descriptors[static_cast<std::size_t>(f)].FieldLength;
+}
+
+void MakeLayout() {
+    RecordLength = static_cast<std::size_t>(TableHeader.RecordLength);
+    std::fill_n(FieldAt.begin(), RecordLength, std::int16_t{0});
+    DateFieldCount = 0;
+    for (std::int16_t f = 1; f <= FieldCount; ++f) {
+        const std::uint8_t type = Descriptors[static_cast<std::size_t>(f)].FieldType;
+        if (!Searchable(type))
+            continue;
+        const std::size_t start = FieldStart(f);
+        const std::size_t end = std::min(start + FieldLength(f), RecordLength);
+        for (std::size_t o = start; o < end; ++o)
+            FieldAt[o] = f;
+        if (type == 'D')
+            DateFields[DateFieldCount++] = f;
+    }
+}
+
+// --- Matching at one place
+
+// A match: the record (0-based in the block), the field, the offset in it.
+struct Hit {
+    std::size_t Record = 0;
+    std::int16_t Field = 0;
+    std::uint16_t Offset = 0;
+    bool Shown = false;
+};
+
+// Within one record: field order, then offset, a stored match before a
+// shown one at the same offset.
+bool Before(const Hit& a, const Hit& b) {
+    if (a.Field != b.Field)
+        return a.Field < b.Field;
+    if (a.Offset != b.Offset)
+        return a.Offset < b.Offset;
+    return !a.Shown && b.Shown;
+}
+
+bool Matches(const std::uint8_t* p) {
+    for (std::size_t i = 0; i < Query.Length; ++i)
+        if (Query.Table[i][p[i]] != Query.Want[i])
+            return false;
+    return true;
+}
+
+// Whether byte At of Field starts a character of the double-byte page,
+// the field read from its start with a lead byte taking two bytes. Found
+// from At backwards: a character ends at every byte that is no lead byte
+// (one alone, or a trail byte), so a character starts right after it; the
+// bytes from there to At are all lead bytes and pair off two by two, and At
+// starts a character when there is an even number of them.
+bool AtCharacter(const std::uint8_t* field, std::size_t at) {
+    std::size_t run = 0;
+    while (run < at && CodePage.LeadBytes[field[at - 1 - run]])
+        ++run;
+    return run % 2 == 0;
+}
+
+// The candidate at byte P of the block: a match inside one searchable field.
+bool Verify(std::size_t p, Hit& hit) {
+    const std::size_t record = p / RecordLength;
+    const std::size_t o = p - record * RecordLength;
+    const std::int16_t f = FieldAt[o];
+    if (f == 0)
+        return false;
+    const std::size_t start = FieldStart(f);
+    if (o + Query.Length > start + FieldLength(f) || !Matches(Block.data() + p))
+        return false;
+    if (Query.DoubleByte && !AtCharacter(Block.data() + record * RecordLength + start, o - start))
+        return false;
+    hit = {record, f, static_cast<std::uint16_t>(o - start), false};
+    return true;
+}
+
+// --- The scan of a block's stored bytes
+
+bool Candidate(std::size_t i) {
+    return Query.First.In[Block[i]] && Query.Last.In[Block[i + Query.Length - 1]];
+}
+
+bool ScanForwardScalar(std::size_t i, std::size_t lastStart, Hit& hit) {
+    for (; i <= lastStart; ++i)
+        if (Candidate(i) && Verify(i, hit))
+            return true;
+    return false;
+}
+
+// Candidates Top - 1 down to 0.
+bool ScanBackwardScalar(std::size_t top, Hit& hit) {
+    while (top-- > 0)
+        if (Candidate(top) && Verify(top, hit))
+            return true;
+    return false;
+}
+
+#ifdef __SSE2__
+
+// A ByteSet's members, each in every byte of a vector; the members past
+// Count repeat the first.
+struct VectorSet {
+    __m128i V[8]; // std::array<__m128i, 8> would drop the type's attributes
+};
+
+struct VectorSets {
+    VectorSet First;
+    VectorSet Last;
+};
+
+void Broadcast(const ByteSet& set, VectorSet& out) {
+    for (std::size_t k = 0; k < 8; ++k) {
+        const std::size_t m = k < static_cast<std::size_t>(set.Count) ? k : 0;
+        out.V[k] = _mm_set1_epi8(static_cast<char>(set.Members[m]));
+    }
+}
+
+// Bit j: byte P[j] (0 to 63) is in the set of N members.
+template <int N>
+std::uint64_t Mask64(const std::uint8_t* p, const VectorSet& set) {
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        __m128i r = _mm_cmpeq_epi8(v, set.V[0]);
+        for (int j = 1; j < N; ++j)
+            r = _mm_or_si128(r, _mm_cmpeq_epi8(v, set.V[j]));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(r)))
+                << (16 * k);
+    }
+    return mask;
+}
+
+template <int N>
+std::uint64_t CandidateMask(std::size_t i, const VectorSets& sets) {
+    return Mask64<N>(Block.data() + i, sets.First) &
+           Mask64<N>(Block.data() + i + Query.Length - 1, sets.Last);
+}
+
+// Candidates I to LastStart, 64 at a time, then the rest one by one.
+template <int N>
+bool ScanForwardVector(std::size_t i, std::size_t lastStart, Hit& hit) {
+    VectorSets sets;
+    Broadcast(Query.First, sets.First);
+    Broadcast(Query.Last, sets.Last);
+    while (i <= lastStart && lastStart - i >= 63) {
+        for (std::uint64_t m = CandidateMask<N>(i, sets); m != 0; m &= m - 1)
+            if (Verify(i + static_cast<std::size_t>(std::countr_zero(m)), hit))
+                return true;
+        i += 64;
+    }
+    return ScanForwardScalar(i, lastStart, hit);
+}
+
+template <int N>
+bool ScanBackwardVector(std::size_t lastStart, Hit& hit) {
+    VectorSets sets;
+    Broadcast(Query.First, sets.First);
+    Broadcast(Query.Last, sets.Last);
+    std::size_t top = lastStart + 1;
+    while (top >= 64) {
+        const std::size_t i = top - 64;
+        for (std::uint64_t m = CandidateMask<N>(i, sets); m != 0;) {
+            const int j = 63 - std::countl_zero(m);
+            if (Verify(i + static_cast<std::size_t>(j), hit))
+                return true;
+            m &= ~(std::uint64_t{1} << j);
+        }
+        top = i;
+    }
+    return ScanBackwardScalar(top, hit);
+}
+
+int VectorMembers() {
+    const int most = std::max(Query.First.Count, Query.Last.Count);
+    return most <= 1 ? 1 : most <= 2 ? 2 : most <= 4 ? 4 : most <= 8 ? 8 : 0;
+}
+
+#endif
+
+// The first (Backward: the last) stored match among the block's first
+// Bytes bytes.
+bool ScanStored(std::size_t bytes, bool backward, Hit& hit) {
+    if (bytes < Query.Length)
+        return false;
+    const std::size_t lastStart = bytes - Query.Length;
+#ifdef __SSE2__
+    switch (VectorMembers()) {
+    case 1:
+        return backward ? ScanBackwardVector<1>(lastStart, hit)
+                        : ScanForwardVector<1>(0, lastStart, hit);
+    case 2:
+        return backward ? ScanBackwardVector<2>(lastStart, hit)
+                        : ScanForwardVector<2>(0, lastStart, hit);
+    case 4:
+        return backward ? ScanBackwardVector<4>(lastStart, hit)
+                        : ScanForwardVector<4>(0, lastStart, hit);
+    case 8:
+        return backward ? ScanBackwardVector<8>(lastStart, hit)
+                        : ScanForwardVector<8>(0, lastStart, hit);
+    default:
+        break;
+    }
+#endif
+    return backward ? ScanBackwardScalar(lastStart + 1, hit) : ScanForwardScalar(0, lastStart, hit);
+}
+
+// --- The shown form of the D fields
+
+// As the browse page shows a D field: the stored YYYYMMDD as MM/DD/YY, from
+// the 8 bytes at the field's start (within the record; blanks past it).
+std::array<std::uint8_t, 8> ShownDate(const std::uint8_t* record, std::int16_t f) {
+    std::array<std::uint8_t, 8> shown = {' ', ' ', '/', ' ', ' ', '/', ' ', ' '};
+    constexpr std::array<std::size_t, 6> From = {4, 5, 6, 7, 2, 3};
+    constexpr std::array<std::size_t, 6> To = {0, 1, 3, 4, 6, 7};
+    const std::size_t start = FieldStart(f);
+    for (std::size_t i = 0; i < From.size(); ++i)
+        if (start + From[i] < RecordLength)
+            shown[To[i]] = record[start + From[i]];
+    return shown;
+}
+
+bool ShownMatch(const std::array<std::uint8_t, 8>& shown, std::size_t at) {
+    return Matches(shown.data() + at) && (!Query.DoubleByte || AtCharacter(shown.data(), at));
+}
+
+// The first (Backward: the last) shown-form match of block record Record.
+bool ScanShown(std::size_t record, bool backward, Hit& hit) {
+    const std::uint8_t* r = Block.data() + record * RecordLength;
+    const std::size_t places = 8 - Query.Length + 1;
+    for (std::size_t k = 0; k < DateFieldCount; ++k) {
+        const std::int16_t f = DateFields[backward ? DateFieldCount - 1 - k : k];
+        const std::array<std::uint8_t, 8> shown = ShownDate(r, f);
+        for (std::size_t j = 0; j < places; ++j) {
+            const std::size_t at = backward ? places - 1 - j : j;
+            if (ShownMatch(shown, at)) {
+                hit = {record, f, static_cast<std::uint16_t>(at), true};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The first (Backward: the last) match among the block's first Records
+// records.
+bool SearchBlock(std::size_t records, bool backward, Hit& hit) {
+    Hit stored;
+    const bool found = ScanStored(records * RecordLength, backward, stored);
+    if (Query.Shown && DateFieldCount > 0) {
+        Hit shown;
+        if (!backward) {
+            const std::size_t last = found ? stored.Record : records - 1;
+            for (std::size_t r = 0; r <= last; ++r) {
+                if (!ScanShown(r, false, shown))
+                    continue;
+                if (!found || r < stored.Record || Before(shown, stored)) {
+                    hit = shown;
+                    return true;
+                }
+                break;
+            }
+        } else {
+            const std::size_t first = found ? stored.Record : 0;
+            for (std::size_t r = records; r-- > first;) {
+                if (!ScanShown(r, true, shown))
+                    continue;
+                if (!found || r > stored.Record || Before(stored, shown)) {
+                    hit = shown;
+                    return true;
+                }
+                break;
+            }
+        }
+    }
+    if (found)
+        hit = stored;
+    return found;
+}
+
+// --- Reading
+
+std::int64_t RecordPosition(std::int64_t record) {
+    return TableHeader.HeaderLength + (record - 1) * static_cast<std::int64_t>(RecordLength);
+}
+
+// Reads Count bytes at Position into the block; how many arrived. An error
+// of the operating system ends the program.
+std::size_t ReadBlock(std::int64_t position, std::size_t count) {
+    std::size_t got = runtime::ReadAt(TableFile, position, Block.data(), count);
+    runtime::CheckIO();
+    errors::ReportError(runtime::ErrorCode);
+    return got;
+}
+
+// The number of whole records the file holds, known to be at most Limit:
+// the largest k such that record k's last byte is in the file.
+std::int32_t WholeRecordsUpTo(std::int32_t limit) {
+    std::int32_t low = 0;
+    std::int32_t high = limit;
+    while (low < high) {
+        const std::int32_t k = low + (high - low + 1) / 2;
+        if (ReadBlock(RecordPosition(k) + static_cast<std::int64_t>(RecordLength) - 1, 1) == 1)
+            low = k;
+        else
+            high = k - 1;
+    }
+    return low;
+}
+
+int Percent(std::int64_t done, std::int64_t total) {
+    return total <= 0 ? 100
+                      : static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
+}
+
+SearchResult FoundAt(std::int32_t firstRecord, const Hit& hit) {
+    SearchResult result;
+    result.End = SearchEnd::Found;
+    result.Record = firstRecord + static_cast<std::int32_t>(hit.Record);
+    result.Field = hit.Field;
+    result.Offset = hit.Offset;
+    result.Length = static_cast<std::uint16_t>(Query.Length);
+    result.ShownDate = hit.Shown;
+    return result;
+}
+
+SearchResult Ended(SearchEnd end, std::int32_t reached) {
+    SearchResult result;
+    result.End = end;
+    result.Reached = reached;
+    return result;
+}
+
+SearchResult SearchForward(std::int32_t from, std::int32_t perBlock, SearchProgress progress) {
+    const std::int32_t count = TableHeader.RecordCount;
+    const std::int64_t total = std::int64_t{count} - from + 1;
+    for (std::int32_t r = from; r <= count;) {
+        const std::int32_t n = std::min(perBlock, count - r + 1);
+        const std::size_t want = static_cast<std::size_t>(n) * RecordLength;
+        const std::size_t got = ReadBlock(RecordPosition(r), want);
+        const auto whole = static_cast<std::int32_t>(got / RecordLength);
+        Hit hit;
+        if (whole > 0 && SearchBlock(static_cast<std::size_t>(whole), false, hit))
+            return FoundAt(r, hit);
+        if (whole < n) {
+            // From itself past the end: how far the file goes is looked up.
+            const std::int32_t held =
+                whole == 0 && r == from ? WholeRecordsUpTo(r - 1) : r - 1 + whole;
+            return Ended(SearchEnd::FileEnds, held);
+        }
+        const std::int32_t reached = r + n - 1;
+        if (reached >= count)
+            break;
+        r = reached + 1;
+        if (progress != nullptr && !progress(reached, Percent(reached - from + 1, total)))
+            return Ended(SearchEnd::Stopped, reached);
+    }
+    return Ended(SearchEnd::NotFound, 0);
+}
+
+SearchResult SearchBackward(std::int32_t from, std::int32_t perBlock, SearchProgress progress) {
+    const std::int64_t total = from;
+    for (std::int32_t last = from; last >= 1;) {
+        const std::int32_t first = std::max(1, last - perBlock + 1);
+        const std::int32_t n = last - first + 1;
+        const std::size_t want = static_cast<std::size_t>(n) * RecordLength;
+        const std::size_t got = ReadBlock(RecordPosition(first), want);
+        // Records past the end of the file are not searched.
+        const auto whole = static_cast<std::int32_t>(got / RecordLength);
+        Hit hit;
+        if (whole > 0 && SearchBlock(static_cast<std::size_t>(whole), true, hit))
+            return FoundAt(first, hit);
+        if (first == 1)
+            break;
+        last = first - 1;
+        if (progress != nullptr && !progress(first, Percent(from - first + 1, total)))
+            return Ended(SearchEnd::Stopped, first);
+    }
+    return Ended(SearchEnd::NotFound, 0);
+}
+
+} // namespace
+
+SearchQuery PrepareSearch(std::string_view utf8) {
+    SearchQuery query;
+    iconv_t encoder = CodePage.Kind == CodePageKind::DoubleByte ? OpenEncoder() : NoDescriptor;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size() && characters < SearchTextCharacters;) {
+        const std::size_t n = Utf8SequenceLength(utf8, i);
+        const std::string_view seq = utf8.substr(i, n == 0 ? 1 : n);
+        std::array<std::uint8_t, 4> bytes{};
+        const std::size_t m = n == 0 ? 0 : EncodeChar(seq, encoder, bytes);
+        if (m == 0) {
+            query = SearchQuery{};
+            query.Encodable = false;
+            query.Missing.Assign(seq);
+            break;
+        }
+        if (query.Length + m > query.Bytes.size())
+            break;
+        std::copy_n(bytes.data(), m, query.Bytes.data() + query.Length);
+        query.Length += m;
+        i += n;
+        ++characters;
+    }
+    if (encoder != NoDescriptor)
+        ::iconv_close(encoder);
+    return query;
+}
+
+SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
+                    SearchProgress progress) {
+    const std::int32_t count = TableHeader.RecordCount;
+    if (!query.Encodable || query.Length == 0 || count <= 0 || from < 1 || from > count ||
+        TableHeader.RecordLength <= 0)
+        return Ended(SearchEnd::NotFound, 0);
+    MakeLayout();
+    MakePlan(query);
+    const auto perBlock = static_cast<std::int32_t>(BlockSize / RecordLength);
+    return backward ? SearchBackward(from, perBlock, progress)
+                    : SearchForward(from, perBlock, progress);
+}
+
+} // namespace table
