@@ -78,7 +78,7 @@ inline constexpr std::array<std::string_view, 19> HelpLines = {
     "Keys: the arrows, Home, End, PgUp and PgDn, alone or with Ctrl, move",
     "through the records and across the fields. S lists the fields, with the",
     "code page and where it came from. Deleted records show in a colour of",
-    "their own (underlined in monochrome).",
+    "their own (underlined on a monochrome terminal).",
     "Esc ends with the page left on the screen, Q with the screen cleared,",
     "X with the screen as it was before."};
 inline constexpr std::string_view NoTerminalLine =
