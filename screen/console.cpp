@@ -1,5 +1,6 @@
 // The kit's start-up, the console driver that carries standard output, the
-// take-over, the key wait and the exit procedure that gives the terminal back.
+// take-over, the key wait and poll and the exit procedure that gives the
+// terminal back.
 #include "screen/screen.h"
 
 #include "runtime/runtime.h"
@@ -112,7 +113,20 @@ void SetEnding(Ending ending) {
 
 std::uint16_t ReadKeyCode() {
     present::Frame();
-    return present::ReadKey();
+    return present::ReadKey(-1);
+}
+
+std::uint16_t PollKeyCode(int waitMs) {
+    present::Frame();
+    return present::ReadKey(waitMs < 0 ? 0 : waitMs);
+}
+
+char32_t KeyCharacter() {
+    return present::KeyCharacter();
+}
+
+void SetPasteTyped(bool typed) {
+    present::SetPasteTyped(typed);
 }
 
 } // namespace screen

@@ -4,18 +4,28 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "screen/screen.h"
 
 namespace screen::headless {
 
-// Appends key words to the queue that ReadKeyCode takes from. When the
-// queue is empty ReadKeyCode returns Esc (0x011B), so that a test that
-// forgot its end key ends instead of hanging.
+// Appends key words to the queue that ReadKeyCode and PollKeyCode take
+// from; KeyCharacter gives each word's character (0 for
+// OtherCharacterKey). When the queue is empty ReadKeyCode returns Esc
+// (0x011B), so that a test that forgot its end key ends instead of
+// hanging; PollKeyCode returns 0.
 void PushKeys(std::initializer_list<std::uint16_t> keys);
+// Appends each character of Text as the key a terminal gives for it typed:
+// the word of its code page 437 byte, or OtherCharacterKey when the page
+// lacks it; KeyCharacter gives the character when the key is read.
+void PushText(std::u32string_view text);
 void ClearKeys();
 // Keys still queued.
 int PendingKeys();
+// Whether SetPasteTyped last asked for pasted text to be typed (false at
+// every Initialise).
+bool PasteTyped();
 
 // The video mode the headless "adapter" reports at start-up and after
 // RefreshVideoState (3 by default); SetVideoMode changes it as on a PC.

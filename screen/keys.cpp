@@ -1,8 +1,9 @@
-// The PC key words as tables, and the decoding of terminal input (escape
-// sequences, Alt prefixes, bracketed paste) into them.
+// The PC key words as tables, and the decoding of terminal input (UTF-8,
+// escape sequences, Alt prefixes, mouse reports, bracketed paste) into them.
 #include "screen/keys.h"
 
 #include "screen/cp437.h"
+#include "screen/screen.h"
 
 namespace screen::keys {
 
@@ -304,7 +305,8 @@ std::uint16_t EmitWord(Decoder& d, std::uint16_t word) {
 std::uint16_t FinishCsi(Decoder& d, char final) {
     int first, second;
     SplitParams(d, first, second);
-    if (first == -2)
+    // CSI ... M is a urxvt mouse report (or a terminal's reply), never a key.
+    if (first == -2 || final == 'M')
         return Emit(d, K::None);
     if (final == '~' || final == '^') {
         K k = TildeKey(first);
@@ -319,6 +321,23 @@ std::uint16_t FinishCsi(Decoder& d, char final) {
     return Emit(d, Modify(FinalKey(final), modifier));
 }
 
+// C0 and C1 control characters and DEL.
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// The bytes of C in UTF-8.
+int Utf8Length(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+std::uint16_t Typed(Decoder& d, char32_t c) {
+    std::uint16_t word = TypedWord(c);
+    if (word == OtherCharacterKey)
+        d.Char = c;
+    return word;
+}
+
 std::uint16_t FeedIdle(Decoder& d, const Input& in) {
     switch (in.Kind) {
     case InputKind::Timeout:
@@ -326,7 +345,7 @@ std::uint16_t FeedIdle(Decoder& d, const Input& in) {
         return 0;
     case InputKind::Key:
         return Emit(d, in.Key);
-    case InputKind::Char:
+    default:
         break;
     }
     char32_t c = in.Char;
@@ -334,16 +353,68 @@ std::uint16_t FeedIdle(Decoder& d, const Input& in) {
         d.State = DecodeState::Escape;
         return 0;
     }
-    if (c == 0x7F) // what terminals send for the Backspace key
-        return EmitWord(d, KeyWord(K::Backspace));
-    if (d.MetaBit && c >= 0x80 && c <= 0xFF)
-        return EmitWord(d, AltWord(static_cast<std::uint8_t>(c & 0x7F)));
-    int b = 0;
-    if (d.MetaBit)
-        b = c <= 0xFF ? static_cast<int>(c) : -1;
-    else
-        b = cp437::FromUnicode(c);
-    return b < 0 ? 0 : EmitWord(d, CharWord(static_cast<std::uint8_t>(b)));
+    if (d.InPaste) {
+        // Pasted text is typed into a prompt, its control characters (line
+        // ends, tabs, ...) and, outside UTF-8, its high bytes left out.
+        if (!d.PasteTyped || IsControl(c) || (d.MetaBit && c >= 0x80))
+            return 0;
+        return Typed(d, c);
+    }
+    if (d.MetaBit) {
+        if (c >= 0x80 && c <= 0xFF)
+            return AltWord(static_cast<std::uint8_t>(c & 0x7F));
+        return c < 0x80 ? TypedWord(c) : 0;
+    }
+    if (c >= 0x80 && c < 0xA0) // C1 controls are no keys
+        return 0;
+    return Typed(d, c);
+}
+
+// Bytes of an X10 mouse report passed by.
+std::uint16_t SkipMouse(Decoder& d, int bytes) {
+    d.Skip = bytes >= d.Skip ? 0 : static_cast<std::uint8_t>(d.Skip - bytes);
+    if (d.Skip == 0)
+        d.State = DecodeState::Idle;
+    return 0;
+}
+
+std::uint16_t Step(Decoder& d, const Input& in);
+
+// A byte of UTF-8 (or, with MetaBit, of the locale's own code).
+std::uint16_t FeedByte(Decoder& d, std::uint8_t b) {
+    // The three bytes of an X10 report are bytes, whatever UTF-8 makes of them.
+    if (d.State == DecodeState::Mouse)
+        return SkipMouse(d, 1);
+    if (d.MetaBit || (b < 0x80 && d.Need == 0))
+        return Step(d, {InputKind::Char, b, K::None});
+    if (d.Need > 0) {
+        if ((b & 0xC0) == 0x80) {
+            d.Partial = d.Partial << 6 | (b & 0x3F);
+            if (--d.Need > 0)
+                return 0;
+            constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+            char32_t c = d.Partial;
+            bool valid = c >= Least[d.Length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+            return valid ? Step(d, {InputKind::Char, c, K::None}) : 0;
+        }
+        d.Need = 0; // a character broken off: dropped, the byte taken afresh
+        if (b < 0x80)
+            return Step(d, {InputKind::Char, b, K::None});
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        d.Partial = b & 0x1F;
+        d.Need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        d.Partial = b & 0x0F;
+        d.Need = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        d.Partial = b & 0x07;
+        d.Need = 3;
+    } else {
+        return 0; // no UTF-8: dropped
+    }
+    d.Length = static_cast<std::uint8_t>(d.Need + 1);
+    return 0;
 }
 
 } // namespace
@@ -356,6 +427,22 @@ std::uint16_t KeyWord(TermKey k) {
 std::uint16_t CharWord(std::uint8_t c) {
     std::uint16_t scan = c < 0x80 ? ScanCodes[c] : 0;
     return static_cast<std::uint16_t>(scan << 8 | c);
+}
+
+std::uint16_t TypedWord(char32_t c) {
+    if (c == 0x7F) // what terminals send for the Backspace key
+        return KeyWord(K::Backspace);
+    if (c < 0x80)
+        return CharWord(static_cast<std::uint8_t>(c));
+    int b = cp437::FromUnicode(c);
+    return b >= 0x80 ? CharWord(static_cast<std::uint8_t>(b)) : OtherCharacterKey;
+}
+
+char32_t WordChar(std::uint16_t word) {
+    auto b = static_cast<std::uint8_t>(word & 0xFF);
+    if (word == OtherCharacterKey || b == 0)
+        return 0;
+    return b < 0x80 ? char32_t{b} : cp437::ToUnicode(b);
 }
 
 std::uint16_t AltWord(std::uint8_t c) {
@@ -390,7 +477,10 @@ std::span<const Sequence> Sequences() {
     return SequenceTable;
 }
 
-std::uint16_t Feed(Decoder& d, const Input& in) {
+namespace {
+
+// The decoder's states, for characters, whole keys and timeouts.
+std::uint16_t Step(Decoder& d, const Input& in) {
     switch (d.State) {
     case DecodeState::Idle:
         return FeedIdle(d, in);
@@ -411,6 +501,10 @@ std::uint16_t Feed(Decoder& d, const Input& in) {
         }
         if (in.Char == 0x1B) // Esc twice: the first one is a key of its own
             return d.InPaste ? 0 : CharWord(0x1B);
+        if (d.InPaste) { // an Esc in pasted text: dropped, the character kept
+            d.State = DecodeState::Idle;
+            return FeedIdle(d, in);
+        }
         return EmitWord(d, in.Char < 0x80 ? AltWord(static_cast<std::uint8_t>(in.Char)) : 0);
     case DecodeState::Csi:
     case DecodeState::Ss3:
@@ -442,13 +536,34 @@ std::uint16_t Feed(Decoder& d, const Input& in) {
         d.ParamCount = 0;
         return FeedIdle(d, in);
     case DecodeState::Mouse:
-        if (in.Kind != InputKind::Char || --d.Skip == 0) {
+        // Curses reads a report's DEL byte (column or row 95) as its
+        // Backspace key (terminfo's kbs).
+        if (in.Kind == InputKind::Key && in.Key == K::Backspace)
+            return SkipMouse(d, 1);
+        if (in.Kind != InputKind::Char) {
+            // The report broke off: a key is taken afresh.
             d.State = DecodeState::Idle;
             d.Skip = 0;
+            return in.Kind == InputKind::Key ? Emit(d, in.Key) : 0;
         }
-        return 0;
+        return SkipMouse(d, Utf8Length(in.Char)); // a character stands for its bytes
     }
     return 0;
+}
+
+} // namespace
+
+std::uint16_t Feed(Decoder& d, const Input& in) {
+    std::uint16_t word = 0;
+    if (in.Kind == InputKind::Byte) {
+        word = FeedByte(d, static_cast<std::uint8_t>(in.Char));
+    } else {
+        d.Need = 0; // a UTF-8 character broken off by a key or a wait
+        word = Step(d, in);
+    }
+    if (word != 0 && word != OtherCharacterKey)
+        d.Char = WordChar(word);
+    return word;
 }
 
 int WaitMs(const Decoder& d) {
@@ -456,7 +571,7 @@ int WaitMs(const Decoder& d) {
     case DecodeState::Idle:
         return d.InPaste ? 1000 : -1;
     case DecodeState::Escape:
-        return 0; // curses has already waited its escape delay
+        return d.EscapeWait;
     default:
         return 50;
     }

@@ -72,6 +72,14 @@ std::uint16_t CharWord(std::uint8_t c);
 // Alt with a typed byte: the key's scan code with character 0 (Alt+digit
 // as on a PC, 120 to 131); 0 when the PC has no such word.
 std::uint16_t AltWord(std::uint8_t c);
+// The key word of a typed Unicode character: the word of its code page 437
+// byte (DEL is Backspace); OtherCharacterKey for a character the page
+// lacks and for the glyphs of control bytes (a typed "←" is no Esc).
+std::uint16_t TypedWord(char32_t c);
+// The character of a key word: its byte's (ASCII below 0x80, the code page
+// 437 glyph above); 0 for character 0 (cursor keys, Alt) and for
+// OtherCharacterKey, whose character only the input knows.
+char32_t WordChar(std::uint16_t word);
 // The Ctrl and Alt forms of a cursor or editing key; the key itself when
 // there is none.
 TermKey WithCtrl(TermKey k);
@@ -87,8 +95,11 @@ struct Sequence {
 std::span<const Sequence> Sequences();
 
 // One piece of terminal input: a character (a Unicode code point, or a
-// byte in a locale that is not UTF-8), a whole key, or the end of a wait.
-enum class InputKind : std::uint8_t { Char, Key, Timeout };
+// byte in a locale that is not UTF-8), a byte as the terminal sent it
+// (UTF-8, or with MetaBit a byte of the locale), a whole key, or the end of
+// a wait. Bytes are what curses gives: its own UTF-8 decoding stalls on
+// the odd bytes of X10 mouse reports, and a report's length is in bytes.
+enum class InputKind : std::uint8_t { Char, Byte, Key, Timeout };
 struct Input {
     InputKind Kind = InputKind::Timeout;
     char32_t Char = 0;
@@ -99,18 +110,33 @@ enum class DecodeState : std::uint8_t { Idle, Escape, Csi, Ss3, Mouse };
 
 // The decoder between two inputs. MetaBit: a byte with the high bit set is
 // Alt with the low seven bits (only in a locale that is not UTF-8).
+// PasteTyped: the printable characters of a bracketed paste are typed
+// (control characters dropped) instead of dropped, for an open prompt.
 struct Decoder {
     DecodeState State = DecodeState::Idle;
     bool InPaste = false;
     bool MetaBit = false;
+    bool PasteTyped = false;
     std::array<char, 16> Params{};
     std::uint8_t ParamCount = 0;
-    std::uint8_t Skip = 0;
+    std::uint8_t Skip = 0; // bytes of an X10 mouse report still to come
+    // How long a lone Esc is waited for after it came: 0 when curses has
+    // waited its escape delay already (a poll does not wait inside curses).
+    std::uint8_t EscapeWait = 0;
+    // A UTF-8 character begun: its bits so far, the bytes it still needs
+    // and its length.
+    char32_t Partial = 0;
+    std::uint8_t Need = 0;
+    std::uint8_t Length = 0;
+    // The character of the last key word given (see WordChar; the typed
+    // character for OtherCharacterKey).
+    char32_t Char = 0;
 };
 
 // Feeds one input; returns the key word it completes, or 0 while there is
-// none yet or the input is dropped (unknown sequences, mouse reports,
-// pasted text).
+// none yet or the input is dropped (unknown sequences, mouse reports in
+// the X10, SGR and urxvt forms, pasted text unless PasteTyped, bytes that
+// are no UTF-8).
 std::uint16_t Feed(Decoder& d, const Input& in);
 // How long the next read may wait, in milliseconds (-1: without limit).
 int WaitMs(const Decoder& d);

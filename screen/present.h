@@ -91,8 +91,14 @@ void Bell();
 void NoteScroll(int y1, int y2, int lines, bool up);
 // Shows what changed in the grid since the last frame, and the cursor.
 void Frame();
-// Waits for a key and returns its PC key word.
-std::uint16_t ReadKey();
+// Waits for a key and returns its PC key word: without limit when WaitMs
+// is negative, else at most WaitMs milliseconds (0: only what is already
+// there), 0 when no key came. Esc when the keyboard is gone.
+std::uint16_t ReadKey(int waitMs);
+// The Unicode character of the last key ReadKey gave (see KeyCharacter).
+char32_t KeyCharacter();
+// Whether bracketed-paste text is typed or dropped (see SetPasteTyped).
+void SetPasteTyped(bool typed);
 // Leaves full-screen mode the way the ending asks.
 void GiveBack(Ending ending);
 // Leaves full-screen mode from a signal handler: async-signal-safe only.

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <csignal>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +35,8 @@ constexpr std::uint16_t EscKey = 0x011B;
 // Our own curses key codes for the sequences of keys::Sequences(): far
 // above the codes curses gives to the terminfo keys.
 constexpr int KeyCodeBase = 0x2000;
+// How long a lone Esc is waited for, for the rest of a key's sequence.
+constexpr int EscDelayMs = 25;
 
 // Leave the alternate screen, reset colours, cursor visible, keypad
 // transmit and bracketed paste off: what a signal handler can still send.
@@ -60,6 +65,14 @@ std::array<bool, ScreenRows + 1> RowStale{};
 int ShownCursor = -1;
 std::array<int, 256> PairOfAttr{};
 keys::Decoder Decoder{};
+using Clock = std::chrono::steady_clock;
+// When the decoder last had input: the waits of its states count from then.
+Clock::time_point LastInput{};
+bool PasteTypedMode = false;
+char32_t LastChar = 0;
+// The escape delay curses has now: EscDelayMs for a wait without limit, 0
+// for a poll, whose Esc the decoder waits for instead (across polls).
+int CursesEscDelay = EscDelayMs;
 
 struct CursesKey {
     int Code;
@@ -220,6 +233,8 @@ void DrawCell(int row, int col, const Cell& c) {
     mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 
+const char* Capability(const char* name);
+
 void DefineKeys() {
     for (const keys::Sequence& s : keys::Sequences()) {
         std::array<char, 16> seq{};
@@ -227,6 +242,47 @@ void DefineKeys() {
         define_key(seq.data(), 0); // drop a terminfo binding of the same bytes
         define_key(seq.data(), KeyCodeBase + static_cast<int>(s.Key));
     }
+    // Mouse reports come to the decoder whole, which drops them: curses'
+    // own mouse key (kmous: ESC [ M or ESC [ <) would take a report's first
+    // bytes as KEY_MOUSE and leave the rest to be read as typed keys.
+    const char* mouse = Capability("kmous");
+    if (mouse != nullptr)
+        define_key(mouse, 0);
+}
+
+// Milliseconds from Now until T, rounded up; 0 when it has come.
+int MsUntil(Clock::time_point t, Clock::time_point now) {
+    if (t <= now)
+        return 0;
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - now).count();
+    return static_cast<int>(std::min<long long>((us + 999) / 1000, INT_MAX));
+}
+
+std::uint16_t Deliver(std::uint16_t word, char32_t c) {
+    LastChar = c;
+    return word;
+}
+
+// Before the take-over: a byte of standard input as it comes.
+std::uint16_t ReadByteKey(int waitMs) {
+    if (waitMs >= 0) {
+        pollfd p{};
+        p.fd = STDIN_FILENO;
+        p.events = POLLIN;
+        int r;
+        do
+            r = ::poll(&p, 1, waitMs);
+        while (r < 0 && errno == EINTR);
+        if (r == 0)
+            return 0;
+    }
+    unsigned char b = 0;
+    ssize_t n;
+    do
+        n = ::read(STDIN_FILENO, &b, 1);
+    while (n < 0 && errno == EINTR);
+    std::uint16_t word = n == 1 ? keys::CharWord(b) : EscKey;
+    return Deliver(word, keys::WordChar(word));
 }
 
 TermKey FromCurses(int code) {
@@ -418,7 +474,8 @@ bool TakeOver() {
     if (Term == nullptr)
         return false;
     set_term(Term);
-    set_escdelay(25);
+    set_escdelay(EscDelayMs);
+    CursesEscDelay = EscDelayMs;
     cbreak();
     noecho();
     nonl();
@@ -426,7 +483,13 @@ bool TakeOver() {
     keypad(stdscr, TRUE);
     // Moved rows go out as a scroll of the terminal's region, not a repaint.
     idlok(stdscr, TRUE);
-    if (!Utf8)
+    // Keys are read as bytes, all eight bits of each (the decoder does the
+    // UTF-8). On an 8-bit line curses reads them so already; in UTF-8 its
+    // meta mode is left off, which would make xterm send Alt+key as an
+    // 8-bit character.
+    bool eightBit = HaveTermios && (SavedTermios.c_cflag & CSIZE) == CS8 &&
+                    (SavedTermios.c_iflag & ISTRIP) == 0;
+    if (!Utf8 || !eightBit)
         meta(stdscr, TRUE);
     // Flow control off, so that Ctrl+S and Ctrl+Q arrive as keys; kept as the
     // program's mode for the return from Ctrl+Z.
@@ -445,6 +508,8 @@ bool TakeOver() {
     DefineKeys();
     Decoder = {};
     Decoder.MetaBit = !Utf8;
+    Decoder.PasteTyped = PasteTypedMode;
+    LastInput = Clock::now();
     Taken = true;
     ShownValid = false;
     ShownCursor = -1;
@@ -546,16 +611,16 @@ void Frame() {
     doupdate();
 }
 
-std::uint16_t ReadKey() {
-    if (!Taken) {
-        // Before the take-over: a byte of standard input as it comes.
-        unsigned char b = 0;
-        ssize_t n;
-        do
-            n = ::read(STDIN_FILENO, &b, 1);
-        while (n < 0 && errno == EINTR);
-        return n == 1 ? keys::CharWord(b) : EscKey;
-    }
+// Bytes and curses keys go to the decoder until it gives a word. The waits
+// of the decoder's states (the rest of a sequence, the end of a paste)
+// count from its last input, so that they run on across polls: a lone Esc
+// that a poll has read comes as a key on a later poll at the latest.
+std::uint16_t ReadKey(int waitMs) {
+    if (!Taken)
+        return ReadByteKey(waitMs);
+    const bool limited = waitMs >= 0;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(limited ? waitMs : 0);
     int failures = 0;
     for (;;) {
         if (Continued) {
@@ -563,35 +628,72 @@ std::uint16_t ReadKey() {
             StopHooked = false;
             HookStop();
         }
-        int wait = keys::WaitMs(Decoder);
+        Clock::time_point now = Clock::now();
+        const int stateWait = keys::WaitMs(Decoder);
+        const Clock::time_point stateEnd = LastInput + std::chrono::milliseconds(stateWait);
+        int wait = stateWait < 0 ? -1 : MsUntil(stateEnd, now);
+        if (limited && (wait < 0 || MsUntil(deadline, now) < wait))
+            wait = MsUntil(deadline, now);
+        // A poll takes only what is there, also after an Esc; whole
+        // sequences come at once and curses still makes keys of them.
+        const int escDelay = limited ? 0 : EscDelayMs;
+        if (escDelay != CursesEscDelay) {
+            set_escdelay(escDelay);
+            CursesEscDelay = escDelay;
+        }
+        // Bytes, not wide characters: curses' UTF-8 decoding stalls on the
+        // odd bytes of X10 mouse reports.
         wtimeout(stdscr, wait);
-        wint_t ch = 0;
-        int r = wget_wch(stdscr, &ch);
+        int ch = wgetch(stdscr);
+        now = Clock::now();
         keys::Input in;
-        if (r == ERR) {
-            if (wait < 0) {
-                // A blocking read that keeps failing: the terminal is gone.
+        if (ch == ERR) {
+            if (stateWait >= 0 && now >= stateEnd) {
+                in.Kind = keys::InputKind::Timeout;
+            } else if (limited && now >= deadline) {
+                return 0;
+            } else {
+                // Woke before its time, again and again: the terminal is gone.
                 if (++failures > 16)
-                    return EscKey;
+                    return Deliver(EscKey, keys::WordChar(EscKey));
                 continue;
             }
-            in.Kind = keys::InputKind::Timeout;
-        } else if (r == KEY_CODE_YES) {
-            if (ch == KEY_RESIZE) {
-                Repaint();
-                continue;
-            }
+        } else if (ch == KEY_RESIZE) {
+            Repaint();
+            continue;
+        } else if (ch == KEY_MOUSE) {
+            // Should curses still take a mouse report's start, the decoder
+            // gets the bytes it took, and drops the report.
+            const char* mouse = Capability("kmous");
+            for (const char* b = mouse != nullptr ? mouse : "\x1b[M"; *b != 0; ++b)
+                keys::Feed(Decoder, {keys::InputKind::Byte, static_cast<unsigned char>(*b)});
+            LastInput = now;
+            failures = 0;
+            continue;
+        } else if (ch >= KEY_MIN) {
             in.Kind = keys::InputKind::Key;
-            in.Key = FromCurses(static_cast<int>(ch));
+            in.Key = FromCurses(ch);
         } else {
-            in.Kind = keys::InputKind::Char;
-            in.Char = static_cast<char32_t>(ch);
+            in.Kind = keys::InputKind::Byte;
+            in.Char = static_cast<unsigned char>(ch);
+            if (ch == 0x1B)
+                Decoder.EscapeWait = static_cast<std::uint8_t>(escDelay == 0 ? EscDelayMs : 0);
         }
         failures = 0;
+        LastInput = now;
         std::uint16_t word = keys::Feed(Decoder, in);
         if (word != 0)
-            return word;
+            return Deliver(word, Decoder.Char);
     }
+}
+
+char32_t KeyCharacter() {
+    return LastChar;
+}
+
+void SetPasteTyped(bool typed) {
+    PasteTypedMode = typed;
+    Decoder.PasteTyped = typed;
 }
 
 void GiveBack(Ending ending) {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "screen/keys.h"
 #include "screen/present.h"
 
 namespace screen {
@@ -13,23 +14,43 @@ namespace {
 constexpr std::uint16_t EscKey = 0x011B;
 constexpr int QueueCapacity = 4096;
 
-std::array<std::uint16_t, QueueCapacity> Queue{};
+// A queued key: its word and its character.
+struct QueuedKey {
+    std::uint16_t Word = 0;
+    char32_t Char = 0;
+};
+
+std::array<QueuedKey, QueueCapacity> Queue{};
 int QueueHead = 0;
 int QueueCount = 0;
+char32_t LastChar = 0;
+bool PasteTypedMode = false;
 std::uint16_t Adapter = 3;
 bool HasTerminal = true;
 bool Taken = false;
+
+void Push(QueuedKey k) {
+    if (QueueCount == QueueCapacity)
+        return;
+    Queue[(QueueHead + QueueCount) % QueueCapacity] = k;
+    ++QueueCount;
+}
 
 } // namespace
 
 namespace headless {
 
 void PushKeys(std::initializer_list<std::uint16_t> keys) {
-    for (std::uint16_t k : keys) {
-        if (QueueCount == QueueCapacity)
-            return;
-        Queue[(QueueHead + QueueCount) % QueueCapacity] = k;
-        ++QueueCount;
+    for (std::uint16_t k : keys)
+        Push({k, keys::WordChar(k)});
+}
+
+void PushText(std::u32string_view text) {
+    for (char32_t c : text) {
+        if (c >= 0x80 && c < 0xA0)
+            continue; // C1 controls are no keys, as on a terminal
+        std::uint16_t word = keys::TypedWord(c);
+        Push({word, word == OtherCharacterKey ? c : keys::WordChar(word)});
     }
 }
 
@@ -40,6 +61,10 @@ void ClearKeys() {
 
 int PendingKeys() {
     return QueueCount;
+}
+
+bool PasteTyped() {
+    return PasteTypedMode;
 }
 
 void SetAdapterMode(std::uint16_t mode) {
@@ -64,6 +89,7 @@ namespace present {
 
 void Start() {
     Taken = false;
+    PasteTypedMode = false;
 }
 
 std::uint16_t AdapterMode() {
@@ -91,13 +117,28 @@ void NoteScroll(int, int, int, bool) {}
 
 void Frame() {}
 
-std::uint16_t ReadKey() {
-    if (QueueCount == 0)
+std::uint16_t ReadKey(int waitMs) {
+    if (QueueCount == 0) {
+        // Only the wait without limit ends a test that forgot its end key;
+        // a poll gives no key, and the last key's character stays.
+        if (waitMs >= 0)
+            return 0;
+        LastChar = keys::WordChar(EscKey);
         return EscKey;
-    std::uint16_t k = Queue[QueueHead];
+    }
+    QueuedKey k = Queue[QueueHead];
     QueueHead = (QueueHead + 1) % QueueCapacity;
     --QueueCount;
-    return k;
+    LastChar = k.Char;
+    return k.Word;
+}
+
+char32_t KeyCharacter() {
+    return LastChar;
+}
+
+void SetPasteTyped(bool typed) {
+    PasteTypedMode = typed;
 }
 
 void GiveBack(Ending) {

@@ -155,4 +155,23 @@ char32_t Cp437Char(std::uint8_t b);
 // scan code in the high byte, character in the low byte.
 std::uint16_t ReadKeyCode();
 
+// The key word ReadKeyCode gives for a typed character that code page 437
+// lacks (scan code 0xFF, character 0: no command has it); KeyCharacter()
+// tells which character it was.
+inline constexpr std::uint16_t OtherCharacterKey = 0xFF00;
+// The Unicode character of the last key ReadKeyCode or PollKeyCode gave, or
+// 0 when it was no character (a cursor key, ...). For a byte key word it is
+// that byte's character (CP437 glyph for bytes >= 0x80 typed in a UTF-8
+// locale as their Unicode character, e.g. typing "ü" gives word 0x0081 and
+// KeyCharacter U+00FC).
+char32_t KeyCharacter();
+// Like ReadKeyCode but waits at most WaitMs milliseconds (0: only what is
+// already there) and returns 0 when no key came. Shows the frame first, as
+// ReadKeyCode does.
+std::uint16_t PollKeyCode(int waitMs);
+// Whether the text of a bracketed paste is typed (true: each pasted
+// character comes as a key, control characters dropped; for an open prompt)
+// or dropped (false, the default; as now).
+void SetPasteTyped(bool typed);
+
 } // namespace screen

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,43 @@ int WaitForKey(Tmux& t, int n) {
     std::string s = t.Screen();
     auto at = s.find(want);
     return std::stoi(s.substr(at + want.size(), 4), nullptr, 16);
+}
+
+// The key word and character the demo echoed as its key N, "FF00 U+20AC".
+std::string KeyWithChar(Tmux& t, int n) {
+    std::string want = "KEY #" + std::to_string(n) + " = ";
+    if (!t.WaitFor(want, 5000))
+        return "none";
+    std::string s = t.Screen();
+    std::string rest = s.substr(s.find(want) + want.size());
+    return rest.substr(0, rest.find("  "));
+}
+
+// A number the demo shows after Label ("LATENCY: "); -1 when not shown.
+long long ShownNumber(Tmux& t, const std::string& label) {
+    std::string s = t.Screen();
+    auto at = s.find(label);
+    return at == std::string::npos ? -1 : std::stoll(s.substr(at + label.size()));
+}
+
+// Sends raw bytes, given in hexadecimal ("1b 5b 4d"), as the terminal would.
+void SendBytes(Tmux& t, const std::string& hex) {
+    std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
+    std::istringstream in(hex);
+    for (std::string b; in >> b;)
+        args.push_back(b);
+    t.Command(args);
+}
+
+void Paste(Tmux& t, const std::string& text) {
+    t.Command({"set-buffer", text});
+    t.Command({"paste-buffer", "-p", "-t", "0"}); // bracketed, as the kit asked for
+}
+
+// The prompt row of the demo's prompt mode, without its trailing blanks.
+std::string PromptText(Tmux& t) {
+    std::vector<std::string> rows = e2e::Lines(t.Screen());
+    return rows.size() >= 25 ? rows[24] : "";
 }
 
 int DemoPid(Tmux& t) {
@@ -82,6 +120,125 @@ TEST_P(KitKeys, EveryKeyOfTheTablesArrivesAsItsPcKeyWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, KitKeys, ::testing::ValuesIn(Terms));
+
+// Mouse reports as a terminal sends them when an earlier program left mouse
+// tracking on: nothing of them is a key, neither to a blocking read nor to
+// the polls of a search with a prompt open; curses' own mouse key (kmous)
+// takes none of their bytes.
+class KitMouse : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KitMouse, ReportsInEveryFormAreNoKeys) {
+    const char* const reports[] = {
+        "1b 5b 4d 20 21 21",             // X10 press at 1,1
+        "1b 5b 4d 23 7f 30",             // X10 release
+        "1b 5b 4d 20 ff a0",             // X10 beyond column 95: bytes >= 0x80
+        "1b 5b 4d 20 c3 a9",             // X10 bytes that read as UTF-8
+        "1b 5b 4d 20 e0 a0",             // X10 bytes that begin UTF-8 and break off
+        "1b 5b 3c 30 3b 31 30 3b 35 4d", // SGR press
+        "1b 5b 3c 30 3b 31 30 3b 35 6d", // SGR release
+        "1b 5b 3c 36 34 3b 31 3b 31 4d", // SGR wheel
+        "1b 5b 33 32 3b 31 30 3b 35 4d", // urxvt
+    };
+    for (const char* mode : {"--echo", "--prompt"}) {
+        SCOPED_TRACE(std::string("TERM=") + GetParam() + " " + mode);
+        Tmux t;
+        t.Start(e2e::KitDemoPath() + " " + mode, GetParam());
+        ASSERT_TRUE(t.WaitFor(" mode: ")) << t.Screen();
+        int n = 0;
+        if (std::string(mode) == "--prompt") {
+            t.Keys({"F2"}); // typed paste on, as with a prompt open
+            ASSERT_EQ(WaitForKey(t, ++n), 0x3C00) << t.Screen();
+        }
+        for (const char* r : reports)
+            SendBytes(t, r);
+        t.Keys({"Down"});
+        EXPECT_EQ(WaitForKey(t, ++n), 0x5000) << t.Screen();
+        EXPECT_EQ(t.Screen().find("KEY #" + std::to_string(n + 1)), std::string::npos)
+            << t.Screen();
+        if (std::string(mode) == "--prompt") {
+            EXPECT_EQ(PromptText(t), "Find:") << t.Screen();
+        }
+        t.Keys({"F10"});
+        EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, KitMouse, ::testing::ValuesIn(Terms));
+
+// A long search polls between its steps: a poll finds no key at once when
+// nothing was typed, and a lone Esc comes within a tenth of a second.
+TEST(KitPoll, NoKeyWhenNothingIsTypedAndEscWithinATenthOfASecond) {
+    Tmux t;
+    t.Start(e2e::KitDemoPath() + " --prompt");
+    ASSERT_TRUE(t.WaitFor("EMPTY POLLS: ")) << t.Screen();
+    long long before = ShownNumber(t, "EMPTY POLLS: ");
+    ASSERT_TRUE(t.WaitFor("EMPTY POLLS: " + std::to_string(before + 100))) << t.Screen();
+    EXPECT_EQ(t.Screen().find("KEY #"), std::string::npos) << t.Screen();
+    EXPECT_LT(ShownNumber(t, "LONGEST: "), 20) << t.Screen();
+    for (int n = 1; n <= 3; ++n) {
+        t.Keys({"Escape"});
+        ASSERT_EQ(KeyWithChar(t, n), "011B U+001B") << t.Screen();
+        long long latency = ShownNumber(t, "LATENCY: ");
+        EXPECT_GE(latency, 0) << t.Screen();
+        EXPECT_LT(latency, 100) << t.Screen();
+    }
+    // No poll waited for the rest of an Esc: the decoder did, across polls.
+    EXPECT_LT(ShownNumber(t, "LONGEST: "), 20) << t.Screen();
+    t.Keys({"F10"});
+    EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
+// Pasted text is dropped until a prompt asks for it; then its characters
+// are typed into the prompt, its control characters left out.
+TEST(KitPaste, DroppedUntilAPromptAsksThenTypedWithoutControls) {
+    Tmux t;
+    t.Start(e2e::KitDemoPath() + " --prompt");
+    ASSERT_TRUE(t.WaitFor("PASTE: DROPPED")) << t.Screen();
+    Paste(t, "qQxX\x1b");
+    t.Keys({"F2"});
+    ASSERT_EQ(WaitForKey(t, 1), 0x3C00) << t.Screen();
+    ASSERT_TRUE(t.WaitFor("PASTE: TYPED")) << t.Screen();
+    EXPECT_EQ(PromptText(t), "Find:") << t.Screen();
+    Paste(t, "ab\tc\rd\x01\x1bé€\n");
+    EXPECT_EQ(KeyWithChar(t, 7), "FF00 U+20AC") << t.Screen();
+    EXPECT_EQ(PromptText(t), "Find: abcdé€") << t.Screen();
+    t.Keys({"F2"});
+    ASSERT_TRUE(t.WaitFor("PASTE: DROPPED")) << t.Screen();
+    Paste(t, "zz");
+    t.Keys({"Down"});
+    EXPECT_EQ(WaitForKey(t, 9), 0x5000) << t.Screen();
+    EXPECT_EQ(t.Screen().find("KEY #10"), std::string::npos) << t.Screen();
+    EXPECT_EQ(PromptText(t), "Find: abcdé€") << t.Screen();
+    t.Keys({"F10"});
+    EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
+// Typed characters: those code page 437 has give their byte's word, the
+// others OtherCharacterKey; KeyCharacter tells which character each was,
+// and a typed glyph of a control byte ("←") is no Esc.
+TEST(KitTyping, CharactersCodePage437LacksComeAsOtherCharacterKey) {
+    struct Case {
+        const char* text;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"€", "FF00 U+20AC"},
+        {"ü", "0081 U+00FC"},
+        {"←", "FF00 U+2190"},
+        {"q", "1071 U+0071"},
+    };
+    Tmux t;
+    t.Start(e2e::KitDemoPath() + " --prompt");
+    ASSERT_TRUE(t.WaitFor("Prompt mode")) << t.Screen();
+    int n = 0;
+    for (const Case& c : cases) {
+        t.Type(c.text);
+        EXPECT_EQ(KeyWithChar(t, ++n), c.key) << c.text;
+    }
+    EXPECT_EQ(PromptText(t), "Find: €ü←q") << t.Screen();
+    t.Keys({"F10"});
+    EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
 
 TEST(KitInput, PastedTextAndUnknownSequencesAreNoKeys) {
     Tmux t;

@@ -160,6 +160,9 @@ std::string KitDemoPath() {
 std::string SamplesDir() {
     return TABL_SAMPLES;
 }
+std::string RealFixturesDir() {
+    return TABL_REAL_FIXTURES;
+}
 
 std::string Describe(const Rendition& r) {
     return "fg=" + std::to_string(r.Fg) + " bg=" + std::to_string(r.Bg) + (r.Bold ? " bold" : "") +

@@ -18,6 +18,8 @@ namespace e2e {
 std::string TablPath();
 std::string KitDemoPath();
 std::string SamplesDir();
+// The real tables other programs wrote (tests/fixtures/real).
+std::string RealFixturesDir();
 
 // One cell's rendition as the terminal holds it: colours as terminal colour
 // numbers (-1 the default, 0-7 normal, 8-15 bright, up to 255).
