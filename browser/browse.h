@@ -167,10 +167,18 @@ using PromptText = runtime::BoundedString<240>;
 // digits), Backspace, Ctrl+U to clear, Esc to cancel, Enter to take it.
 // True with Text on Enter, false on Esc. Leaves the key help on the last
 // row and the viewport as the record area.
-bool PromptLine(std::string_view label, std::size_t maxCharacters, bool digitsOnly,
-                PromptText& text);
+// A resize of the terminal (--fit) lays the page out again under it.
+bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxCharacters,
+                bool digitsOnly, PromptText& text);
 // One line of UTF-8 text in place of the last row's key help.
 void ShowMessage(std::string_view text);
+// The page's frame for the screen's size now: the record area fitted, the
+// screen cleared, the page laid out again from its first record and field
+// (SetPage), the title, the position and the key help.
+void DrawFrame(BrowseState& state);
+// The whole browse page again after the terminal's size changed (--fit):
+// the frame, the headings and the records.
+void RelayoutPage(BrowseState& state);
 // The two rows of key help, as the start-up draws them.
 void ShowKeyHelp();
 // The viewport back to the record area of the current page.

@@ -75,6 +75,8 @@ struct ProgressRecord {
     Clock::time_point LastShown;
     Clock::time_point LastKeys;
     bool Shown = false;
+    // The terminal's size changed while the search ran (--fit).
+    bool Resized = false;
 };
 ProgressRecord Progress;
 
@@ -180,9 +182,12 @@ bool SearchGoesOn(std::int32_t, int percent) {
         return true;
     Progress.LastKeys = now;
     // Other keys pressed during a search are dropped.
-    for (std::uint16_t key = screen::PollKeyCode(0); key != 0; key = screen::PollKeyCode(0))
-        if ((key & 0xFF) == CharEsc)
+    for (std::uint16_t key = screen::PollKeyCode(0); key != 0; key = screen::PollKeyCode(0)) {
+        if (key == screen::ResizeKey)
+            Progress.Resized = true;
+        else if ((key & 0xFF) == CharEsc)
             return false;
+    }
     return true;
 }
 
@@ -203,9 +208,11 @@ void RunSearch(BrowseState& state, const PromptText& text, bool backward, bool r
         from = backward ? LastMatch.Record - 1 : LastMatch.Record + 1;
     table::SearchResult result;
     if (from >= 1 && from <= RecordCount()) {
-        Progress = {Clock::now(), Clock::now(), Clock::now(), false};
+        Progress = {Clock::now(), Clock::now(), Clock::now(), false, false};
         result = table::Search(query, from, backward, SearchGoesOn);
-        if (Progress.Shown)
+        if (Progress.Resized)
+            RelayoutPage(state);
+        else if (Progress.Shown)
             ShowKeyHelp();
     }
     switch (result.End) {
@@ -253,7 +260,7 @@ void ClearFindMarks() {
 
 void GoToRecord(BrowseState& state) {
     PromptText text;
-    if (!PromptLine(GoToLabel, RecordDigits, true, text))
+    if (!PromptLine(state, GoToLabel, RecordDigits, true, text))
         return;
     std::int64_t n = text.Empty() ? -1 : 0;
     for (char c : text.View())
@@ -276,8 +283,8 @@ void GoToRecord(BrowseState& state) {
 
 void FindText(BrowseState& state, bool backward) {
     PromptText text;
-    if (!PromptLine(backward ? FindBackwardLabel : FindLabel, table::SearchTextCharacters, false,
-                    text))
+    if (!PromptLine(state, backward ? FindBackwardLabel : FindLabel, table::SearchTextCharacters,
+                    false, text))
         return;
     if (text.Empty()) {
         if (!LastSearch.Valid) {

@@ -185,7 +185,7 @@ std::uint8_t PageStep(const BrowseState& s) {
     return static_cast<std::uint8_t>(s.RecordsPerPage - 1);
 }
 
-inline constexpr std::array<Movement, 14> Movements = {{
+inline constexpr std::array<Movement, 15> Movements = {{
     {71, FirstFieldPage, nullptr},                                      // Home
     {79, LastFieldPage, nullptr},                                       // End
     {119, FirstFieldPage, TopRecord},                                   // Ctrl+Home
@@ -200,6 +200,8 @@ inline constexpr std::array<Movement, 14> Movements = {{
     {75, [](BrowseState& s) { FieldsLeft(s, false); }, nullptr},        // Left
     {116, [](BrowseState& s) { FieldsRight(s, true); }, nullptr},       // Ctrl+Right
     {115, [](BrowseState& s) { FieldsLeft(s, true); }, nullptr},        // Ctrl+Left
+    // Not a key: the terminal's new size, with --fit.
+    {static_cast<std::uint8_t>(screen::ResizeKey >> 8), RelayoutPage, nullptr},
 }};
 
 void RunMovement(BrowseState& state, std::uint8_t scan) {
@@ -278,6 +280,26 @@ runtime::BoundedString<255> UpperCase(std::string_view s) {
     for (std::size_t i = 0; i < result.Size(); ++i)
         result[i] = Capital(result[i]);
     return result;
+}
+
+void DrawFrame(BrowseState& state) {
+    FitRecordArea();
+    screen::SetViewport(1, 1, static_cast<std::uint8_t>(screen::ScreenCols),
+                        static_cast<std::uint8_t>(screen::ScreenRows));
+    screen::CurrentAttr = ScreenAttrs[0];
+    screen::ClearViewport();
+    SetPage(state, state.FirstRecord, state.FirstField);
+    screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
+    ShowRecordPosition(state, state.FirstRecord);
+    ShowKeyHelp();
+}
+
+void RelayoutPage(BrowseState& state) {
+    DrawFrame(state);
+    if (table::TableHeader.RecordCount > 0) {
+        screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
+        DrawRecords(state);
+    }
 }
 
 void ShowKeyHelp() {
@@ -365,7 +387,9 @@ void BrowseMain() {
     table::ChooseCodePage(encoding);
     state.CountText = CountTextOf(table::TableHeader.RecordCount);
 
-    // Take-over. Without a terminal nothing on the screen is touched.
+    // Take-over. Without a terminal nothing on the screen is touched. With
+    // --fit the grid takes the terminal's size here.
+    screen::FitTerminal(options.Fit);
     if (!screen::TakeOver()) {
         runtime::WriteLn(NoTerminalLine);
         runtime::Halt(1);
@@ -378,8 +402,11 @@ void BrowseMain() {
     screen::GetAttrs(1, savedRow, screen::CursorColumn(), cell);
     if (!cell.Empty())
         errors::SavedAttr = static_cast<std::uint8_t>(cell[0]);
-    ScreenSaved =
-        screen::SaveRegion(1, 1, screen::ScreenCols, screen::ScreenRows, true, startScreen);
+    // The copy is of the screen's size now; it is put back by that size,
+    // whatever the terminal's later.
+    const auto savedCols = static_cast<std::uint8_t>(screen::ScreenCols);
+    const auto savedRows = static_cast<std::uint8_t>(screen::ScreenRows);
+    ScreenSaved = screen::SaveRegion(1, 1, savedCols, savedRows, true, startScreen);
     screen::CurrentAttr = ScreenAttrs[0];
     std::uint8_t mode = static_cast<std::uint8_t>(screen::VideoMode & 0xFF);
     if (mode != ColourMode && mode != MonoMode) {
@@ -436,7 +463,7 @@ void BrowseMain() {
         screen::ClearViewport();
         screen::SetEnding(screen::Ending::Clear);
     } else {
-        screen::RestoreRegion(1, 1, screen::ScreenCols, screen::ScreenRows, true, startScreen);
+        screen::RestoreRegion(1, 1, savedCols, savedRows, true, startScreen);
         screen::MoveCursor(1, savedRow);
         screen::SetEnding(screen::Ending::Restore);
     }

@@ -79,8 +79,8 @@ void DrawPrompt(std::string_view label, const PromptText& text) {
 
 } // namespace
 
-bool PromptLine(std::string_view label, std::size_t maxCharacters, bool digitsOnly,
-                PromptText& text) {
+bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxCharacters,
+                bool digitsOnly, PromptText& text) {
     text.Assign({});
     screen::SetPasteTyped(true);
     screen::ShowNormalCursor();
@@ -88,6 +88,10 @@ bool PromptLine(std::string_view label, std::size_t maxCharacters, bool digitsOn
     for (;;) {
         DrawPrompt(label, text);
         const std::uint16_t key = screen::ReadKeyCode();
+        if (key == screen::ResizeKey) {
+            RelayoutPage(state);
+            continue;
+        }
         const auto c = static_cast<std::uint8_t>(key & 0xFF);
         if (c == CharEsc)
             break;

@@ -160,26 +160,43 @@ StructureText StructureLine(std::int16_t n) {
     return line;
 }
 
-void StructureView(BrowseState& state, bool clearAtEnd) {
-    const std::uint8_t bottom = RecordArea.Bottom;
+namespace {
+
+// The list's heading row and its page in the record area, from TopLine.
+void OpenList(ListState& list) {
     screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);
     screen::ClearViewport();
     screen::PutText(errors::BlankLine, 2, 1, ScreenAttrs[2]);
     screen::PutText(StructureHeader, 2, 1, ScreenAttrs[2]);
     // A table in its own code page says which, and where that came from.
     screen::PutText(table::CodePageLabel(), 2, CodePageColumn, ScreenAttrs[2]);
-
-    ListState list;
     list.PageLines = Int16(RecordArea.Bottom - RecordArea.Top + 1);
-    list.TopLine = 1;
     list.BottomLine = MinInt(table::FieldCount, Int16(list.TopLine + list.PageLines - 1));
+    // Every page is full when the fields fill more than one.
+    if (table::FieldCount > list.PageLines && list.BottomLine - list.TopLine + 1 < list.PageLines)
+        list.TopLine = Int16(list.BottomLine - list.PageLines + 1);
+    if (table::FieldCount <= list.PageLines)
+        list.TopLine = 1;
     DrawStructurePage(list);
+}
+
+} // namespace
+
+void StructureView(BrowseState& state, bool clearAtEnd) {
+    ListState list;
+    list.TopLine = 1;
+    OpenList(list);
 
     std::uint8_t c = 0;
     do {
         state.Key = screen::ReadKeyCode();
         c = static_cast<std::uint8_t>(state.Key & 0xFF);
-        if (c == 0) {
+        if (state.Key == screen::ResizeKey) {
+            // The terminal's new size (--fit): the page's frame and the list
+            // again, from the same top line.
+            DrawFrame(state);
+            OpenList(list);
+        } else if (c == 0) {
             const auto scan = static_cast<std::uint8_t>(state.Key >> 8);
             for (const ListKey& key : ListKeys)
                 if (key.ScanCode == scan)
@@ -190,7 +207,7 @@ void StructureView(BrowseState& state, bool clearAtEnd) {
 
     if (clearAtEnd)
         screen::ClearViewport();
-    screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, bottom);
+    screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);
 }
 
 } // namespace browser

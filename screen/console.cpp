@@ -3,6 +3,8 @@
 // terminal back.
 #include "screen/screen.h"
 
+#include <algorithm>
+
 #include "runtime/runtime.h"
 #include "screen/present.h"
 
@@ -81,7 +83,10 @@ void KitExitProc() {
 
 void Initialise() {
     present::Start();
-    Grid.fill(Cell{});
+    ScreenCols = DesignCols;
+    ScreenRows = DesignRows;
+    FitsTerminal = false;
+    std::fill_n(Grid.begin(), ScreenCols * ScreenRows, Cell{});
     Window = {};
     Cursor = {};
     CursorShape shape = NormalCursorShape(present::AdapterMode(), ScreenRows);

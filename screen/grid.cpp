@@ -11,6 +11,9 @@
 
 namespace screen {
 
+std::uint16_t ScreenCols = DesignCols;
+std::uint16_t ScreenRows = DesignRows;
+bool FitsTerminal = false;
 std::uint8_t CurrentAttr = 0x07;
 std::uint16_t VideoMode = 3;
 bool UseBiosScroll = true;
@@ -134,6 +137,49 @@ constexpr std::array<CursorRule, 4> NormalCursorRules = {{
 }};
 
 } // namespace
+
+void FitTerminal(bool fit) {
+    FitsTerminal = fit;
+}
+
+void FittedSize(int cols, int rows, int& fittedCols, int& fittedRows) {
+    fittedCols = std::clamp(cols, int{DesignCols}, int{MaxScreenCols});
+    fittedRows = std::clamp(rows, int{DesignRows}, int{MaxScreenRows});
+}
+
+void ResizeGrid(int cols, int rows) {
+    FittedSize(cols, rows, cols, rows);
+    if (cols == ScreenCols && rows == ScreenRows)
+        return;
+    // The cells move to the new row length: downwards from the last row
+    // when rows grow longer, upwards when they grow shorter.
+    const int oldCols = ScreenCols;
+    const int keptRows = std::min(rows, int{ScreenRows});
+    const int keptCols = std::min(cols, oldCols);
+    auto move = [&](int row) {
+        for (int col = keptCols; col >= 1 && cols > oldCols; --col)
+            Grid[(row - 1) * cols + col - 1] = Grid[(row - 1) * oldCols + col - 1];
+        for (int col = 1; col <= keptCols && cols <= oldCols; ++col)
+            Grid[(row - 1) * cols + col - 1] = Grid[(row - 1) * oldCols + col - 1];
+        for (int col = keptCols + 1; col <= cols; ++col)
+            Grid[(row - 1) * cols + col - 1] = BlankCell(0x07);
+    };
+    if (cols > oldCols)
+        for (int row = keptRows; row >= 1; --row)
+            move(row);
+    else
+        for (int row = 1; row <= keptRows; ++row)
+            move(row);
+    for (int i = keptRows * cols; i < rows * cols; ++i)
+        Grid[static_cast<std::size_t>(i)] = BlankCell(0x07);
+    ScreenCols = static_cast<std::uint16_t>(cols);
+    ScreenRows = static_cast<std::uint16_t>(rows);
+    for (int row = 1; row <= keptRows; ++row)
+        MendWideCharacters(row, cols, cols);
+    Window = {1, 1, cols, rows};
+    Cursor.Row = std::min(Cursor.Row, rows);
+    Cursor.Col = std::min(Cursor.Col, cols);
+}
 
 CursorShape NormalCursorShape(std::uint16_t mode, int rows) {
     for (const CursorRule& rule : NormalCursorRules)
@@ -279,6 +325,39 @@ void ShowNormalCursor() {
     Cursor.Visible = true;
 }
 
+namespace {
+
+// The rectangles that buffers were saved from, as they were on the screen
+// then: a buffer keeps that layout when the screen's size has changed since
+// (--fit), and is restored and freed by it.
+struct SavedRegion {
+    RegionBuffer Buf = nullptr;
+    Rect Saved{};
+};
+std::array<SavedRegion, 4> SavedRegions{};
+
+void NoteSaved(RegionBuffer buf, const Rect& r) {
+    for (SavedRegion& s : SavedRegions)
+        if (s.Buf == buf || s.Buf == nullptr) {
+            s = {buf, r};
+            return;
+        }
+}
+
+// The rectangle Buf was saved from, or R when the kit did not note it.
+Rect SavedRect(RegionBuffer buf, const Rect& r, bool forget) {
+    for (SavedRegion& s : SavedRegions)
+        if (s.Buf == buf && buf != nullptr) {
+            Rect saved = s.Saved;
+            if (forget)
+                s = {};
+            return saved;
+        }
+    return r;
+}
+
+} // namespace
+
 bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool allocate,
                 RegionBuffer& buf) {
     Rect r = Clip(x1, y1, x2, y2);
@@ -302,21 +381,25 @@ bool SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
             *out++ = static_cast<std::uint8_t>(b < 0 ? '?' : b);
             *out++ = c.Attr;
         }
+    if (cells != 0)
+        NoteSaved(buf, r);
     return true;
 }
 
 void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, bool dispose,
                    RegionBuffer& buf) {
-    Rect r = Clip(x1, y1, x2, y2);
-    std::size_t cells = r.Empty() ? 0 : static_cast<std::size_t>(r.Width() * r.Height());
     if (buf == nullptr)
         return;
+    // The buffer's layout is the rectangle as it was saved; what the screen
+    // no longer has of it is left out.
+    Rect r = SavedRect(buf, Clip(x1, y1, x2, y2), dispose);
+    std::size_t cells = r.Empty() ? 0 : static_cast<std::size_t>(r.Width() * r.Height());
     const std::uint8_t* in = buf;
     for (int row = r.Y1; row <= r.Y2 && cells != 0; ++row)
         for (int col = r.X1; col <= r.X2; ++col, in += 2)
             Put(row, col, ByteCell(in[0], in[1]));
     if (!r.Empty())
-        MendRows(r.X1, r.Y1, r.X2, r.Y2);
+        MendRows(r.X1, r.Y1, std::min(r.X2, int{ScreenCols}), std::min(r.Y2, int{ScreenRows}));
     if (dispose) {
         runtime::FreeMem(buf, cells * 2);
         buf = nullptr;

@@ -20,6 +20,13 @@ void PushKeys(std::initializer_list<std::uint16_t> keys);
 // the word of its code page 437 byte, or OtherCharacterKey when the page
 // lacks it; KeyCharacter gives the character when the key is read.
 void PushText(std::u32string_view text);
+// Queues a resize of the terminal to Cols x Rows: with --fit the grid
+// follows it and ReadKeyCode gives ResizeKey (one for a run of resizes);
+// without, nothing is read for it.
+void PushResize(int cols, int rows);
+// The size of the terminal that is not there (80 x 25 by default), which
+// the grid takes at the take-over with --fit.
+void SetTerminalSize(int cols, int rows);
 void ClearKeys();
 // Keys still queued.
 int PendingKeys();

@@ -21,9 +21,21 @@ struct Cell {
     std::uint8_t Attr = 0x07;
     constexpr bool operator==(const Cell&) const = default;
 };
-inline constexpr int CellCount = ScreenCols * ScreenRows;
-// Row-major: cell (Row, Col) is at (Row - 1) * ScreenCols + Col - 1.
+inline constexpr int CellCount = MaxScreenCols * MaxScreenRows;
+// Row-major for the size in force: cell (Row, Col) is at (Row - 1) *
+// ScreenCols + Col - 1. Only the first ScreenCols * ScreenRows cells are in
+// use, so that a small grid touches few pages of memory.
 extern std::array<Cell, CellCount> Grid;
+
+// Whether the grid follows the terminal's size (FitTerminal).
+extern bool FitsTerminal;
+// Sets the grid's size (clamped to 80 x 25 .. 255 x 255), keeping the
+// cells of the old grid that the new one still has at their row and
+// column; new cells are blank in 0x07. The window becomes the whole screen
+// and the cursor is kept on it.
+void ResizeGrid(int cols, int rows);
+// The size FitTerminal asks for on a terminal of Cols x Rows.
+void FittedSize(int cols, int rows, int& fittedCols, int& fittedRows);
 
 // The cursor in screen coordinates, and its shape as scan lines.
 struct CursorState {

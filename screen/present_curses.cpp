@@ -35,6 +35,8 @@ constexpr std::uint16_t EscKey = 0x011B;
 // Our own curses key codes for the sequences of keys::Sequences(): far
 // above the codes curses gives to the terminfo keys.
 constexpr int KeyCodeBase = 0x2000;
+// How long after a resize the next one still belongs to the same burst.
+constexpr int ResizeBurstMs = 40;
 // How long a lone Esc is waited for, for the rest of a key's sequence.
 constexpr int EscDelayMs = 25;
 
@@ -61,7 +63,7 @@ bool HaveTermios = false;
 std::array<Cell, CellCount> Shown{};
 bool ShownValid = false;
 // Rows of Shown that a scroll freed: what the terminal shows there is unknown.
-std::array<bool, ScreenRows + 1> RowStale{};
+std::array<bool, MaxScreenRows + 1> RowStale{};
 int ShownCursor = -1;
 std::array<int, 256> PairOfAttr{};
 keys::Decoder Decoder{};
@@ -362,6 +364,29 @@ void HookStop() {
     StopHooked = true;
 }
 
+// A resize of the terminal, with the ones that follow it at once: true
+// when the grid follows the terminal (--fit) and its size changed; the
+// screen is then drawn afresh by the next frame.
+bool TerminalResized() {
+    if (!FitsTerminal)
+        return false;
+    wtimeout(stdscr, ResizeBurstMs);
+    int ch;
+    while ((ch = wgetch(stdscr)) == KEY_RESIZE) {
+    }
+    if (ch != ERR)
+        ungetch(ch);
+    const int cols = ScreenCols;
+    const int rows = ScreenRows;
+    ResizeGrid(getmaxx(stdscr), getmaxy(stdscr));
+    if (cols == ScreenCols && rows == ScreenRows)
+        return false;
+    werase(stdscr);
+    clearok(stdscr, TRUE);
+    ShownValid = false;
+    return true;
+}
+
 void Repaint() {
     werase(stdscr);
     clearok(stdscr, TRUE);
@@ -505,6 +530,9 @@ bool TakeOver() {
         TermColours = COLORS;
     }
     PairOfAttr.fill(-1);
+    // --fit: the grid takes the terminal's size before anything is drawn.
+    if (FitsTerminal)
+        ResizeGrid(getmaxx(stdscr), getmaxy(stdscr));
     DefineKeys();
     Decoder = {};
     Decoder.MetaBit = !Utf8;
@@ -659,6 +687,8 @@ std::uint16_t ReadKey(int waitMs) {
                 continue;
             }
         } else if (ch == KEY_RESIZE) {
+            if (TerminalResized())
+                return Deliver(ResizeKey, 0);
             Repaint();
             continue;
         } else if (ch == KEY_MOUSE) {

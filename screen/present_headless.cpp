@@ -14,10 +14,13 @@ namespace {
 constexpr std::uint16_t EscKey = 0x011B;
 constexpr int QueueCapacity = 4096;
 
-// A queued key: its word and its character.
+// A queued key: its word and its character; for a resize of the terminal
+// (ResizeKey), the terminal's new size.
 struct QueuedKey {
     std::uint16_t Word = 0;
     char32_t Char = 0;
+    std::uint16_t Cols = 0;
+    std::uint16_t Rows = 0;
 };
 
 std::array<QueuedKey, QueueCapacity> Queue{};
@@ -28,6 +31,8 @@ bool PasteTypedMode = false;
 std::uint16_t Adapter = 3;
 bool HasTerminal = true;
 bool Taken = false;
+int TerminalCols = DesignCols;
+int TerminalRows = DesignRows;
 
 void Push(QueuedKey k) {
     if (QueueCount == QueueCapacity)
@@ -52,6 +57,15 @@ void PushText(std::u32string_view text) {
         std::uint16_t word = keys::TypedWord(c);
         Push({word, word == OtherCharacterKey ? c : keys::WordChar(word)});
     }
+}
+
+void PushResize(int cols, int rows) {
+    Push({ResizeKey, 0, static_cast<std::uint16_t>(cols), static_cast<std::uint16_t>(rows)});
+}
+
+void SetTerminalSize(int cols, int rows) {
+    TerminalCols = cols;
+    TerminalRows = rows;
 }
 
 void ClearKeys() {
@@ -102,6 +116,8 @@ void SetAdapterMode(std::uint16_t mode) {
 
 bool TakeOver() {
     Taken = HasTerminal;
+    if (Taken && FitsTerminal)
+        ResizeGrid(TerminalCols, TerminalRows);
     return Taken;
 }
 
@@ -117,20 +133,49 @@ void NoteScroll(int, int, int, bool) {}
 
 void Frame() {}
 
-std::uint16_t ReadKey(int waitMs) {
-    if (QueueCount == 0) {
-        // Only the wait without limit ends a test that forgot its end key;
-        // a poll gives no key, and the last key's character stays.
-        if (waitMs >= 0)
-            return 0;
-        LastChar = keys::WordChar(EscKey);
-        return EscKey;
-    }
+QueuedKey Pop() {
     QueuedKey k = Queue[QueueHead];
     QueueHead = (QueueHead + 1) % QueueCapacity;
     --QueueCount;
-    LastChar = k.Char;
-    return k.Word;
+    return k;
+}
+
+// A run of resizes, as the terminal sends them: the grid takes the last
+// size; one key for the run when the grid's size changed (with --fit).
+bool Resized(const QueuedKey& first) {
+    QueuedKey last = first;
+    while (QueueCount > 0 && Queue[QueueHead].Word == ResizeKey)
+        last = Pop();
+    TerminalCols = last.Cols;
+    TerminalRows = last.Rows;
+    if (!FitsTerminal || !Taken)
+        return false;
+    const int cols = ScreenCols;
+    const int rows = ScreenRows;
+    ResizeGrid(TerminalCols, TerminalRows);
+    return cols != ScreenCols || rows != ScreenRows;
+}
+
+std::uint16_t ReadKey(int waitMs) {
+    for (;;) {
+        if (QueueCount == 0) {
+            // Only the wait without limit ends a test that forgot its end
+            // key; a poll gives no key, and the last key's character stays.
+            if (waitMs >= 0)
+                return 0;
+            LastChar = keys::WordChar(EscKey);
+            return EscKey;
+        }
+        QueuedKey k = Pop();
+        if (k.Word == ResizeKey) {
+            if (!Resized(k))
+                continue;
+            LastChar = 0;
+            return ResizeKey;
+        }
+        LastChar = k.Char;
+        return k.Word;
+    }
 }
 
 char32_t KeyCharacter() {

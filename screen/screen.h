@@ -1,6 +1,6 @@
 #pragma once
-// Tabulon's text screen and keyboard kit: an 80 x 25 grid of (character,
-// attribute) cells with windows, scrolling, cursor and saved regions, the
+// Tabulon's text screen and keyboard kit: a grid of (character, attribute)
+// cells, 80 x 25 or the terminal's size, with windows, scrolling, cursor and saved regions, the
 // console driver for standard output, and the PC key words. The grid is the
 // program's screen memory; a presenter (curses for the program, headless for
 // the tests) shows it. The design's byte texts enter through the code page
@@ -16,8 +16,28 @@
 
 namespace screen {
 
-inline constexpr std::uint16_t ScreenCols = 80;
-inline constexpr std::uint16_t ScreenRows = 25;
+// The design's screen, and the largest grid the kit's byte coordinates
+// reach.
+inline constexpr std::uint16_t DesignCols = 80;
+inline constexpr std::uint16_t DesignRows = 25;
+inline constexpr std::uint16_t MaxScreenCols = 255;
+inline constexpr std::uint16_t MaxScreenRows = 255;
+
+// The grid's size: the design's 80 x 25, or with FitTerminal the
+// terminal's, at least that and at most the largest grid.
+extern std::uint16_t ScreenCols;
+extern std::uint16_t ScreenRows;
+
+// --fit: whether the grid takes the terminal's size at the take-over and
+// whenever the terminal is resized. Without it the grid stays 80 x 25
+// whatever the terminal. Set before TakeOver.
+void FitTerminal(bool fit);
+
+// The key word ReadKeyCode gives, with FitTerminal, when the terminal's
+// size has changed the grid's (scan code 0xFE, character 0: no command has
+// it). The grid keeps what fits of its cells; the program lays its page
+// out again for the new size. A burst of resizes gives one such key.
+inline constexpr std::uint16_t ResizeKey = 0xFE00;
 
 // Attribute of blanks and console output.
 extern std::uint8_t CurrentAttr;

@@ -29,7 +29,7 @@ constexpr std::uint8_t KeyRow = 10;
 constexpr std::uint8_t PollRow = 11;
 constexpr std::uint8_t LatencyRow = 12;
 constexpr std::uint8_t PasteRow = 13;
-constexpr std::uint8_t PromptRow = screen::ScreenRows;
+constexpr std::uint8_t PromptRow = screen::DesignRows;
 
 struct Sample {
     std::uint8_t Attr;
