@@ -44,7 +44,7 @@ TEST(CharWidth, AsAUtf8TerminalCountsColumns) {
         int width;
     };
     const Case cases[] = {
-        {U'a', 1},     {U'\u00E9', 1}, {U'\u20AC', 1},  {U'\u0416', 1}, {U'\u65E5', 2},
+        {U'a', 1},      {U'\u00E9', 1}, {U'\u20AC', 1},  {U'\u0416', 1},  {U'\u65E5', 2},
         {U'\uFF21', 2}, {U'\u0301', 0}, {U'\u0085', -1}, {U'\u0007', -1}, {U'\U0001F600', 2},
     };
     for (const Case& c : cases)
@@ -110,7 +110,10 @@ TEST_F(ScreenTest, WritingOverHalfAWideCharacterBlanksTheOtherHalf) {
         {"text on the left half", [] { screen::PutText("L", 1, 3, 0x07); }, "abL \u672C cd"},
         {"text on the right half", [] { screen::PutText("R", 1, 4, 0x07); }, "ab R\u672C cd"},
         {"chars on the right half", [] { screen::PutChars("R", 1, 4); }, "ab R\u672C cd"},
-        {"a narrow glyph", [] { screen::PutGlyphs(std::vector<Glyph>{{U'n', 0, 1}}, 1, 5, 7); },
+        {"a narrow glyph",
+         [] {
+             screen::PutGlyphs(std::vector<Glyph>{{U'n', 0, 1}}, 1, 5, 7);
+         },
          "ab\u65E5n  cd"},
         {"a scroll of a rectangle through the pair",
          [] {
