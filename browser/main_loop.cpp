@@ -61,24 +61,25 @@ Line KeyHelp3{StoredKeyHelp3};
 Line KeyHelp4{StoredKeyHelp4};
 
 inline constexpr std::string_view UsageLine = "Usage: tabl filename[.ext]";
-inline constexpr std::array<std::string_view, 19> HelpLines = {
+// Short enough to show whole on the design's 80 x 25 screen with the
+// command that asked for it; the manual page has the rest.
+inline constexpr std::array<std::string_view, 18> HelpLines = {
     "Shows a dBASE III table. \".DBF\" is added to a name without an extension.",
     "A last parameter /B shows it in monochrome.",
-    "",
-    "Options, anywhere on the line, and in TABL_OPTIONS (the line's win):",
-    "  --encoding=NAME  the table's code page: 1252, 850, 866, 932, UTF-8,",
-    "                   KOI8-R, ISO-8859-2 or any name iconv knows. auto,",
-    "                   the default, takes the first that answers: a .cpg",
-    "                   file beside the table, the header's language driver",
-    "                   (byte 29), UTF-8 found in the data, else 437.",
-    "  --mono           monochrome colours, as a last /B",
-    "  --help, -h       this text;  --version  the version",
-    "  --               what follows is a file name, even if it starts with -",
-    "",
+    "Options, anywhere on the line; TABL_OPTIONS holds defaults, the line wins:",
+    "  --encoding=NAME  the table's code page (1252, 850, 866, 932, UTF-8, any",
+    "                   iconv name); auto, the default: a .cpg file beside the",
+    "                   table, the header's language driver, UTF-8 in the data",
+    "  --fit            the page as large as the terminal (--no-fit: 80 x 25)",
+    "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
     "Keys: the arrows, Home, End, PgUp and PgDn, alone or with Ctrl, move",
-    "through the records and across the fields. S lists the fields, with the",
-    "code page and where it came from. Deleted records show in a colour of",
-    "their own (underlined on a monochrome terminal).",
+    "through the records and across the fields. S lists the fields and the",
+    "code page. Deleted records show in a colour of their own.",
+    "G goes to a record by its number. / and ? find a text forward or backward",
+    "(Enter alone: the last text again), N finds it again: in C, N, L and D",
+    "fields, letters in either case, dates as shown or stored, from the top",
+    "record shown, without wrapping; Esc stops it. In a prompt: Backspace,",
+    "Ctrl+U clears, Esc cancels; pasted text is typed.",
     "Esc ends with the page left on the screen, Q with the screen cleared,",
     "X with the screen as it was before."};
 inline constexpr std::string_view NoTerminalLine =
