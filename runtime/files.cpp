@@ -200,14 +200,19 @@ void SeekFile(File& f, std::int64_t position) {
         PendingResult = DosCodeFor(errno);
 }
 
-std::size_t BlockRead(File& f, void* buf, std::size_t count) {
-    if (PendingResult != 0)
-        return 0;
-    ++FileStats.Reads;
+namespace {
+
+// Reads until Count bytes, the end of the file or an error: with Position
+// below 0 from the file's own position (read), else from Position (pread,
+// the file's position kept). Counts the bytes and leaves the pending result.
+std::size_t ReadWhole(File& f, std::int64_t position, void* buf, std::size_t count) {
     auto* bytes = static_cast<unsigned char*>(buf);
     std::size_t got = 0;
     while (got < count) {
-        ssize_t n = ::read(f.Handle, bytes + got, count - got);
+        ssize_t n = position < 0
+                        ? ::read(f.Handle, bytes + got, count - got)
+                        : ::pread(f.Handle, bytes + got, count - got,
+                                  static_cast<off_t>(position + static_cast<std::int64_t>(got)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -222,28 +227,21 @@ std::size_t BlockRead(File& f, void* buf, std::size_t count) {
     return got;
 }
 
+} // namespace
+
+std::size_t BlockRead(File& f, void* buf, std::size_t count) {
+    if (PendingResult != 0)
+        return 0;
+    ++FileStats.Reads;
+    return ReadWhole(f, -1, buf, count);
+}
+
 std::size_t ReadAt(File& f, std::int64_t position, void* buf, std::size_t count) {
     if (PendingResult != 0)
         return 0;
     ++FileStats.Seeks;
     ++FileStats.Reads;
-    auto* bytes = static_cast<unsigned char*>(buf);
-    std::size_t got = 0;
-    while (got < count) {
-        ssize_t n = ::pread(f.Handle, bytes + got, count - got,
-                            static_cast<off_t>(position + static_cast<std::int64_t>(got)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            PendingResult = DosCodeFor(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    FileStats.BytesRead += got;
-    return got;
+    return ReadWhole(f, position < 0 ? 0 : position, buf, count);
 }
 
 void CloseFile(File& f) {

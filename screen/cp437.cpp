@@ -89,20 +89,7 @@ char AsciiFallbackOf(char32_t c) {
 }
 
 int ToUtf8(std::uint8_t b, char* out) {
-    char32_t c = Glyphs[b];
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
+    return Utf8Of(Glyphs[b], out);
 }
 
 } // namespace screen::cp437

@@ -160,23 +160,8 @@ void AppendGlyph(OutBuffer& b, std::uint8_t c) {
 
 void AppendUtf8(OutBuffer& b, char32_t c) {
     char utf8[4];
-    std::size_t n = 0;
-    if (c < 0x80) {
-        utf8[n++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        utf8[n++] = static_cast<char>(0xC0 | (c >> 6));
-        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        utf8[n++] = static_cast<char>(0xE0 | (c >> 12));
-        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        utf8[n++] = static_cast<char>(0xF0 | (c >> 18));
-        utf8[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    Append(b, {utf8, n});
+    int n = Utf8Of(c, utf8);
+    Append(b, {utf8, static_cast<std::size_t>(n)});
 }
 
 // A cell as the locale can show it; the right half of a wide character is

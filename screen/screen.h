@@ -105,6 +105,9 @@ struct GlyphString {
 // The glyph of a code page 437 byte: how the design's texts are shown.
 Glyph Cp437Glyph(std::uint8_t b);
 
+// The UTF-8 bytes of C into Out (room for 4); returns how many.
+int Utf8Of(char32_t c, char* out);
+
 // The columns a character takes on a terminal, as wcwidth says in a UTF-8
 // locale whatever the locale of the run: 1 or 2; 0 for a combining mark;
 // -1 for a character that cannot be shown.

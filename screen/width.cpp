@@ -1,6 +1,6 @@
-// How many columns a character takes on a terminal: wcwidth in a UTF-8
-// locale of its own, so that the layout of a page is the same whatever
-// locale the program runs in.
+// Characters as a terminal takes them: how many columns one takes (wcwidth
+// in a UTF-8 locale of its own, so that the layout of a page is the same
+// whatever locale the program runs in) and its UTF-8 bytes.
 #include "screen/screen.h"
 
 #include <clocale>
@@ -26,6 +26,29 @@ locale_t WidthLocale() {
 }
 
 } // namespace
+
+int Utf8Of(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
 
 int CharWidth(char32_t c) {
     if (c >= 0x20 && c < 0x7F)
