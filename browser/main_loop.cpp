@@ -464,6 +464,11 @@ void BrowseMain() {
         screen::ClearViewport();
         screen::SetEnding(screen::Ending::Clear);
     } else {
+        // A screen grown since the copy (--fit) is blank beside it.
+        if (screen::ScreenCols != savedCols || screen::ScreenRows != savedRows) {
+            screen::CurrentAttr = errors::SavedAttr;
+            screen::ClearViewport();
+        }
         screen::RestoreRegion(1, 1, savedCols, savedRows, true, startScreen);
         screen::MoveCursor(1, savedRow);
         screen::SetEnding(screen::Ending::Restore);

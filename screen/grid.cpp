@@ -330,18 +330,23 @@ namespace {
 // The rectangles that buffers were saved from, as they were on the screen
 // then: a buffer keeps that layout when the screen's size has changed since
 // (--fit), and is restored and freed by it.
+// A ring: a buffer saved again takes its own entry, a new one the oldest,
+// so that the last sixteen saved are always known.
 struct SavedRegion {
     RegionBuffer Buf = nullptr;
     Rect Saved{};
 };
-std::array<SavedRegion, 4> SavedRegions{};
+std::array<SavedRegion, 16> SavedRegions{};
+std::size_t NextSavedRegion = 0;
 
 void NoteSaved(RegionBuffer buf, const Rect& r) {
     for (SavedRegion& s : SavedRegions)
-        if (s.Buf == buf || s.Buf == nullptr) {
-            s = {buf, r};
+        if (s.Buf == buf) {
+            s.Saved = r;
             return;
         }
+    SavedRegions[NextSavedRegion] = {buf, r};
+    NextSavedRegion = (NextSavedRegion + 1) % SavedRegions.size();
 }
 
 // The rectangle Buf was saved from, or R when the kit did not note it.

@@ -9,8 +9,8 @@
 
 namespace screen::readback {
 
-// Rows FromRow to ToRow (1-based) as text in UTF-8, each row 80 columns
-// (a wide character counts two) followed by '\n'.
+// Rows FromRow to ToRow (1-based) as text in UTF-8, each row ScreenCols
+// columns (a wide character counts two) followed by '\n'.
 std::string DumpText(int fromRow, int toRow);
 // One row's attributes as runs, such as "1-45:1E 46-80:36".
 std::string DumpAttrs(int row);
