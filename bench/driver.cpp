@@ -1,12 +1,14 @@
-// The benchmark driver: runs tabl and its peers on a pseudo-terminal of
-// 80 x 25, follows their output through a terminal emulator to see when a
-// frame is finished, and prints the figures as markdown tables. This file
-// holds the options, the table files and the order of the runs.
+// The benchmark driver: runs tabl and its peers on a pseudo-terminal (80 x
+// 25, and larger for --fit), follows their output through a terminal
+// emulator to see when a frame is finished, and prints the figures as
+// markdown tables. This file holds the options, the table files and the
+// order of the runs.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -59,8 +61,18 @@ void ParseOptions(int argc, char** argv) {
             Opt.WorkDir = value();
         else if (a == "--sizes")
             Opt.Sizes = ParseSizes(value());
+        else if (a == "--inner")
+            Opt.Inner = value();
         else if (a == "--key-sizes")
             Opt.KeySizes = ParseSizes(value());
+        else if (a == "--search-sizes")
+            Opt.SearchSizes = ParseSizes(value());
+        else if (a == "--goto-sizes")
+            Opt.GoToSizes = ParseSizes(value());
+        else if (a == "--fit-size")
+            Opt.FitSize = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--search-runs")
+            Opt.SearchRuns = std::stoi(value());
         else if (a == "--runs")
             Opt.Runs = std::stoi(value());
         else if (a == "--key-runs")
@@ -79,9 +91,10 @@ void ParseOptions(int argc, char** argv) {
             Fail("unknown option " + a);
     }
     if (Opt.Tabl.empty() || Opt.WorkDir.empty())
-        Fail("usage: driver --tabl PATH --workdir DIR [--loader FILE] [--sizes a,b] "
-             "[--key-sizes a,b] [--runs N] [--key-runs N] [--peer-runs N] [--vd-runs N] "
-             "[--vd-max N] [--quiet-ms N] [--no-strace]");
+        Fail("usage: driver --tabl PATH --workdir DIR [--loader FILE] [--inner FILE] "
+             "[--sizes a,b] [--key-sizes a,b] [--search-sizes a,b] [--goto-sizes a,b] "
+             "[--fit-size N] [--runs N] [--key-runs N] [--peer-runs N] [--search-runs N] "
+             "[--vd-runs N] [--vd-max N] [--quiet-ms N] [--no-strace]");
 }
 
 bool OnPath(const std::string& program) {
@@ -98,12 +111,18 @@ dbfwriter::Table TableShape(std::int32_t records) {
     return t;
 }
 
-std::string RecordBytes(const dbfwriter::Table& shape, std::int32_t r) {
-    return " " + bench::RecordOf(shape, r);
+// Record R of a table of Records records, deletion flag first; the last
+// record's second field holds LastRecordText, which no other record has (the
+// others hold a letter and three digits there).
+std::string RecordBytes(const dbfwriter::Table& shape, std::int32_t r, std::int32_t records) {
+    std::string rec = " " + bench::RecordOf(shape, r);
+    if (r == records)
+        rec.replace(1 + shape.Fields[0].Length, shape.Fields[1].Length, LastRecordText);
+    return rec;
 }
 
-// Streams the records to disk; tables larger than Opt.VisiDataMax are sparse:
-// only the first and last SparseEdge records are written, the rest is a hole.
+// Streams the records to disk, every one of them written: a search reads
+// them all, and a hole would cost it nothing to read.
 std::string MakeTable(std::int32_t records) {
     std::string path = TablePath(records);
     dbfwriter::Table shape = TableShape(records);
@@ -112,20 +131,38 @@ std::string MakeTable(std::int32_t records) {
     if (!f)
         Fail("cannot write " + path);
     std::fwrite(header.data(), 1, header.size(), f);
-    const bool sparse = records > Opt.VisiDataMax && records > 4 * SparseEdge;
-    const std::size_t recordLength = RecordBytes(shape, 1).size();
     for (std::int32_t r = 1; r <= records; ++r) {
-        if (sparse && r == SparseEdge + 1) {
-            r = records - SparseEdge + 1;
-            std::fseek(f, static_cast<long>(header.size() + (r - 1) * recordLength), SEEK_SET);
-        }
-        std::string rec = RecordBytes(shape, r);
+        std::string rec = RecordBytes(shape, r, records);
         std::fwrite(rec.data(), 1, rec.size(), f);
     }
     std::fputc(0x1A, f);
     if (std::fclose(f) != 0)
         Fail("cannot write " + path);
     return path;
+}
+
+// The inner loops' figures: one loop a line, its name, median and standard
+// deviation (ns), repetitions and a note, separated by tabs.
+std::vector<InnerFigures> ReadInner(const std::string& path) {
+    std::vector<InnerFigures> out;
+    if (path.empty())
+        return out;
+    std::ifstream in(path);
+    if (!in)
+        Fail("cannot read " + path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> parts;
+        std::stringstream fields(line);
+        std::string part;
+        while (std::getline(fields, part, '\t'))
+            parts.push_back(part);
+        if (parts.size() < 4)
+            continue;
+        out.push_back({parts[0], std::stod(parts[1]), std::stod(parts[2]), std::stoi(parts[3]),
+                       parts.size() > 4 ? parts[4] : std::string()});
+    }
+    return out;
 }
 
 } // namespace
@@ -143,7 +180,9 @@ int main(int argc, char** argv) {
     have.VisiData = !Opt.Loader.empty() && OnPath("vd");
 
     std::vector<std::int32_t> all = Opt.Sizes;
-    all.insert(all.end(), Opt.KeySizes.begin(), Opt.KeySizes.end());
+    for (const std::vector<std::int32_t>* more : {&Opt.KeySizes, &Opt.SearchSizes, &Opt.GoToSizes})
+        all.insert(all.end(), more->begin(), more->end());
+    all.push_back(Opt.FitSize);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     for (std::int32_t n : all) {
@@ -154,10 +193,20 @@ int main(int argc, char** argv) {
     }
 
     Results r;
-    r.RecordBytes = static_cast<std::int64_t>(RecordBytes(TableShape(1), 1).size());
-    r.Starts = MeasureStarts(have.Strace); // 1. first page and memory
-    r.Keys = MeasureKeys(have.Strace);     // 2 and 3. keys, with the limits beside them
-    r.Peers = MeasurePeers(have);          // the peers, on the same tables
+    r.RecordBytes = static_cast<std::int64_t>(RecordBytes(TableShape(1), 1, 1).size());
+    r.HeaderBytes = static_cast<std::int64_t>(dbfwriter::Bytes(TableShape(0)).size());
+    r.Starts = MeasureStarts(have.Strace); // first page and memory
+    r.Keys = MeasureKeys(have.Strace);     // keys, with the limits beside them
+    r.Finds = MeasureFinds(have.Strace);   // "/" to the last record
+    // Esc needs a search that lasts: one of a few milliseconds ends before
+    // the key is taken.
+    if (!r.Finds.empty() && r.Finds.back().Ms.Count && r.Finds.back().Ms.Median >= 100)
+        r.Stop = MeasureStop(r.Finds.back().Records, r.Finds.back().Ms.Median);
+    r.GoTos = MeasureGoTos(have.Strace);
+    r.Fits = MeasureFits(have.Strace);
+    r.Peers = MeasurePeers(have); // the peers, on the same tables
+    r.Scans = MeasureScans(have); // the floor and the peers of the search
+    r.Inner = ReadInner(Opt.Inner);
     Report(r);
     return 0;
 }

@@ -20,11 +20,21 @@ namespace driver {
 
 // ---------------------------------------------------------------- options and tables
 
-// The terminal's size.
-inline constexpr int Rows = 25;
-inline constexpr int Cols = 80;
-inline constexpr int PageRecords = 21;  // record rows on tabl's page
-inline constexpr int SparseEdge = 5000; // records written at each end of a sparse table
+// A terminal's size.
+struct TermSize {
+    int Rows;
+    int Cols;
+};
+// The terminal the design's page fills, and the large one --fit is measured on.
+inline constexpr TermSize DesignTerm{25, 80};
+inline constexpr TermSize WideTerm{60, 250};
+inline constexpr int PageRecords = 21; // record rows on tabl's page of 80 x 25
+
+// The text that only the last record of every table holds (in its second
+// field), and the text "/" is given to find it: another case, so that the
+// search has to fold the letters.
+inline constexpr const char* LastRecordText = "QUUX";
+inline constexpr const char* SearchText = "quux";
 
 // A moment or a span of the steady clock, in nanoseconds.
 using Nanos = std::int64_t;
@@ -46,11 +56,16 @@ struct Options {
     std::string Tabl;
     std::string Loader; // VisiData's dbfread loader
     std::string WorkDir;
+    std::string Inner; // the inner loops' figures, one loop a line (scripts/bench)
     std::vector<std::int32_t> Sizes{10, 10000, 1000000, 10000000};
     std::vector<std::int32_t> KeySizes{100, 1000000, 10000000};
+    std::vector<std::int32_t> SearchSizes{1000000, 10000000};
+    std::vector<std::int32_t> GoToSizes{100, 10000000};
+    std::int32_t FitSize = 1000000;
     int Runs = 15;
     int KeyRuns = 11;
     int PeerRuns = 7;
+    int SearchRuns = 7;
     int VisiDataRuns = 3;
     std::int32_t VisiDataMax = 1000000; // larger tables would take minutes and gigabytes
     int QuietMs = 40;
@@ -73,8 +88,9 @@ std::string TablePath(std::int32_t records);
 
 // ---------------------------------------------------------------- terminal
 
-// A program on a pseudo-terminal of Rows x Cols, followed by libvterm.
+// A program on a pseudo-terminal, followed by libvterm.
 struct Terminal {
+    TermSize Size = DesignTerm;
     VTerm* Vt = nullptr;
     VTermScreen* Screen = nullptr;
     int Master = -1;
@@ -92,7 +108,20 @@ struct Cell {
     VTermColor Fg{}, Bg{};
 };
 // The screen, row by row.
-using Grid = std::array<Cell, Rows * Cols>;
+struct Grid {
+    int Rows = DesignTerm.Rows;
+    int Cols = DesignTerm.Cols;
+    std::vector<Cell> Cells;
+    // The cell of Row and Col, both 0-based.
+    const Cell& At(int row, int col) const {
+        return Cells[static_cast<std::size_t>(row * Cols + col)];
+    }
+};
+
+// The record rows of tabl's page on a screen of G's size: rows 3 to Rows - 2.
+inline int PageRecordsOf(const Grid& g) {
+    return g.Rows - 4;
+}
 // What a screen must show for a frame to count.
 using Check = std::function<bool(const Grid&)>;
 
@@ -124,8 +153,8 @@ struct RowsTouched {
     std::int64_t Bytes = 0;
 };
 
-// Starts Argv on a fresh terminal (TERM=xterm-256color, UTF-8); T.Started is the moment.
-void Spawn(Terminal& t, const std::vector<std::string>& argv);
+// Starts Argv on a fresh terminal of Size (TERM=xterm-256color, UTF-8); T.Started is the moment.
+void Spawn(Terminal& t, const std::vector<std::string>& argv, TermSize size = DesignTerm);
 
 // The emulated screen as it is now.
 Grid Snapshot(const Terminal& t);
@@ -140,10 +169,13 @@ Ended Finish(Terminal& t, const std::string& keys, int timeoutMs = 5000);
 // Sends K to the program, encoded in the key mode the program has set.
 void SendKey(Terminal& t, const Key& k);
 
-// The UTF-8 bytes of every changed cell, rows 3 to 23 of Before first moved by Shift rows.
+// Reads what the program writes for Ms milliseconds.
+void Drain(Terminal& t, int ms);
+
+// The UTF-8 bytes of every changed cell, the record rows of Before first moved by Shift rows.
 std::int64_t ChangedCellBytes(const Grid& before, const Grid& after, int shift = 0);
 
-// The rows that differ once rows 3 to 23 of Before are moved by Shift rows.
+// The rows that differ once the record rows of Before are moved by Shift rows.
 RowsTouched ChangedRows(const Grid& before, const Grid& after, int shift);
 
 // The UTF-8 bytes of the whole screen.
@@ -160,6 +192,12 @@ bool RowStartsWith(const Grid& g, int row, const std::string& text);
 
 // Row (1-based) holds Text somewhere.
 bool RowContains(const Grid& g, int row, const std::string& text);
+
+// Row (1-based) as UTF-8 text, blanks at its end dropped.
+std::string RowString(const Grid& g, int row);
+
+// Some row from From to To (1-based) has Word among its words.
+bool RowsHaveWord(const Grid& g, int from, int to, const std::string& word);
 
 // ---------------------------------------------------------------- statistics
 
@@ -180,10 +218,12 @@ std::string Size(std::int32_t n);
 
 // ---------------------------------------------------------------- tabl runs
 
-// Reads and positionings of the table file, from strace; Ok when it saw the table opened.
+// Reads and positionings of the table file, and the bytes read, from
+// strace; Ok when it saw the table opened.
 struct FileCounts {
     std::int64_t Reads = 0;
     std::int64_t Seeks = 0;
+    std::int64_t Bytes = 0;
     bool Ok = false;
 };
 
@@ -195,15 +235,24 @@ struct StartFigures {
     int Failed = 0;
 };
 
-// One key on one size.
+// One key on one size (on the terminal Term, with tabl's Args).
 struct KeyFigures {
-    std::int32_t Records;
+    std::int32_t Records = 0;
     std::string Name;
-    Summary Ms, FromStart;
+    TermSize Term = DesignTerm;
+    Summary Ms, FromStart, Rss;
     std::uint64_t Bytes = 0;
     std::int64_t MinBytes = 0, MinScrolled = 0, Whole = 0, IntoView = 0;
     RowsTouched Touched;
     FileCounts Calls;
+    // The first page of the same runs: its time, bytes and table reads.
+    Summary FirstMs;
+    std::uint64_t FirstBytes = 0;
+    FileCounts StartCalls;
+    // The last row of the key's frame in the last run (the message a search leaves).
+    std::string LastRow;
+    // The pause before the key, after the keys before it (Esc after Enter).
+    int LeadMs = 0;
     int Failed = 0;
 };
 
@@ -212,6 +261,20 @@ std::vector<StartFigures> MeasureStarts(bool strace);
 
 // Each key on each of Opt.KeySizes, in the order size, then key; with Strace its reads too.
 std::vector<KeyFigures> MeasureKeys(bool strace);
+
+// "/", the search text and Enter, to the window at the last record, on each
+// of Opt.SearchSizes; with Strace its reads too.
+std::vector<KeyFigures> MeasureFinds(bool strace);
+
+// Esc during the search on Records records, to the message that it stopped;
+// the key is sent a quarter of SearchMs (the search's own time) after Enter.
+KeyFigures MeasureStop(std::int32_t records, double searchMs);
+
+// "G", the middle record's number and Enter on each of Opt.GoToSizes.
+std::vector<KeyFigures> MeasureGoTos(bool strace);
+
+// With --fit, the first page and Down on Opt.FitSize, on 80 x 25 and on WideTerm.
+std::vector<KeyFigures> MeasureFits(bool strace);
 
 // ---------------------------------------------------------------- peers
 
@@ -225,14 +288,42 @@ struct PeerFigures {
 // The peers found in Have on each of Opt.Sizes, in their order.
 std::vector<PeerFigures> MeasurePeers(const Tools& have);
 
+// The floor and the peers of a search on one size: cat reading the table,
+// grep looking for the text, VisiData's "/".
+struct ScanFigures {
+    std::int32_t Records = 0;
+    Summary Cat, Grep, GrepRss, VdSearch;
+    int CatFailed = 0, GrepFailed = 0, VdFailed = 0;
+    bool VdRun = false;
+};
+
+// cat, grep and (found in Have, up to Opt.VisiDataMax records) VisiData on
+// each of Opt.SearchSizes, in their order.
+std::vector<ScanFigures> MeasureScans(const Tools& have);
+
 // ---------------------------------------------------------------- report
+
+// One inner loop's figures, as scripts/bench hands them over.
+struct InnerFigures {
+    std::string Name;
+    double MedianNs = NAN, StddevNs = NAN;
+    int Repetitions = 0;
+    std::string Note;
+};
 
 // Everything the report is made of.
 struct Results {
     std::int64_t RecordBytes = 0; // the length of a record, deletion flag included
+    std::int64_t HeaderBytes = 0; // the header with its field descriptors
     std::vector<StartFigures> Starts;
     std::vector<KeyFigures> Keys;
     std::vector<PeerFigures> Peers;
+    std::vector<KeyFigures> Finds;
+    KeyFigures Stop;
+    std::vector<ScanFigures> Scans;
+    std::vector<KeyFigures> GoTos;
+    std::vector<KeyFigures> Fits;
+    std::vector<InnerFigures> Inner;
 };
 
 // Prints the figures, their ratios and the targets as markdown on standard output.

@@ -1,6 +1,8 @@
 // The inner loops under Google Benchmark: laying out and drawing a page of
 // records into the headless grid, the one-record scroll, building one record
-// line, and the cell-by-cell comparison that decides what a frame sends.
+// line, the cell-by-cell comparison that decides what a frame sends, and the
+// page and line of non-ASCII text in UTF-8 against the same bytes in code
+// page 437.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "runtime/runtime.h"
 #include "screen/readback.h"
 #include "screen/screen.h"
+#include "table/codepage.h"
 #include "table/table.h"
 #include "bench_table.h"
 #include "tools/dbfwriter.h"
@@ -25,16 +28,61 @@ namespace {
 
 constexpr std::int32_t TableRecords = 100000;
 
-std::string TablePath;
+// The texts of the code page loops: letters outside ASCII in every word,
+// each at most 22 bytes of UTF-8.
+constexpr std::array<const char*, 6> Texts = {
+    "Zürich Straße Ærø", "Ålesund Øvre Gård", "Málaga Peña Núñez",
+    "Łódź Kraków Ełk",   "Genève Château Öl", "Köln Düsseldorf Öd",
+};
+constexpr int TextFields = 3;
 
-dbfwriter::Table MakeTable(std::int32_t records) {
+// A table the loops run on, and the code page it is drawn in.
+struct Fixture {
+    std::string Path;
+    const char* CodePage;
+    table::CodePageSource Source;
+};
+
+// The table of the benchmarks' usual shape, and the table of text.
+Fixture Plain;
+Fixture Utf8Text;
+Fixture Cp437Text;
+const Fixture* Open = nullptr;
+
+dbfwriter::Table PlainTable(std::int32_t records) {
     dbfwriter::Table t = bench::TableShape();
     for (std::int32_t r = 1; r <= records; ++r)
         t.Records.push_back(bench::RecordOf(t, r));
     return t;
 }
 
-// The start-up of a browsing run on the headless screen, up to the open table.
+// A record number and three fields of 22 bytes, every one holding one of Texts.
+dbfwriter::Table TextTable(std::int32_t records) {
+    dbfwriter::Table t;
+    t.Fields.push_back({"ID", 'N', 8, 0});
+    for (const char* name : {"NAME", "STREET", "CITY"})
+        t.Fields.push_back({name, 'C', 22, 0});
+    for (std::int32_t r = 1; r <= records; ++r) {
+        std::vector<std::string> values{std::to_string(r)};
+        for (int f = 0; f < TextFields; ++f)
+            values.emplace_back(Texts[static_cast<std::size_t>(r + f) % Texts.size()]);
+        t.Records.push_back(dbfwriter::RecordOf(t, values));
+    }
+    return t;
+}
+
+std::string WriteTable(const std::string& name, const dbfwriter::Table& t) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir ? dir : "/tmp") + "/tabl-inner-" + name + "-" +
+                       std::to_string(getpid()) + ".dbf";
+    if (!dbfwriter::WriteFile(path, t)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+// The start-up of a browsing run on the headless screen, and the tables.
 void OpenWorld() {
     static char arg0[] = "tabl_bench_inner";
     static char* argv[] = {arg0, nullptr};
@@ -43,21 +91,37 @@ void OpenWorld() {
     browser::ResetBrowserState();
     browser::Initialise();
     screen::CurrentAttr = browser::ScreenAttrs[0];
+    Plain = {WriteTable("plain", PlainTable(TableRecords)), "CP437",
+             table::CodePageSource::Default};
+    std::string text = WriteTable("text", TextTable(TableRecords));
+    Utf8Text = {text, "UTF-8", table::CodePageSource::Option};
+    Cp437Text = {text, "CP437", table::CodePageSource::Default};
+}
 
-    const char* dir = std::getenv("TMPDIR");
-    TablePath =
-        std::string(dir ? dir : "/tmp") + "/tabl-inner-" + std::to_string(getpid()) + ".dbf";
-    if (!dbfwriter::WriteFile(TablePath, MakeTable(TableRecords))) {
-        std::fprintf(stderr, "cannot write %s\n", TablePath.c_str());
-        std::exit(1);
-    }
-    runtime::OpenFile(table::TableFile, TablePath, ".DBF");
+// Makes F's table the open one, in F's code page, as the start-up leaves it.
+void Use(const Fixture& f) {
+    if (Open == &f)
+        return;
+    if (Open)
+        runtime::CloseFile(table::TableFile);
+    runtime::OpenFile(table::TableFile, f.Path, ".DBF");
     if (runtime::IOResult() != 0) {
-        std::fprintf(stderr, "cannot open %s\n", TablePath.c_str());
+        std::fprintf(stderr, "cannot open %s\n", f.Path.c_str());
         std::exit(1);
     }
     table::ReadTableHeader();
     table::ComputeFieldOffsets();
+    if (!table::UseCodePage(f.CodePage, f.Source)) {
+        std::fprintf(stderr, "no code page %s\n", f.CodePage);
+        std::exit(1);
+    }
+    Open = &f;
+}
+
+browser::BrowseState Fresh() {
+    browser::BrowseState state;
+    state.CountText.Assign(std::to_string(TableRecords));
+    return state;
 }
 
 void DrawPage(browser::BrowseState& state, std::int32_t first) {
@@ -71,9 +135,9 @@ void DrawPage(browser::BrowseState& state, std::int32_t first) {
 // A page laid out and drawn whole, as after PgDn or Ctrl+End: 21 reads of
 // the table, 23 rows built and written. The first record wanders so that
 // the reads are not all of the same block.
-void BM_DrawPage(benchmark::State& st) {
-    browser::BrowseState state;
-    state.CountText.Assign(std::to_string(TableRecords));
+void DrawPages(benchmark::State& st, const Fixture& f) {
+    Use(f);
+    browser::BrowseState state = Fresh();
     std::int32_t first = 1;
     for (auto _ : st) {
         DrawPage(state, first);
@@ -82,12 +146,28 @@ void BM_DrawPage(benchmark::State& st) {
     benchmark::DoNotOptimize(screen::readback::CharAt(3, 1));
     st.SetItemsProcessed(st.iterations() * 21);
 }
+
+void BM_DrawPage(benchmark::State& st) {
+    DrawPages(st, Plain);
+}
 BENCHMARK(BM_DrawPage);
+
+// The same page of text fields, decoded as UTF-8 and as code page 437: the
+// same reads and the same bytes, so what differs is the decoding.
+void BM_DrawPageUtf8(benchmark::State& st) {
+    DrawPages(st, Utf8Text);
+}
+BENCHMARK(BM_DrawPageUtf8);
+
+void BM_DrawPageCp437(benchmark::State& st) {
+    DrawPages(st, Cp437Text);
+}
+BENCHMARK(BM_DrawPageCp437);
 
 // Down: one read, one scroll of the record rows, one row written.
 void BM_ScrollDown(benchmark::State& st) {
-    browser::BrowseState state;
-    state.CountText.Assign(std::to_string(TableRecords));
+    Use(Plain);
+    browser::BrowseState state = Fresh();
     DrawPage(state, 1);
     for (auto _ : st) {
         if (state.LastRecord >= TableRecords) {
@@ -103,8 +183,8 @@ BENCHMARK(BM_ScrollDown);
 
 // Right: the next field page, every record of the window read and drawn again.
 void BM_FieldsRight(benchmark::State& st) {
-    browser::BrowseState state;
-    state.CountText.Assign(std::to_string(TableRecords));
+    Use(Plain);
+    browser::BrowseState state = Fresh();
     DrawPage(state, 1);
     for (auto _ : st) {
         if (state.LastField >= table::FieldCount) {
@@ -118,9 +198,9 @@ void BM_FieldsRight(benchmark::State& st) {
 BENCHMARK(BM_FieldsRight);
 
 // One record line built from the record buffer, without the read.
-void BM_RecordLine(benchmark::State& st) {
-    browser::BrowseState state;
-    state.CountText.Assign(std::to_string(TableRecords));
+void RecordLines(benchmark::State& st, const Fixture& f) {
+    Use(f);
+    browser::BrowseState state = Fresh();
     browser::SetPage(state, 1, 1);
     table::ReadRecord(1);
     for (auto _ : st) {
@@ -128,31 +208,45 @@ void BM_RecordLine(benchmark::State& st) {
         benchmark::DoNotOptimize(line);
     }
 }
+
+void BM_RecordLine(benchmark::State& st) {
+    RecordLines(st, Plain);
+}
 BENCHMARK(BM_RecordLine);
+
+void BM_RecordLineUtf8(benchmark::State& st) {
+    RecordLines(st, Utf8Text);
+}
+BENCHMARK(BM_RecordLineUtf8);
+
+void BM_RecordLineCp437(benchmark::State& st) {
+    RecordLines(st, Cp437Text);
+}
+BENCHMARK(BM_RecordLineCp437);
 
 // The curses presenter keeps the grid it last showed and sends only the
 // cells that differ; its loop is bound up with the curses calls, so this
 // is the same comparison over two copies of the grid, taken before and
-// after a Down.
+// after a Down on the design's screen.
 struct CellCopy {
     std::uint8_t Char;
     std::uint8_t Attr;
     bool operator==(const CellCopy&) const = default;
 };
-using GridCopy = std::array<CellCopy, screen::ScreenCols * screen::ScreenRows>;
+using GridCopy = std::array<CellCopy, screen::DesignCols * screen::DesignRows>;
 
 GridCopy CopyGrid() {
     GridCopy g{};
-    for (int r = 1; r <= screen::ScreenRows; ++r)
-        for (int c = 1; c <= screen::ScreenCols; ++c)
-            g[static_cast<std::size_t>((r - 1) * screen::ScreenCols + c - 1)] = {
+    for (int r = 1; r <= screen::DesignRows; ++r)
+        for (int c = 1; c <= screen::DesignCols; ++c)
+            g[static_cast<std::size_t>((r - 1) * screen::DesignCols + c - 1)] = {
                 screen::readback::CharAt(r, c), screen::readback::AttrAt(r, c)};
     return g;
 }
 
 void BM_FrameDiff(benchmark::State& st) {
-    browser::BrowseState state;
-    state.CountText.Assign(std::to_string(TableRecords));
+    Use(Plain);
+    browser::BrowseState state = Fresh();
     DrawPage(state, 1);
     GridCopy shown = CopyGrid();
     browser::RecordsDown(state, 1);
@@ -181,7 +275,8 @@ int main(int argc, char** argv) {
     OpenWorld();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove(TablePath.c_str());
+    std::remove(Plain.Path.c_str());
+    std::remove(Utf8Text.Path.c_str());
     // The run time's exit procedures give the screen back.
     std::fflush(stdout);
     return 0;

@@ -1,5 +1,6 @@
 // The runs of tabl's peers on the same tables: dbview and ogrinfo with
-// their output on a pipe, and VisiData on the terminal.
+// their output on a pipe, and VisiData on the terminal; for the search, cat
+// and grep reading the whole table, and VisiData's own search.
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,36 @@ struct PeerRun {
     long RssKiB = 0;
 };
 
+[[noreturn]] void Exec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Runs a program with its output on /dev/null, start to end.
+PeerRun RunQuiet(const std::vector<std::string>& argv) {
+    Nanos started = Now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        Exec(argv);
+    }
+    rusage ru{};
+    int status = 0;
+    wait4(pid, &status, 0, &ru);
+    PeerRun r;
+    r.Ms = Millis(Now() - started);
+    r.RssKiB = ru.ru_maxrss;
+    r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
 // Starts a program with its output on a pipe and reads until Done says the
 // output holds what was asked for (or the program ends).
 PeerRun RunPiped(const std::vector<std::string>& argv,
@@ -42,12 +73,7 @@ PeerRun RunPiped(const std::vector<std::string>& argv,
         dup2(devnull, 0);
         dup2(devnull, 2);
         close(fds[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     close(fds[1]);
     std::string out;
@@ -151,6 +177,61 @@ VisiDataRun RunVisiData(std::int32_t records, const std::string& table) {
     return r;
 }
 
+// VisiData's keys for the search: the next column, its search prompt.
+constexpr Key KeyL{"l", VTERM_KEY_NONE, VTERM_MOD_NONE, 'l'};
+constexpr Key KeySlash{"/", VTERM_KEY_NONE, VTERM_MOD_NONE, '/'};
+constexpr Key KeyEnter{"Enter", VTERM_KEY_ENTER, VTERM_MOD_NONE, 0};
+
+// Sends K to VisiData and waits for the screen to change.
+bool VdKey(Terminal& t, const Key& k) {
+    Grid before = Snapshot(t);
+    SendKey(t, k);
+    Check moved = [before](const Grid& g) { return ChangedCellBytes(before, g) > 0; };
+    return AwaitFrame(t, moved, 10000, true).Ok;
+}
+
+// VisiData's "/" (a regular expression, without regard to case, in the
+// column under the cursor) for the text of the last record, once the whole
+// table has loaded: from Enter to the screen that shows the match.
+PeerRun RunVisiDataSearch(std::int32_t records, const std::string& table) {
+    Terminal t;
+    Spawn(t, {"vd", "--config", Opt.Loader, table});
+    PeerRun r;
+    // Loaded: the status line counts every record and no longer says "loading".
+    std::string loaded = std::to_string(records) + " records";
+    Frame f = AwaitFrame(
+        t,
+        [loaded](const Grid& g) {
+            return RowContains(g, g.Rows, loaded) && !RowContains(g, g.Rows, "loading");
+        },
+        600000, true);
+    // The text is in the second column; the cursor starts in the first.
+    bool ready = f.Ok && VdKey(t, KeyL) && VdKey(t, KeySlash);
+    for (const char* c = SearchText; ready && *c; ++c)
+        ready = VdKey(t, {"typed", VTERM_KEY_NONE, VTERM_MOD_NONE,
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(*c))});
+    if (ready) {
+        Nanos sent = Now();
+        SendKey(t, KeyEnter);
+        Frame found = AwaitFrame(
+            t, [](const Grid& g) { return RowsHaveWord(g, 3, g.Rows - 1, LastRecordText); }, 600000,
+            true);
+        if (found.Ok) {
+            r.Ok = true;
+            r.Ms = Millis(found.Satisfied - sent);
+        }
+    }
+    kill(t.Pid, SIGTERM);
+    Ended e = Finish(t, "", 3000);
+    r.RssKiB = e.MaxRssKiB;
+    return r;
+}
+
+// Reads the table once, so that every run finds it in the page cache.
+void Warm(const std::string& table) {
+    RunQuiet({"cat", table});
+}
+
 } // namespace
 
 std::vector<PeerFigures> MeasurePeers(const Tools& have) {
@@ -195,6 +276,47 @@ std::vector<PeerFigures> MeasurePeers(const Tools& have) {
         std::fprintf(stderr, "driver: peers on %s done\n", Size(n).c_str());
     }
     return peers;
+}
+
+} // namespace driver
+
+namespace driver {
+
+std::vector<ScanFigures> MeasureScans(const Tools& have) {
+    std::vector<ScanFigures> scans;
+    for (std::int32_t n : Opt.SearchSizes) {
+        std::string table = TablePath(n);
+        Warm(table);
+        ScanFigures s;
+        s.Records = n;
+        std::vector<double> cat, grep, grepRss, vd;
+        for (int i = 0; i < Opt.SearchRuns; ++i) {
+            PeerRun c = RunQuiet({"cat", table});
+            c.Ok ? cat.push_back(c.Ms) : (void)++s.CatFailed;
+            // On a pipe, not /dev/null, where grep would stop at the first match.
+            PeerRun g = RunPiped(
+                {"env", "LC_ALL=C", "grep", "-c", "-F", "-i", SearchText, table},
+                [](const std::string& out) { return out == "1\n"; }, false);
+            g.Ok ? (grep.push_back(g.Ms), grepRss.push_back(static_cast<double>(g.RssKiB)))
+                 : (void)++s.GrepFailed;
+        }
+        if (have.VisiData && n <= Opt.VisiDataMax) {
+            s.VdRun = true;
+            for (int i = 0; i < Opt.VisiDataRuns; ++i) {
+                PeerRun v = RunVisiDataSearch(n, table);
+                v.Ok ? vd.push_back(v.Ms) : (void)++s.VdFailed;
+            }
+        }
+        s.Cat = Summarise(cat);
+        s.Grep = Summarise(grep);
+        s.GrepRss = Summarise(grepRss);
+        s.VdSearch = Summarise(vd);
+        scans.push_back(s);
+        std::fprintf(stderr, "driver: cat %s ms, grep %s ms, VisiData / %s ms on %s\n",
+                     Spread(s.Cat).c_str(), Spread(s.Grep).c_str(), Spread(s.VdSearch).c_str(),
+                     Size(n).c_str());
+    }
+    return scans;
 }
 
 } // namespace driver

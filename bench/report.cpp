@@ -1,6 +1,6 @@
 // The report: the statistics of the runs and the markdown tables made of
-// them (first page, keys, peers, ratios), with the targets checked against
-// the figures.
+// them (first page, keys, peers, ratios, find and go to, --fit, the inner
+// loops), with the targets checked against the figures.
 
 #include <algorithm>
 #include <array>
@@ -65,6 +65,29 @@ const KeyFigures* KeyFigure(const std::vector<KeyFigures>& keys, std::int32_t n,
     return nullptr;
 }
 
+// The size of the table file of N records.
+std::string TableSize(std::int32_t n) {
+    struct stat st {};
+    if (stat(TablePath(n).c_str(), &st) != 0)
+        return "n/a";
+    return MiB(static_cast<double>(st.st_size) / 1024) + " MiB";
+}
+
+// A ratio as "2.50" or "1/40".
+std::string Ratio(double a, double b) {
+    if (std::isnan(a) || std::isnan(b) || a == 0 || b == 0)
+        return "n/a";
+    double r = a / b;
+    return r >= 1 ? Fixed(r, 2) : "1/" + Fixed(1 / r, 1 / r < 10 ? 1 : 0);
+}
+
+// Failed runs, said below a table.
+std::string Failures(int failed, const std::string& what) {
+    return failed
+               ? "(" + std::to_string(failed) + " runs of " + what + " failed and are left out.)\n"
+               : std::string();
+}
+
 // The first page and peak memory, with the length of a record below.
 void PrintStarts(const Results& results) {
     const std::vector<StartFigures>& starts = results.Starts;
@@ -72,32 +95,31 @@ void PrintStarts(const Results& results) {
     std::printf("### First page and peak memory\n\n");
     std::printf("Time from start to the first full page (ms, median and range of %d runs), "
                 "peak RSS, bytes sent to the terminal up to that page, and the reads and "
-                "positionings of the table file (strace).\n\n",
+                "positionings of the table file and the bytes they read (strace): the "
+                "header, the look at the data that chooses the code page, the records "
+                "shown.\n\n",
                 Opt.Runs);
-    std::printf("| Records | Table size | First page (ms) | Peak RSS (MiB) | Bytes to terminal "
-                "| Reads | Positionings |\n|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "| Records | Table size | First page (ms) | Peak RSS (MiB) | Bytes to terminal "
+        "| Reads | Positionings | Bytes read |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
         const StartFigures& s = starts[i];
-        struct stat st {};
-        stat(TablePath(Opt.Sizes[i]).c_str(), &st);
-        std::string sizeText = st.st_blocks * 512 < st.st_size / 2
-                                   ? MiB(static_cast<double>(st.st_size) / 1024) + " MiB (sparse)"
-                                   : MiB(static_cast<double>(st.st_size) / 1024) + " MiB";
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", Size(Opt.Sizes[i]).c_str(),
-                    sizeText.c_str(), Spread(s.Ms).c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", Size(Opt.Sizes[i]).c_str(),
+                    TableSize(Opt.Sizes[i]).c_str(), Spread(s.Ms).c_str(),
                     s.Rss.Count ? (MiB(s.Rss.Median) + " (max " + MiB(s.Rss.Max) + ")").c_str()
                                 : "n/a",
                     Count(static_cast<std::int64_t>(s.Bytes)).c_str(),
                     s.Calls.Ok ? Count(s.Calls.Reads).c_str() : "n/a",
-                    s.Calls.Ok ? Count(s.Calls.Seeks).c_str() : "n/a");
+                    s.Calls.Ok ? Count(s.Calls.Seeks).c_str() : "n/a",
+                    s.Calls.Ok ? Count(s.Calls.Bytes).c_str() : "n/a");
         if (s.Failed)
             notes += "(" + std::to_string(s.Failed) + " runs on " + Size(Opt.Sizes[i]) +
                      " records failed and are left out.)\n";
     }
     std::printf("\n%s", notes.c_str());
-    std::printf("\nRecords are %" PRId64 " bytes long; tables above %s records are sparse "
-                "(their first and last %d records written, a hole between).\n\n",
-                results.RecordBytes, Size(Opt.VisiDataMax).c_str(), SparseEdge);
+    std::printf("\nRecords are %" PRId64 " bytes long, after a header of %" PRId64
+                " bytes; every record is written (no table is sparse).\n\n",
+                results.RecordBytes, results.HeaderBytes);
 }
 
 // The keys, with the limits beside them.
@@ -187,6 +209,259 @@ void PrintRatios(const Results& results) {
                 "the key's own time, on the sizes that the Keys table has.\n\n");
 }
 
+// "/" against the floor and the peers, Esc during a search, and "G".
+void PrintFinds(const Results& results) {
+    std::string notes;
+    std::printf("### Find and go to\n\n");
+    std::printf(
+        "\"/\", the text `%s` and Enter, typed after the first page of a fresh run; "
+        "only the last record holds the text (as `%s`), so the search reads the whole table. "
+        "Time from Enter to the finished frame of the window at the last record with its "
+        "position (ms, median and range of %d runs), the reads of the table file between "
+        "Enter and that frame with the bytes they gave (strace), and tabl's peak RSS. On the "
+        "same written tables, in the page cache: `cat TABLE >/dev/null`, the least a search "
+        "must do, and `LC_ALL=C grep -c -F -i %s TABLE` with its output on a pipe, each "
+        "start to end (%d runs); VisiData's \"/\" in the column that holds the text, once "
+        "the whole table has loaded, from Enter to the screen that shows the match (%d "
+        "runs).\n\n",
+        SearchText, LastRecordText, Opt.SearchRuns, SearchText, Opt.SearchRuns, Opt.VisiDataRuns);
+    std::printf("| Records | Table size | tabl \"/\" (ms) | Reads (bytes read) | tabl peak RSS "
+                "(MiB) | cat (ms) | grep (ms) | grep peak RSS (MiB) | VisiData \"/\" (ms) |\n"
+                "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (std::size_t i = 0; i < results.Finds.size(); ++i) {
+        const KeyFigures& k = results.Finds[i];
+        const ScanFigures* s = i < results.Scans.size() ? &results.Scans[i] : nullptr;
+        std::string reads = k.Calls.Ok
+                                ? Count(k.Calls.Reads) + " (" +
+                                      MiB(static_cast<double>(k.Calls.Bytes) / 1024) + " MiB)"
+                                : "n/a";
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", Size(k.Records).c_str(),
+                    TableSize(k.Records).c_str(), Spread(k.Ms).c_str(), reads.c_str(),
+                    k.Rss.Count ? (MiB(k.Rss.Median) + " (max " + MiB(k.Rss.Max) + ")").c_str()
+                                : "n/a",
+                    s ? Spread(s->Cat).c_str() : "n/a", s ? Spread(s->Grep).c_str() : "n/a",
+                    s && s->GrepRss.Count ? MiB(s->GrepRss.Median).c_str() : "n/a",
+                    s && s->VdRun ? Spread(s->VdSearch).c_str() : "not run");
+        notes += Failures(k.Failed, "tabl's \"/\" on " + Size(k.Records) + " records");
+        if (s) {
+            notes += Failures(s->CatFailed, "cat on " + Size(k.Records) + " records");
+            notes += Failures(s->GrepFailed, "grep on " + Size(k.Records) + " records");
+            notes += Failures(s->VdFailed, "VisiData's \"/\" on " + Size(k.Records) + " records");
+        }
+    }
+    std::printf("\n%s\n", notes.c_str());
+    std::printf(
+        "| Records | tabl / cat | tabl / grep | tabl / VisiData |\n|---:|---:|---:|---:|\n");
+    for (std::size_t i = 0; i < results.Finds.size() && i < results.Scans.size(); ++i) {
+        const KeyFigures& k = results.Finds[i];
+        const ScanFigures& s = results.Scans[i];
+        std::printf("| %s | %s | %s | %s |\n", Size(k.Records).c_str(),
+                    Ratio(k.Ms.Median, s.Cat.Median).c_str(),
+                    Ratio(k.Ms.Median, s.Grep.Median).c_str(),
+                    s.VdRun ? Ratio(k.Ms.Median, s.VdSearch.Median).c_str() : "n/a");
+    }
+    std::printf("\n");
+
+    const KeyFigures& stop = results.Stop;
+    if (stop.Records) {
+        std::printf("Esc during the search on %s records, sent %d ms after Enter (a quarter of "
+                    "the search's median time), to the finished frame of the message that the "
+                    "search stopped (ms, median and range of %d runs), and tabl's peak RSS.\n\n",
+                    Size(stop.Records).c_str(), stop.LeadMs, Opt.SearchRuns);
+        std::printf("| Records | Esc to the message (ms) | Peak RSS (MiB) | The message (last "
+                    "run) |\n|---:|---:|---:|---|\n");
+        std::printf("| %s | %s | %s | %s |\n\n%s\n", Size(stop.Records).c_str(),
+                    Spread(stop.Ms).c_str(), stop.Rss.Count ? MiB(stop.Rss.Max).c_str() : "n/a",
+                    stop.LastRow.empty() ? "n/a" : stop.LastRow.c_str(),
+                    Failures(stop.Failed, "Esc (the search ended before it was taken)").c_str());
+    }
+
+    std::printf("\"G\", the number of the middle record and Enter: time from Enter to the "
+                "finished frame of the window from that record with its position (ms, median "
+                "and range of %d runs), bytes sent, and the reads and positionings of the "
+                "table file between Enter and the frame (strace).\n\n",
+                Opt.KeyRuns);
+    std::printf("| Records | Record | Time (ms) | Bytes sent | Reads | Positionings | Bytes "
+                "read | Least reads |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    notes.clear();
+    for (const KeyFigures& k : results.GoTos) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", Size(k.Records).c_str(),
+                    Count(std::max(1, k.Records / 2)).c_str(), Spread(k.Ms).c_str(),
+                    Count(static_cast<std::int64_t>(k.Bytes)).c_str(),
+                    k.Calls.Ok ? Count(k.Calls.Reads).c_str() : "n/a",
+                    k.Calls.Ok ? Count(k.Calls.Seeks).c_str() : "n/a",
+                    k.Calls.Ok ? Count(k.Calls.Bytes).c_str() : "n/a", Count(k.IntoView).c_str());
+        notes += Failures(k.Failed, "G on " + Size(k.Records) + " records");
+    }
+    std::printf("\n%s\n", notes.c_str());
+}
+
+std::string TermText(TermSize t) {
+    return std::to_string(t.Cols) + " x " + std::to_string(t.Rows);
+}
+
+// --fit: the first page and Down on the design's terminal and a large one.
+void PrintFits(const Results& results) {
+    if (results.Fits.empty())
+        return;
+    std::printf("### --fit\n\n");
+    std::printf("`tabl --fit` on %s records, on a terminal of 80 x 25 and of %s: the first "
+                "page (time from start, bytes sent, the table's reads, positionings and bytes "
+                "read up to it) and then Down (time from the key, bytes sent beside the whole "
+                "rows that differ after the best scroll, and the reads between the key and "
+                "its frame); ms as median and range of %d runs.\n\n",
+                Size(Opt.FitSize).c_str(), TermText(WideTerm).c_str(), Opt.KeyRuns);
+    std::printf("| Terminal | Records shown | First page (ms) | Bytes to terminal | Reads | "
+                "Positionings | Bytes read | Down (ms) | Bytes sent | Rows changed (their "
+                "bytes) | Reads | Positionings |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::string notes;
+    for (const KeyFigures& k : results.Fits) {
+        const FileCounts& s = k.StartCalls;
+        std::printf("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s (%s) | %s | %s |\n",
+                    TermText(k.Term).c_str(), k.Term.Rows - 4, Spread(k.FirstMs).c_str(),
+                    Count(static_cast<std::int64_t>(k.FirstBytes)).c_str(),
+                    s.Ok ? Count(s.Reads).c_str() : "n/a", s.Ok ? Count(s.Seeks).c_str() : "n/a",
+                    s.Ok ? Count(s.Bytes).c_str() : "n/a", Spread(k.Ms).c_str(),
+                    Count(static_cast<std::int64_t>(k.Bytes)).c_str(),
+                    Count(k.Touched.Rows).c_str(), Count(k.Touched.Bytes).c_str(),
+                    k.Calls.Ok ? Count(k.Calls.Reads).c_str() : "n/a",
+                    k.Calls.Ok ? Count(k.Calls.Seeks).c_str() : "n/a");
+        notes += Failures(k.Failed, "Down on " + TermText(k.Term));
+    }
+    std::printf("\n%s\n", notes.c_str());
+}
+
+// The inner loops, as scripts/bench handed them over.
+void PrintInner(const Results& results) {
+    if (results.Inner.empty())
+        return;
+    std::printf("### Inner loops (Google Benchmark, headless grid)\n\n");
+    std::printf("Tables of 10^5 records: the shape above, and for the code page loops one of "
+                "three 22-byte text fields of non-ASCII UTF-8 (\"Zürich Straße Ærø\" and the "
+                "like), drawn as UTF-8 and, the same bytes, as code page 437. %d repetitions "
+                "taken in random order, median.\n\n",
+                results.Inner.front().Repetitions);
+    std::printf("| Loop | Time per iteration (ns), median | Spread (stddev, ns) | Repetitions | "
+                "Note |\n|---|---:|---:|---:|---|\n");
+    for (const InnerFigures& f : results.Inner)
+        std::printf("| %s | %.0f | %.0f | %d | %s |\n", f.Name.c_str(), f.MedianNs, f.StddevNs,
+                    f.Repetitions, f.Note.c_str());
+    std::printf("\n");
+}
+
+// The targets of "/", Esc and "G".
+void CheckFindTargets(const Results& results) {
+    for (std::size_t i = 0; i < results.Finds.size() && i < results.Scans.size(); ++i) {
+        const KeyFigures& k = results.Finds[i];
+        const ScanFigures& s = results.Scans[i];
+        if (k.Records != 10000000 || !k.Ms.Count)
+            continue;
+        if (s.Cat.Count)
+            AddTarget("10^7: \"/\" for the last record within 4 times `cat TABLE >/dev/null`",
+                      Fixed(k.Ms.Median, 0) + " ms against " + Fixed(s.Cat.Median, 0) + " ms (" +
+                          Fixed(k.Ms.Median / s.Cat.Median, 2) + " times)",
+                      k.Ms.Median <= 4 * s.Cat.Median);
+        if (s.Grep.Count)
+            AddTarget("10^7: \"/\" for the last record at least 10 times sooner than `grep -c "
+                      "-F -i`",
+                      Fixed(k.Ms.Median, 0) + " ms against " + Fixed(s.Grep.Median, 0) + " ms (" +
+                          Fixed(s.Grep.Median / k.Ms.Median, 1) + " times)",
+                      s.Grep.Median >= 10 * k.Ms.Median);
+    }
+    {
+        bool met = true, any = false;
+        std::string figure;
+        for (const KeyFigures& k : results.Finds)
+            if (k.Rss.Count) {
+                any = true;
+                met = met && k.Rss.Max < 8 * 1024;
+                figure += Size(k.Records) + ": " + MiB(k.Rss.Max) + " MiB; ";
+            }
+        AddTarget("Peak RSS during \"/\" under 8 MiB", figure, any && met);
+    }
+    const KeyFigures& stop = results.Stop;
+    if (stop.Records)
+        AddTarget(Size(stop.Records) + ": Esc stops the search within 100 ms, in every run",
+                  stop.Ms.Count ? "median " + Fixed(stop.Ms.Median, 1) + " ms, slowest " +
+                                      Fixed(stop.Ms.Max, 1) + " ms, " +
+                                      std::to_string(stop.Ms.Count) + " runs"
+                                : "no run",
+                  stop.Ms.Count > 0 && stop.Failed == 0 && stop.Ms.Max <= 100);
+    if (results.GoTos.size() >= 2) {
+        const KeyFigures& a = results.GoTos.front();
+        const KeyFigures& b = results.GoTos.back();
+        if (a.Calls.Ok && b.Calls.Ok)
+            AddTarget("\"G\" to the middle: one window of reads, the same on " + Size(b.Records) +
+                          " records as on " + Size(a.Records),
+                      Size(a.Records) + ": " + std::to_string(a.Calls.Reads) + " reads; " +
+                          Size(b.Records) + ": " + std::to_string(b.Calls.Reads) + " reads; " +
+                          std::to_string(PageRecords) + " records shown",
+                      a.Calls.Reads == b.Calls.Reads && b.Calls.Reads == PageRecords);
+        if (a.Ms.Count && b.Ms.Count)
+            AddTarget("\"G\" to the middle of " + Size(b.Records) + " records as fast as on " +
+                          Size(a.Records) + " (within 10 %)",
+                      Fixed(b.Ms.Median, 2) + " ms against " + Fixed(a.Ms.Median, 2) + " ms",
+                      b.Ms.Median <= a.Ms.Median * 1.10);
+    }
+}
+
+// The targets of --fit: the large page costs one read per record more, and Down stays small.
+void CheckFitTargets(const Results& results) {
+    const KeyFigures* design = nullptr;
+    const KeyFigures* wide = nullptr;
+    for (const KeyFigures& k : results.Fits)
+        (k.Term.Rows == DesignTerm.Rows ? design : wide) = &k;
+    if (!design || !wide || !design->StartCalls.Ok || !wide->StartCalls.Ok)
+        return;
+    const std::int64_t shown = wide->Term.Rows - 4, designShown = PageRecords;
+    const std::int64_t extra = wide->StartCalls.Reads - design->StartCalls.Reads;
+    AddTarget("--fit, " + TermText(wide->Term) +
+                  ": the first page reads one window (one read "
+                  "per record shown, the rest as on 80 x 25)",
+              std::to_string(wide->StartCalls.Reads) + " reads against " +
+                  std::to_string(design->StartCalls.Reads) +
+                  " on 80 x 25: " + std::to_string(extra) + " more for " +
+                  std::to_string(shown - designShown) + " more records shown",
+              extra == shown - designShown);
+    if (wide->Calls.Ok)
+        AddTarget("--fit, " + TermText(wide->Term) + ": Down is one read of the table",
+                  std::to_string(wide->Calls.Reads) + " read(s), " +
+                      std::to_string(wide->Calls.Seeks) + " positioning(s)",
+                  wide->Calls.Reads == 1);
+    if (wide->Ms.Count) {
+        constexpr std::int64_t FrameAllowance = 64;
+        constexpr std::int64_t RowAllowance = 32;
+        std::int64_t allowed =
+            wide->Touched.Bytes + RowAllowance * wide->Touched.Rows + FrameAllowance;
+        AddTarget("--fit, " + TermText(wide->Term) +
+                      ": Down sends at most the changed rows plus a small constant",
+                  std::to_string(wide->Bytes) + " bytes, allowed " + std::to_string(allowed) +
+                      " (" + std::to_string(wide->Touched.Rows) + " rows of " +
+                      std::to_string(wide->Term.Cols) + " touched); " +
+                      std::to_string(design->Bytes) + " bytes on 80 x 25",
+                  static_cast<std::int64_t>(wide->Bytes) <= allowed);
+    }
+}
+
+const InnerFigures* InnerFigure(const Results& results, const std::string& name) {
+    for (const InnerFigures& f : results.Inner)
+        if (f.Name == name)
+            return &f;
+    return nullptr;
+}
+
+// The inner loops' target: a page of UTF-8 text costs little more than code page 437.
+void CheckInnerTargets(const Results& results) {
+    const InnerFigures* utf8 = InnerFigure(results, "BM_DrawPageUtf8");
+    const InnerFigures* cp437 = InnerFigure(results, "BM_DrawPageCp437");
+    if (utf8 && cp437)
+        AddTarget("A page of UTF-8 text at most 10 % dearer than the same bytes as code page 437",
+                  Fixed(utf8->MedianNs, 0) + " ns against " + Fixed(cp437->MedianNs, 0) + " ns (" +
+                      Fixed((utf8->MedianNs / cp437->MedianNs - 1) * 100, 1) + " %)",
+                  utf8->MedianNs <= 1.10 * cp437->MedianNs);
+}
+
 // Adds the targets, each met or not by the figures of this run.
 void CheckTargets(const Results& results) {
     const std::vector<StartFigures>& starts = results.Starts;
@@ -207,6 +482,37 @@ void CheckTargets(const Results& results) {
             worst = std::max(worst, s.Rss.Max);
         AddTarget("Peak RSS under 8 MiB for every size", "largest " + MiB(worst) + " MiB",
                   worst > 0 && worst < 8 * 1024);
+    }
+    {
+        // The look at the data reads every record up to 192 KiB of them,
+        // else three stretches of 64 KiB: past that the start reads the
+        // same whatever the size. What is read beyond the header and the
+        // records shown is the look.
+        constexpr std::int64_t Sample = 192 * 1024;
+        bool met = true, any = false;
+        const FileCounts* first = nullptr;
+        std::string figure;
+        for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
+            const FileCounts& c = starts[i].Calls;
+            std::int32_t n = Opt.Sizes[i];
+            if (!c.Ok || static_cast<std::int64_t>(n) * results.RecordBytes <= Sample)
+                continue;
+            // The header is read as its fixed part and the field
+            // descriptors, without the byte that ends them.
+            std::int64_t look = c.Bytes - (results.HeaderBytes - 1) -
+                                std::min<std::int64_t>(n, PageRecords) * results.RecordBytes;
+            met = met && look <= Sample &&
+                  (!first || (first->Reads == c.Reads && first->Bytes == c.Bytes));
+            if (!first)
+                first = &c;
+            any = true;
+            figure += Size(n) + ": " + std::to_string(c.Reads) + " reads, " +
+                      std::to_string(c.Bytes) + " bytes (" + std::to_string(look) +
+                      " of them past the header and the page); ";
+        }
+        AddTarget("First page: the look at the data reads at most 192 KiB, the same reads and "
+                  "bytes for every size above that",
+                  figure, any && met);
     }
     // The reads of the table each key may cost: one for Down and Up, one per
     // record shown for the page and end keys.
@@ -320,6 +626,9 @@ void CheckTargets(const Results& results) {
                       Fixed(last, 2) + " ms against " + Fixed(p.Ogrinfo.Median, 2) + " ms",
                       last < p.Ogrinfo.Median);
     }
+    CheckFindTargets(results);
+    CheckFitTargets(results);
+    CheckInnerTargets(results);
 }
 
 // The targets as CheckTargets found them.
@@ -380,6 +689,9 @@ void Report(const Results& results) {
     PrintKeys(results);
     PrintPeers(results);
     PrintRatios(results);
+    PrintFinds(results);
+    PrintFits(results);
+    PrintInner(results);
     CheckTargets(results);
     PrintTargets();
 }

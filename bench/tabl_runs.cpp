@@ -1,6 +1,7 @@
 // The runs of tabl: its start to the first page, the keys measured each in
-// a fresh run (the cases and what their frames must show), and the reads and
-// positionings of the table file counted from strace's log.
+// a fresh run (the cases and what their frames must show), the search and
+// go-to prompts, the --fit page, and the reads and positionings of the table
+// file counted from strace's log.
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,10 @@ constexpr Key KeyCtrlHome{"Ctrl+Home", VTERM_KEY_HOME, VTERM_MOD_CTRL, 0};
 constexpr Key KeyRight{"Right", VTERM_KEY_RIGHT, VTERM_MOD_NONE, 0};
 constexpr Key KeyEnd{"End", VTERM_KEY_END, VTERM_MOD_NONE, 0};
 constexpr Key KeyS{"S", VTERM_KEY_NONE, VTERM_MOD_NONE, 'S'};
+constexpr Key KeyFind{"/", VTERM_KEY_NONE, VTERM_MOD_NONE, '/'};
+constexpr Key KeyGoTo{"G", VTERM_KEY_NONE, VTERM_MOD_NONE, 'G'};
+constexpr Key KeyEnter{"Enter", VTERM_KEY_ENTER, VTERM_MOD_NONE, 0};
+constexpr Key KeyEsc{"Esc", VTERM_KEY_ESCAPE, VTERM_MOD_NONE, 0};
 
 // The record number as the ID column shows it on a record row.
 std::string IdCell(std::int32_t n) {
@@ -51,8 +56,8 @@ std::int32_t LastTop(std::int32_t records) {
 // The first full page of a table: title, key help and every record row.
 Check FirstPage(std::int32_t records) {
     return [records](const Grid& g) {
-        std::int32_t last = std::min(records, PageRecords);
-        return RowContains(g, 1, " of ") && RowContains(g, 25, "PgDn") &&
+        std::int32_t last = std::min(records, PageRecordsOf(g));
+        return RowContains(g, 1, " of ") && RowContains(g, g.Rows, "PgDn") &&
                RowStartsWith(g, 3, IdCell(1)) && RowStartsWith(g, 2 + last, IdCell(last));
     };
 }
@@ -60,9 +65,16 @@ Check FirstPage(std::int32_t records) {
 // Records Top.. on rows 3.. (the window of a table of Records records).
 Check WindowFrom(std::int32_t records, std::int32_t top) {
     return [records, top](const Grid& g) {
-        std::int32_t last = std::min(records, top + PageRecords - 1);
+        std::int32_t last = std::min(records, top + PageRecordsOf(g) - 1);
         return RowStartsWith(g, 3, IdCell(top)) && RowStartsWith(g, 3 + (last - top), IdCell(last));
     };
+}
+
+// The window from Top with the title's position text saying so.
+Check WindowWithPosition(std::int32_t records, std::int32_t top) {
+    Check window = WindowFrom(records, top);
+    std::string position = "Record: " + std::to_string(top) + " of ";
+    return [window, position](const Grid& g) { return window(g) && RowContains(g, 1, position); };
 }
 
 // Records Top.. on rows 3.. on the last field page, known by their last field.
@@ -70,7 +82,7 @@ Check LastFieldWindowFrom(std::int32_t records, std::int32_t top) {
     return [records, top](const Grid& g) {
         if (!RowContains(g, 2, "FIELD14"))
             return false;
-        std::int32_t last = std::min(records, top + PageRecords - 1);
+        std::int32_t last = std::min(records, top + PageRecordsOf(g) - 1);
         for (std::int32_t r = top; r <= last; ++r)
             if (!RowHasWord(g, 3 + (r - top), CellValue(r, TextFields + 1)))
                 return false;
@@ -82,10 +94,20 @@ Check LastFieldWindowFrom(std::int32_t records, std::int32_t top) {
 // show, and the records it brings into view.
 struct Case {
     Key Measured;
-    std::vector<Key> Before; // keys that bring the page to where the key acts
-    std::function<Check(std::int32_t records, const Grid& before)> Expect;
-    std::function<std::int64_t(std::int32_t records)> RecordsIntoView;
+    std::vector<Key> Before{}; // keys that bring the page to where the key acts
+    std::function<Check(std::int32_t records, const Grid& before)> Expect{};
+    std::function<std::int64_t(std::int32_t records)> RecordsIntoView{};
     std::string EndKeys = "q"; // the structure list takes one "q", the page another
+    // Typed after Before, a character at a time, each given its frame (a prompt's text).
+    std::function<std::string(std::int32_t records)> Typed{};
+    // Sent after the typed text without waiting for a frame, ThenMs before
+    // the measured key: Enter that starts a search which Esc then stops.
+    const Key* Then = nullptr;
+    int ThenMs = 0;
+    std::string Name{}; // the figures' name; the measured key's when empty
+    TermSize Term = DesignTerm;
+    std::vector<std::string> Args{}; // tabl's options before the table
+    int TimeoutMs = 30000;           // for the measured key's frame
 };
 
 std::vector<Case> Cases() {
@@ -93,55 +115,91 @@ std::vector<Case> Cases() {
         return Check([before](const Grid& g) { return ChangedCellBytes(before, g) > 0; });
     };
     auto page = [](std::int32_t n) { return static_cast<std::int64_t>(std::min(n, PageRecords)); };
+    auto one = [](std::int32_t) { return std::int64_t{1}; };
+    auto none = [](std::int32_t) { return std::int64_t{0}; };
+    auto turned = [](std::int32_t) { return std::int64_t{PageRecords - 1}; };
     return {
-        {KeyDown,
-         {},
-         [](std::int32_t n, const Grid&) { return WindowFrom(n, 2); },
-         [](std::int32_t) { return std::int64_t{1}; }},
-        {KeyUp,
-         {KeyDown},
-         [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
-         [](std::int32_t) { return std::int64_t{1}; }},
+        {.Measured = KeyDown,
+         .Expect = [](std::int32_t n, const Grid&) { return WindowFrom(n, 2); },
+         .RecordsIntoView = one},
+        {.Measured = KeyUp,
+         .Before = {KeyDown},
+         .Expect = [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
+         .RecordsIntoView = one},
         // Nothing to wait for: the frame is whatever arrives before the quiet spell.
-        {KeyUpAtTop,
-         {},
-         [](std::int32_t, const Grid&) { return Check([](const Grid&) { return true; }); },
-         [](std::int32_t) { return std::int64_t{0}; }},
-        {KeyPgDn,
-         {},
-         [](std::int32_t n, const Grid&) { return WindowFrom(n, PageRecords); },
-         [](std::int32_t) { return std::int64_t{PageRecords - 1}; }},
-        {KeyPgUp,
-         {KeyPgDn},
-         [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
-         [](std::int32_t) { return std::int64_t{PageRecords - 1}; }},
-        {KeyCtrlEnd,
-         {},
-         [](std::int32_t n, const Grid&) { return LastFieldWindowFrom(n, LastTop(n)); },
-         page},
-        {KeyCtrlHome,
-         {KeyCtrlEnd},
-         [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
-         page},
+        {.Measured = KeyUpAtTop,
+         .Expect = [](std::int32_t,
+                      const Grid&) { return Check([](const Grid&) { return true; }); },
+         .RecordsIntoView = none},
+        {.Measured = KeyPgDn,
+         .Expect = [](std::int32_t n, const Grid&) { return WindowFrom(n, PageRecords); },
+         .RecordsIntoView = turned},
+        {.Measured = KeyPgUp,
+         .Before = {KeyPgDn},
+         .Expect = [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
+         .RecordsIntoView = turned},
+        {.Measured = KeyCtrlEnd,
+         .Expect = [](std::int32_t n, const Grid&) { return LastFieldWindowFrom(n, LastTop(n)); },
+         .RecordsIntoView = page},
+        {.Measured = KeyCtrlHome,
+         .Before = {KeyCtrlEnd},
+         .Expect = [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
+         .RecordsIntoView = page},
         // New fields come into view on every record row: without a cache of
         // records each row has to be read again.
-        {KeyRight, {}, [changed](std::int32_t, const Grid& b) { return changed(b); }, page},
-        {KeyEnd,
-         {},
-         [](std::int32_t, const Grid&) {
-             return Check([](const Grid& g) { return RowContains(g, 2, "FIELD14"); });
-         },
-         page},
-        {KeyS,
-         {},
-         [](std::int32_t, const Grid&) {
-             return Check([](const Grid& g) {
-                 return RowContains(g, 2, "Decimals") && RowContains(g, 3 + TextFields, "FIELD14");
-             });
-         },
-         [](std::int32_t) { return std::int64_t{0}; },
-         "qq"},
+        {.Measured = KeyRight,
+         .Expect = [changed](std::int32_t, const Grid& b) { return changed(b); },
+         .RecordsIntoView = page},
+        {.Measured = KeyEnd,
+         .Expect =
+             [](std::int32_t, const Grid&) {
+                 return Check([](const Grid& g) { return RowContains(g, 2, "FIELD14"); });
+             },
+         .RecordsIntoView = page},
+        {.Measured = KeyS,
+         .Expect =
+             [](std::int32_t, const Grid&) {
+                 return Check([](const Grid& g) {
+                     return RowContains(g, 2, "Decimals") &&
+                            RowContains(g, 3 + TextFields, "FIELD14");
+                 });
+             },
+         .RecordsIntoView = none,
+         .EndKeys = "qq"},
     };
+}
+
+// "/", the text only the last record holds, Enter: the window at the last
+// record, with its position.
+Case FindCase() {
+    return {
+        .Measured = KeyEnter,
+        .Before = {KeyFind},
+        .Expect = [](std::int32_t n, const Grid&) { return WindowWithPosition(n, LastTop(n)); },
+        .RecordsIntoView = [](std::int32_t n) { return std::int64_t{std::min(n, PageRecords)}; },
+        .Typed = [](std::int32_t) { return std::string(SearchText); },
+        .Name = "/ " + std::string(SearchText)};
+}
+
+// "G", the number of the middle record, Enter: the window from that record.
+Case GoToCase() {
+    return {
+        .Measured = KeyEnter,
+        .Before = {KeyGoTo},
+        .Expect = [](std::int32_t n,
+                     const Grid&) { return WindowWithPosition(n, std::max(1, n / 2)); },
+        .RecordsIntoView = [](std::int32_t n) { return std::int64_t{std::min(n, PageRecords)}; },
+        .Typed = [](std::int32_t n) { return std::to_string(std::max(1, n / 2)); },
+        .Name = "G to the middle"};
+}
+
+// Down with --fit on a terminal of Term.
+Case FitCase(TermSize term) {
+    return {.Measured = KeyDown,
+            .Expect = [](std::int32_t n, const Grid&) { return WindowFrom(n, 2); },
+            .RecordsIntoView = [](std::int32_t) { return std::int64_t{1}; },
+            .Term = term,
+            .Args = {"--fit"}};
 }
 
 // ---------------------------------------------------------------- file counters
@@ -154,8 +212,9 @@ std::int64_t WallMicros() {
 }
 
 // Reads and positionings of the table file in an strace log, made between
-// From and To (wall-clock microseconds): a pread counts as both, since it
-// carries its own position.
+// From and To (wall-clock microseconds), and the bytes those reads gave: a
+// pread counts as both a read and a positioning, since it carries its own
+// position.
 FileCounts CountTableCalls(const std::string& log, const std::string& table, std::int64_t from,
                            std::int64_t to) {
     FileCounts c;
@@ -196,25 +255,32 @@ FileCounts CountTableCalls(const std::string& log, const std::string& table, std
         } else if (name == "close") {
             int fd = firstArg(call, open);
             fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
-        } else if (!inside) {
+        } else if (!inside || !isTable(firstArg(call, open))) {
             continue;
-        } else if (name == "read" && isTable(firstArg(call, open))) {
+        } else if (name == "read") {
             ++c.Reads;
-        } else if (name == "lseek" && isTable(firstArg(call, open))) {
+            c.Bytes += std::max(0L, result);
+        } else if (name == "lseek") {
             ++c.Seeks;
-        } else if (name == "pread64" && isTable(firstArg(call, open))) {
+        } else if (name == "pread64") {
             ++c.Reads;
             ++c.Seeks;
+            c.Bytes += std::max(0L, result);
         }
     }
     return c;
 }
 
-std::vector<std::string> TablCommand(const std::string& table, const std::string& trace) {
-    if (trace.empty())
-        return {Opt.Tabl, table};
-    return {"strace", "-f",  "-qq",    "-ttt", "-e", "trace=openat,open,close,read,lseek,pread64",
-            "-o",     trace, Opt.Tabl, table};
+std::vector<std::string> TablCommand(const std::string& table, const std::string& trace,
+                                     const std::vector<std::string>& args = {}) {
+    std::vector<std::string> cmd;
+    if (!trace.empty())
+        cmd = {"strace", "-f", "-qq", "-ttt", "-e", "trace=openat,open,close,read,lseek,pread64",
+               "-o",     trace};
+    cmd.push_back(Opt.Tabl);
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.push_back(table);
+    return cmd;
 }
 
 // ---------------------------------------------------------------- tabl runs
@@ -244,46 +310,64 @@ struct KeyRun {
     bool Ok = false;
     double Ms = 0; // key to finished frame
     double FromStartMs = 0;
+    double FirstMs = 0; // start to the first page
+    std::uint64_t FirstBytes = 0;
     std::uint64_t Bytes = 0;
     std::int64_t MinBytes = 0;
     std::int64_t MinBytesScrolled = 0;
     std::int64_t WholeBytes = 0;
     RowsTouched Touched;
-    std::int64_t WallFrom = 0, WallTo = 0; // the measured stretch, for strace's stamps
+    long RssKiB = 0;
+    std::string LastRow;
+    // Wall-clock stamps for strace's: the first page, and the measured stretch.
+    std::int64_t WallFirst = 0, WallFrom = 0, WallTo = 0;
 };
+
+// Sends K and waits for the screen to change.
+bool KeyWithFrame(Terminal& t, const Key& k) {
+    Grid before = Snapshot(t);
+    SendKey(t, k);
+    Check moved = [before](const Grid& g) { return ChangedCellBytes(before, g) > 0; };
+    return AwaitFrame(t, moved, 30000).Ok;
+}
 
 // One run of tabl: the first page, the keys before, the measured key (when
 // Measure), and the end. With Trace, under strace and logging to it.
 KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, bool measure,
               const std::string& trace) {
     Terminal t;
-    Spawn(t, TablCommand(table, trace));
+    Spawn(t, TablCommand(table, trace, c.Args), c.Term);
     KeyRun r;
     Nanos started = t.Started;
-    r.WallFrom = 0;
     Frame f = AwaitFrame(t, FirstPage(records), 30000);
     if (!f.Ok) {
         Finish(t, "q");
         return r;
     }
-    const double firstPageMs = Millis(f.Settled - started);
-    r.WallTo = WallMicros();
+    r.FirstMs = Millis(f.Settled - started);
+    r.FirstBytes = f.Bytes;
+    r.WallFirst = WallMicros();
     // Each key of the way there is given time to finish its frame.
-    for (const Key& k : c.Before) {
-        Grid before = Snapshot(t);
-        SendKey(t, k);
-        Check moved = [before](const Grid& g) { return ChangedCellBytes(before, g) > 0; };
-        if (!AwaitFrame(t, moved, 30000).Ok) {
+    std::vector<Key> way = c.Before;
+    if (c.Typed)
+        for (char ch : c.Typed(records))
+            way.push_back({"typed", VTERM_KEY_NONE, VTERM_MOD_NONE,
+                           static_cast<std::uint32_t>(static_cast<unsigned char>(ch))});
+    for (const Key& k : way)
+        if (!KeyWithFrame(t, k)) {
             Finish(t, "q");
             return r;
         }
-    }
     if (measure) {
+        if (c.Then) {
+            SendKey(t, *c.Then);
+            Drain(t, c.ThenMs);
+        }
         Grid before = Snapshot(t);
         Nanos sent = Now();
         r.WallFrom = WallMicros();
         SendKey(t, c.Measured);
-        Frame k = AwaitFrame(t, c.Expect(records, before), 30000);
+        Frame k = AwaitFrame(t, c.Expect(records, before), c.TimeoutMs);
         if (!k.Ok) {
             Finish(t, "q");
             return r;
@@ -294,7 +378,7 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         r.Ms = k.Bytes == 0 ? 0 : Millis(k.Settled - sent);
         // Start to the key's frame, leaving out the driver's own waits
         // between: what a user who pressed the key at once would see.
-        r.FromStartMs = firstPageMs + r.Ms;
+        r.FromStartMs = r.FirstMs + r.Ms;
         r.Bytes = k.Bytes;
         r.MinBytes = ChangedCellBytes(before, after);
         r.MinBytesScrolled = r.MinBytes;
@@ -308,22 +392,27 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         }
         r.Touched = ChangedRows(before, after, best);
         r.WholeBytes = WholeScreenBytes(after);
+        r.LastRow = RowString(after, after.Rows);
     }
     Ended e = Finish(t, c.EndKeys);
     r.Ok = e.Status == 0;
+    r.RssKiB = e.MaxRssKiB;
     return r;
 }
 
 // The cases on each of Sizes, the sizes taking turns run by run as for the
-// first page; the figures keep the order size, then case.
+// first page; the figures keep the order size, then case. With Strace, one
+// more run of each under strace counts the table's reads up to the first
+// page and between the key and its frame.
 std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
-                                     const std::vector<std::int32_t>& keySizes, bool strace) {
+                                     const std::vector<std::int32_t>& keySizes, int runs,
+                                     bool strace) {
     const std::size_t sizes = keySizes.size();
     std::vector<KeyFigures> keys(sizes * cases.size());
     for (std::size_t ci = 0; ci < cases.size(); ++ci) {
         const Case& c = cases[ci];
-        std::vector<std::vector<double>> ms(sizes), fromStart(sizes);
-        for (int i = 0; i < Opt.KeyRuns; ++i)
+        std::vector<std::vector<double>> ms(sizes), fromStart(sizes), first(sizes), rss(sizes);
+        for (int i = 0; i < runs; ++i)
             for (std::size_t j = 0; j < sizes; ++j) {
                 std::int32_t n = keySizes[j];
                 KeyFigures& k = keys[j * cases.size() + ci];
@@ -334,28 +423,38 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
                 }
                 ms[j].push_back(r.Ms);
                 fromStart[j].push_back(r.FromStartMs);
+                first[j].push_back(r.FirstMs);
+                rss[j].push_back(static_cast<double>(r.RssKiB));
                 k.Bytes = r.Bytes;
+                k.FirstBytes = r.FirstBytes;
                 k.MinBytes = r.MinBytes;
                 k.MinScrolled = r.MinBytesScrolled;
                 k.Whole = r.WholeBytes;
                 k.Touched = r.Touched;
+                k.LastRow = r.LastRow;
             }
         for (std::size_t j = 0; j < sizes; ++j) {
             std::int32_t n = keySizes[j];
             KeyFigures& k = keys[j * cases.size() + ci];
             k.Records = n;
-            k.Name = c.Measured.Name;
+            k.Name = c.Name.empty() ? c.Measured.Name : c.Name;
+            k.Term = c.Term;
+            k.LeadMs = c.ThenMs;
             k.IntoView = c.RecordsIntoView(n);
             k.Ms = Summarise(ms[j]);
             k.FromStart = Summarise(fromStart[j]);
+            k.FirstMs = Summarise(first[j]);
+            k.Rss = Summarise(rss[j]);
             if (strace) {
                 std::string log = Opt.WorkDir + "/key.trace";
                 KeyRun r = RunKey(n, TablePath(n), c, true, log);
-                if (r.Ok)
+                if (r.Ok) {
                     k.Calls = CountTableCalls(log, TablePath(n), r.WallFrom, r.WallTo);
+                    k.StartCalls = CountTableCalls(log, TablePath(n), 0, r.WallFirst);
+                }
             }
-            std::fprintf(stderr, "driver: %s on %s: %s ms\n", k.Name.c_str(), Size(n).c_str(),
-                         Spread(k.Ms).c_str());
+            std::fprintf(stderr, "driver: %s on %s (%dx%d): %s ms\n", k.Name.c_str(),
+                         Size(n).c_str(), k.Term.Cols, k.Term.Rows, Spread(k.Ms).c_str());
         }
     }
     return keys;
@@ -385,9 +484,9 @@ std::vector<StartFigures> MeasureStarts(bool strace) {
         StartFigures& s = starts[j];
         if (strace) {
             std::string log = Opt.WorkDir + "/start.trace";
-            Case none{KeyDown, {}, nullptr, nullptr};
+            Case none{.Measured = KeyDown};
             KeyRun r = RunKey(n, table, none, false, log);
-            s.Calls = CountTableCalls(log, table, r.WallFrom, r.WallTo);
+            s.Calls = CountTableCalls(log, table, 0, r.WallFirst);
         }
         s.Ms = Summarise(startMs[j]);
         s.Rss = Summarise(startRss[j]);
@@ -398,7 +497,36 @@ std::vector<StartFigures> MeasureStarts(bool strace) {
 }
 
 std::vector<KeyFigures> MeasureKeys(bool strace) {
-    return MeasureCases(Cases(), Opt.KeySizes, strace);
+    return MeasureCases(Cases(), Opt.KeySizes, Opt.KeyRuns, strace);
+}
+
+std::vector<KeyFigures> MeasureFinds(bool strace) {
+    return MeasureCases({FindCase()}, Opt.SearchSizes, Opt.SearchRuns, strace);
+}
+
+KeyFigures MeasureStop(std::int32_t records, double searchMs) {
+    Case c = FindCase();
+    c.Then = &KeyEnter;
+    c.ThenMs = static_cast<int>(searchMs / 4);
+    c.Measured = KeyEsc;
+    c.Name = "Esc during / " + std::string(SearchText);
+    c.Expect = [](std::int32_t, const Grid&) {
+        return Check(
+            [](const Grid& g) { return RowContains(g, g.Rows, "Search stopped at record"); });
+    };
+    c.RecordsIntoView = [](std::int32_t) { return std::int64_t{0}; };
+    // Should the search end before Esc is taken, the run fails soon.
+    c.TimeoutMs = 3000;
+    return MeasureCases({c}, {records}, Opt.SearchRuns, false).front();
+}
+
+std::vector<KeyFigures> MeasureGoTos(bool strace) {
+    return MeasureCases({GoToCase()}, Opt.GoToSizes, Opt.KeyRuns, strace);
+}
+
+std::vector<KeyFigures> MeasureFits(bool strace) {
+    return MeasureCases({FitCase(DesignTerm), FitCase(WideTerm)}, {Opt.FitSize}, Opt.KeyRuns,
+                        strace);
 }
 
 } // namespace driver

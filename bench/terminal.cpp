@@ -1,7 +1,8 @@
-// The terminal: a pseudo-terminal of 80 x 25 for each program, libvterm
-// following what it writes, the frames (a check met and the screen quiet),
+// The terminal: a pseudo-terminal for each program (80 x 25 unless asked
+// otherwise), libvterm following what it writes, the frames (a check met and the screen quiet),
 // the keys as a terminal sends them, and the checks and measures of a screen.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -102,9 +103,19 @@ void AppendUtf8(std::string& s, std::uint32_t c) {
 
 std::string RowText(const Grid& g, int row) { // row 1-based
     std::string s;
-    for (int c = 0; c < Cols; ++c)
-        AppendUtf8(s, g[static_cast<std::size_t>((row - 1) * Cols + c)].Ch);
+    for (int c = 0; c < g.Cols; ++c)
+        AppendUtf8(s, g.At(row - 1, c).Ch);
     return s;
+}
+
+// The row of Before (0-based) that becomes row R once the record rows (2 to
+// Rows - 3, 0-based) are moved by Shift rows; -1 when it comes from outside
+// them.
+int ShiftedRow(const Grid& g, int r, int shift) {
+    if (shift == 0 || r < 2 || r > g.Rows - 3)
+        return r;
+    int src = r + shift;
+    return src < 2 || src > g.Rows - 3 ? -1 : src;
 }
 
 // Splits a row into words at blanks and at the box characters that VisiData
@@ -137,8 +148,9 @@ std::vector<std::string> Words(const std::string& row) {
 
 } // namespace
 
-void Spawn(Terminal& t, const std::vector<std::string>& argv) {
-    t.Vt = vterm_new(Rows, Cols);
+void Spawn(Terminal& t, const std::vector<std::string>& argv, TermSize size) {
+    t.Size = size;
+    t.Vt = vterm_new(size.Rows, size.Cols);
     vterm_set_utf8(t.Vt, 1);
     t.Screen = vterm_obtain_screen(t.Vt);
     vterm_screen_enable_altscreen(t.Screen, 1);
@@ -146,8 +158,8 @@ void Spawn(Terminal& t, const std::vector<std::string>& argv) {
     vterm_output_set_callback(t.Vt, OutputToProgram, &t);
 
     winsize ws{};
-    ws.ws_row = Rows;
-    ws.ws_col = Cols;
+    ws.ws_row = static_cast<unsigned short>(size.Rows);
+    ws.ws_col = static_cast<unsigned short>(size.Cols);
     t.Started = Now();
     t.Pid = forkpty(&t.Master, nullptr, nullptr, &ws);
     if (t.Pid < 0)
@@ -170,11 +182,14 @@ void Spawn(Terminal& t, const std::vector<std::string>& argv) {
 
 Grid Snapshot(const Terminal& t) {
     Grid g;
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Cols; ++c) {
+    g.Rows = t.Size.Rows;
+    g.Cols = t.Size.Cols;
+    g.Cells.resize(static_cast<std::size_t>(g.Rows * g.Cols));
+    for (int r = 0; r < g.Rows; ++r)
+        for (int c = 0; c < g.Cols; ++c) {
             VTermScreenCell cell;
             vterm_screen_get_cell(t.Screen, VTermPos{r, c}, &cell);
-            Cell& out = g[static_cast<std::size_t>(r * Cols + c)];
+            Cell& out = g.Cells[static_cast<std::size_t>(r * g.Cols + c)];
             out.Ch = cell.chars[0];
             out.Attrs = cell.attrs;
             out.Fg = cell.fg;
@@ -184,20 +199,15 @@ Grid Snapshot(const Terminal& t) {
 }
 
 // What a frame must carry at least: the UTF-8 bytes of every changed cell.
-// With Shift, rows 3 to 23 of Before are first moved by Shift rows, as a
+// With Shift, the record rows of Before are first moved by Shift rows, as a
 // terminal's scroll would move them.
 std::int64_t ChangedCellBytes(const Grid& before, const Grid& after, int shift) {
     std::int64_t bytes = 0;
-    for (int r = 0; r < Rows; ++r) {
-        int src = r;
-        if (shift != 0 && r >= 2 && r <= 22) {
-            src = r + shift;
-            if (src < 2 || src > 22)
-                src = -1;
-        }
-        for (int c = 0; c < Cols; ++c) {
-            const Cell& a = after[static_cast<std::size_t>(r * Cols + c)];
-            if (src >= 0 && SameCell(before[static_cast<std::size_t>(src * Cols + c)], a))
+    for (int r = 0; r < after.Rows; ++r) {
+        int src = ShiftedRow(after, r, shift);
+        for (int c = 0; c < after.Cols; ++c) {
+            const Cell& a = after.At(r, c);
+            if (src >= 0 && SameCell(before.At(src, c), a))
                 continue;
             bytes += Utf8Length(a.Ch);
         }
@@ -205,23 +215,17 @@ std::int64_t ChangedCellBytes(const Grid& before, const Grid& after, int shift) 
     return bytes;
 }
 
-// The rows a frame has to touch (once the record rows are scrolled by
-
+// The rows a frame has to touch once the record rows are scrolled by
+// Shift, each counted whole.
 RowsTouched ChangedRows(const Grid& before, const Grid& after, int shift) {
     RowsTouched t;
-    for (int r = 0; r < Rows; ++r) {
-        int src = r;
-        if (shift != 0 && r >= 2 && r <= 22) {
-            src = r + shift;
-            if (src < 2 || src > 22)
-                src = -1;
-        }
+    for (int r = 0; r < after.Rows; ++r) {
+        int src = ShiftedRow(after, r, shift);
         bool changed = false;
         std::int64_t bytes = 0;
-        for (int c = 0; c < Cols; ++c) {
-            const Cell& a = after[static_cast<std::size_t>(r * Cols + c)];
-            changed = changed || src < 0 ||
-                      !SameCell(before[static_cast<std::size_t>(src * Cols + c)], a);
+        for (int c = 0; c < after.Cols; ++c) {
+            const Cell& a = after.At(r, c);
+            changed = changed || src < 0 || !SameCell(before.At(src, c), a);
             bytes += Utf8Length(a.Ch);
         }
         if (changed) {
@@ -234,7 +238,7 @@ RowsTouched ChangedRows(const Grid& before, const Grid& after, int shift) {
 
 std::int64_t WholeScreenBytes(const Grid& g) {
     std::int64_t bytes = 0;
-    for (const Cell& c : g)
+    for (const Cell& c : g.Cells)
         bytes += Utf8Length(c.Ch);
     return bytes;
 }
@@ -250,7 +254,7 @@ bool RowHasWord(const Grid& g, int row, const std::string& word) {
 bool ShowsRecords(const Grid& g, std::int32_t from, std::int32_t to) {
     for (std::int32_t n = from; n <= to; ++n) {
         bool found = false;
-        for (int r = 1; r <= Rows && !found; ++r)
+        for (int r = 1; r <= g.Rows && !found; ++r)
             found = RowHasWord(g, r, std::to_string(n));
         if (!found)
             return false;
@@ -264,6 +268,19 @@ bool RowStartsWith(const Grid& g, int row, const std::string& text) {
 
 bool RowContains(const Grid& g, int row, const std::string& text) {
     return RowText(g, row).find(text) != std::string::npos;
+}
+
+std::string RowString(const Grid& g, int row) {
+    std::string s = RowText(g, row);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+bool RowsHaveWord(const Grid& g, int from, int to, const std::string& word) {
+    for (int r = from; r <= to; ++r)
+        if (RowHasWord(g, r, word))
+            return true;
+    return false;
 }
 
 // Waits until the screen passes Check and nothing more arrives for QuietMs
@@ -331,6 +348,12 @@ void SendKey(Terminal& t, const Key& k) {
         vterm_keyboard_unichar(t.Vt, k.Char, k.Mod);
     else
         vterm_keyboard_key(t.Vt, k.Code, k.Mod);
+}
+
+void Drain(Terminal& t, int ms) {
+    Nanos until = Now() + static_cast<Nanos>(ms) * 1000000;
+    for (Nanos now = Now(); now < until && !t.Eof; now = Now())
+        Pump(t, static_cast<int>(std::max<Nanos>(1, (until - now) / 1000000)));
 }
 
 } // namespace driver

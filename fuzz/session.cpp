@@ -1,9 +1,35 @@
-// One fuzzing session over a table file made of arbitrary bytes: the
-// program's start-ups, the take-over of the headless screen, the page, the
-// fourteen movement commands and the structure list. The end of the program
-// comes back here from the termination entry's hook.
+// One fuzzing session: the program's start-ups, the code page, the take-over
+// of the headless screen (with --fit at a size of the input's), a key script
+// through the browse page's own dispatch (movement keys, the structure list,
+// go to, find, find again, resizes), the fourteen movement commands, the
+// structure list and the shut-down. The end of the program comes back here
+// from the termination entry's hook.
+//
+// An input is a header, its three byte strings, and the table file:
+//   byte 0   flags: FlagCpg (write the .cpg), FlagFit (--fit), bits 2-3 the
+//            ending key (Esc, Q, X) when no key of the script ends the run
+//   byte 1   the --encoding choice, modulo Encoding::Count
+//   byte 2   the .cpg's length (at most 96)
+//   byte 3   the Raw choice's name's length (at most 40)
+//   byte 4   the key script's length
+//   byte 5,6 the terminal's columns and rows at the take-over (with --fit;
+//            below 80 x 25 the grid stays 80 x 25)
+// then the .cpg's bytes, the name's, the script's, and the rest of the input
+// is the table file. A length that runs past the input takes what is there;
+// a missing header byte is 0.
+//
+// The key script is a series of steps (enum Step in session.h); each step's
+// keys are queued alone and its first key read and run as the browse loop
+// does, so that a search always starts with an empty queue: a search looks
+// for keys only once it has run for a while, and a queued key must not be
+// taken or left by how long that was. A prompt's group is cut after the key
+// that ends the prompt (Enter or Esc); a prompt that reads past its group
+// gets the headless queue's Esc. Pasted text loses its control characters,
+// as the kit's paste does. A table of no records goes to the structure list
+// alone, which reads the whole script.
 #include "fuzz/session.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <csignal>
@@ -19,15 +45,20 @@
 #include "runtime/runtime.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
+#include "table/codepage.h"
 #include "table/table.h"
 
 namespace fuzzsession {
 namespace {
 
 // The PC key words the sessions use.
-inline constexpr std::uint16_t KeyEsc = 0x011B;
-inline constexpr std::uint16_t KeyQ = 0x1071;
-inline constexpr std::uint16_t KeyX = 0x2D58;
+inline constexpr std::uint16_t KeyEscWord = 0x011B;
+inline constexpr std::uint16_t KeyQWord = 0x1071;
+inline constexpr std::uint16_t KeyXWord = 0x2D58;
+inline constexpr std::uint16_t KeyEnterWord = 0x1C0D;
+inline constexpr std::uint16_t KeyBackspaceWord = 0x0E08;
+inline constexpr std::uint16_t KeyCtrlUWord = 0x1615;
+inline constexpr std::uint16_t KeyDeleteWord = 0x0E7F;
 inline constexpr std::uint16_t KeyHome = 71 << 8;
 inline constexpr std::uint16_t KeyEnd = 79 << 8;
 inline constexpr std::uint16_t KeyUp = 72 << 8;
@@ -35,36 +66,54 @@ inline constexpr std::uint16_t KeyDown = 80 << 8;
 inline constexpr std::uint16_t KeyPgUp = 73 << 8;
 inline constexpr std::uint16_t KeyPgDn = 81 << 8;
 inline constexpr std::uint16_t KeyF1 = 59 << 8;
+inline constexpr char CharEsc = 0x1B;
+inline constexpr char CharEnter = 0x0D;
+
+// The input's limits.
+inline constexpr std::size_t MaxCpg = 96;
+inline constexpr std::size_t MaxRawName = 40;
+inline constexpr std::size_t TypedLimit = 16;
+inline constexpr std::size_t PasteLimit = 32;
 
 using Command = void (*)(browser::BrowseState& state);
 
-// The fourteen commands of the browse page's extended keys.
-constexpr std::array<Command, 14> Commands = {
-    [](browser::BrowseState& s) { browser::FirstFieldPage(s); },
-    [](browser::BrowseState& s) { browser::LastFieldPage(s); },
-    [](browser::BrowseState& s) {
-        browser::FirstFieldPage(s);
-        browser::TopRecord(s);
-    },
-    [](browser::BrowseState& s) {
-        browser::LastFieldPage(s);
-        browser::BottomRecord(s);
-    },
-    [](browser::BrowseState& s) {
-        browser::RecordsUp(s, static_cast<std::uint8_t>(s.RecordsPerPage - 1));
-    },
-    [](browser::BrowseState& s) {
-        browser::RecordsDown(s, static_cast<std::uint8_t>(s.RecordsPerPage - 1));
-    },
-    [](browser::BrowseState& s) { browser::TopRecord(s); },
-    [](browser::BrowseState& s) { browser::BottomRecord(s); },
-    [](browser::BrowseState& s) { browser::RecordsUp(s, 1); },
-    [](browser::BrowseState& s) { browser::RecordsDown(s, 1); },
-    [](browser::BrowseState& s) { browser::FieldsRight(s, false); },
-    [](browser::BrowseState& s) { browser::FieldsLeft(s, false); },
-    [](browser::BrowseState& s) { browser::FieldsRight(s, true); },
-    [](browser::BrowseState& s) { browser::FieldsLeft(s, true); },
+struct Movement {
+    std::uint8_t Scan;
+    Command Run;
 };
+
+// The fourteen commands of the browse page's extended keys, in the order of
+// its dispatch (and of the Step enum).
+constexpr std::array<Movement, 14> Commands = {{
+    {71, [](browser::BrowseState& s) { browser::FirstFieldPage(s); }},
+    {79, [](browser::BrowseState& s) { browser::LastFieldPage(s); }},
+    {119,
+     [](browser::BrowseState& s) {
+         browser::FirstFieldPage(s);
+         browser::TopRecord(s);
+     }},
+    {117,
+     [](browser::BrowseState& s) {
+         browser::LastFieldPage(s);
+         browser::BottomRecord(s);
+     }},
+    {73,
+     [](browser::BrowseState& s) {
+         browser::RecordsUp(s, static_cast<std::uint8_t>(s.RecordsPerPage - 1));
+     }},
+    {81,
+     [](browser::BrowseState& s) {
+         browser::RecordsDown(s, static_cast<std::uint8_t>(s.RecordsPerPage - 1));
+     }},
+    {132, [](browser::BrowseState& s) { browser::TopRecord(s); }},
+    {118, [](browser::BrowseState& s) { browser::BottomRecord(s); }},
+    {72, [](browser::BrowseState& s) { browser::RecordsUp(s, 1); }},
+    {80, [](browser::BrowseState& s) { browser::RecordsDown(s, 1); }},
+    {77, [](browser::BrowseState& s) { browser::FieldsRight(s, false); }},
+    {75, [](browser::BrowseState& s) { browser::FieldsLeft(s, false); }},
+    {116, [](browser::BrowseState& s) { browser::FieldsRight(s, true); }},
+    {115, [](browser::BrowseState& s) { browser::FieldsLeft(s, true); }},
+}};
 
 // A fixed walk that reaches every command from the far ends of the table.
 constexpr std::array<std::uint8_t, 24> Sweep = {9, 8, 5, 4, 7,  6,  10, 11, 12, 13, 1, 0,
@@ -74,12 +123,24 @@ constexpr std::array<std::uint8_t, 24> Sweep = {9, 8, 5, 4, 7,  6,  10, 11, 12, 
 // one of its end keys.
 constexpr std::array<std::uint16_t, 11> StructureKeys = {
     KeyDown, KeyPgDn, KeyEnd, KeyDown, KeyUp, KeyPgUp, KeyHome, KeyUp, KeyF1, 0x0041, KeyPgDn};
-constexpr std::array<std::uint16_t, 3> EndKeys = {KeyEsc, KeyQ, KeyX};
+constexpr std::array<std::uint16_t, 3> EndKeys = {KeyEscWord, KeyQWord, KeyXWord};
+
+// The --encoding names of the choices before Raw ("" none, "auto" as
+// ChooseCodePage takes it; the rest go through EncodingName as the
+// program's option does).
+constexpr std::array<std::string_view, 9> EncodingNames = {
+    "", "auto", "UTF-8", "CP1252", "CP866", "CP932", "CP437", "ISO-8859-5", "KOI8-R"};
+static_assert(EncodingNames.size() == static_cast<std::size_t>(Encoding::Raw));
+
+// The step letters of StepStructure to StepFindAgain.
+constexpr std::array<char, 5> StepLetters = {'S', 'G', '/', '?', 'N'};
 
 // The session's own globals, reset by StartProgram.
 browser::BrowseState State;
 std::jmp_buf EndOfProgram;
 std::uint16_t EndCode = 0;
+screen::RegionBuffer StartScreen = nullptr;
+std::size_t StartScreenBytes = 0;
 
 // The signals whose handling stays with the sanitizers and the fuzzer, so
 // that a real fault is reported as one instead of ending like a session.
@@ -87,6 +148,48 @@ constexpr std::array<int, 8> KeptSignals = {SIGSEGV, SIGBUS, SIGILL,  SIGFPE,
                                             SIGABRT, SIGINT, SIGTERM, SIGHUP};
 
 runtime::EntryHook ProgramHook = nullptr;
+
+// An input taken apart.
+struct Setup {
+    std::uint8_t Flags = 0;
+    Encoding Code = Encoding::None;
+    std::string_view Cpg;
+    std::string_view RawName;
+    std::string_view Script;
+    int Cols = screen::DesignCols;
+    int Rows = screen::DesignRows;
+    std::string_view Table;
+};
+
+// Bytes read one by one; 0 past the end.
+struct ByteReader {
+    std::string_view Bytes;
+    std::size_t At = 0;
+    bool AtEnd() const { return At >= Bytes.size(); }
+    std::uint8_t Next() { return AtEnd() ? 0 : static_cast<std::uint8_t>(Bytes[At++]); }
+    std::string_view Take(std::size_t n) {
+        std::string_view s = Bytes.substr(std::min(At, Bytes.size()), n);
+        At += s.size();
+        return s;
+    }
+};
+
+Setup SetupOf(const std::uint8_t* data, std::size_t size) {
+    ByteReader in{{reinterpret_cast<const char*>(data), size}};
+    Setup s;
+    s.Flags = in.Next();
+    s.Code = static_cast<Encoding>(in.Next() % static_cast<std::uint8_t>(Encoding::Count));
+    const std::size_t cpgSize = std::min<std::size_t>(in.Next(), MaxCpg);
+    const std::size_t nameSize = std::min<std::size_t>(in.Next(), MaxRawName);
+    const std::size_t scriptSize = in.Next();
+    s.Cols = in.Next();
+    s.Rows = in.Next();
+    s.Cpg = in.Take(cpgSize);
+    s.RawName = in.Take(nameSize);
+    s.Script = in.Take(scriptSize);
+    s.Table = in.Take(size);
+    return s;
+}
 
 [[noreturn]] void BackToSession(std::uint16_t code) {
     if (code != 0 && code != 1)
@@ -131,10 +234,14 @@ void StartProgram() {
         ProgramHook = runtime::GetEntryHook();
     runtime::SetEntryHook(SessionHook);
     screen::headless::ClearKeys();
+    screen::headless::SetHasTerminal(true);
+    screen::headless::SetTerminalSize(screen::DesignCols, screen::DesignRows);
     screen::Initialise();
     browser::ResetBrowserState();
     browser::Initialise();
     State = browser::BrowseState{};
+    StartScreen = nullptr;
+    StartScreenBytes = 0;
 }
 
 const std::string& TablePath() {
@@ -145,94 +252,408 @@ const std::string& TablePath() {
     return path;
 }
 
-bool WriteTable(const std::uint8_t* data, std::size_t size) {
-    int fd = open(TablePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// The .cpg beside the table, as the code page's look for it names it.
+const std::string& CpgPath() {
+    static const std::string path = TablePath().substr(0, TablePath().size() - 4) + ".cpg";
+    return path;
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0)
             break;
         done += static_cast<std::size_t>(n);
     }
     close(fd);
-    return done == size;
+    return done == bytes.size();
+}
+
+char Capital(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsExitKey(std::uint16_t key) {
+    char c = Capital(static_cast<char>(key & 0xFF));
+    return c == CharEsc || c == 'Q' || c == 'X';
+}
+
+// The --encoding as the program's option gives it to ChooseCodePage; a
+// name it refuses ends the run with exit code 1 as the usage line does.
+table::CodePageName EncodingOf(const Setup& setup) {
+    table::CodePageName name;
+    std::string_view given = setup.Code == Encoding::Raw
+                                 ? setup.RawName
+                                 : EncodingNames[static_cast<std::size_t>(setup.Code)];
+    if (setup.Code == Encoding::None || setup.Code == Encoding::Auto) {
+        name.Assign(given);
+        return name;
+    }
+    if (given.size() == 4 && Capital(given[0]) == 'A' && Capital(given[1]) == 'U' &&
+        Capital(given[2]) == 'T' && Capital(given[3]) == 'O')
+        return name; // the option's "auto", in any case
+    if (!table::EncodingName(given, name))
+        runtime::Halt(1);
+    return name;
+}
+
+// --- The key script
+
+void PushWord(std::uint16_t word) {
+    // A key word is never the resize, which only the terminal's size gives.
+    if (word != screen::ResizeKey)
+        screen::headless::PushKeys({word});
+}
+
+void PushChar(char32_t c) {
+    screen::headless::PushText(std::u32string_view(&c, 1));
+}
+
+void PushResize(ByteReader& script) {
+    const int cols = script.Next();
+    const int rows = script.Next();
+    screen::headless::PushResize(cols, rows);
+}
+
+std::uint16_t WordOf(ByteReader& script) {
+    const auto high = script.Next();
+    return static_cast<std::uint16_t>(high << 8 | script.Next());
+}
+
+// Queues one key of a group; true when it ends a prompt.
+bool PushGroupKey(ByteReader& script, bool queue) {
+    const auto kind = static_cast<GroupKey>(script.Next() % KeyCount);
+    switch (kind) {
+    case KeyTyped: {
+        const std::size_t n = script.Next() % TypedLimit + 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char32_t c = screen::Cp437Char(script.Next());
+            if (queue)
+                PushChar(c);
+        }
+        return false;
+    }
+    case KeyPaste: {
+        const std::string_view bytes = script.Take(script.Next() % PasteLimit + 1);
+        std::array<char32_t, PasteLimit> chars{};
+        const std::size_t n = table::DecodeUtf8(bytes, chars);
+        for (std::size_t i = 0; i < n && queue; ++i)
+            if (chars[i] >= 0x20 && !(chars[i] >= 0x7F && chars[i] < 0xA0))
+                PushChar(chars[i]);
+        return false;
+    }
+    case KeyEnter:
+        if (queue)
+            PushWord(KeyEnterWord);
+        return true;
+    case KeyEsc:
+        if (queue)
+            PushWord(KeyEscWord);
+        return true;
+    case KeyBackspace:
+        if (queue)
+            PushWord(KeyBackspaceWord);
+        return false;
+    case KeyCtrlU:
+        if (queue)
+            PushWord(KeyCtrlUWord);
+        return false;
+    case KeyDelete:
+        if (queue)
+            PushWord(KeyDeleteWord);
+        return false;
+    case KeyMove: {
+        const std::uint8_t scan = Commands[script.Next() % Commands.size()].Scan;
+        if (queue)
+            PushWord(static_cast<std::uint16_t>(scan << 8));
+        return false;
+    }
+    case KeyResize:
+        if (queue) {
+            PushResize(script);
+        } else {
+            script.Next();
+            script.Next();
+        }
+        return false;
+    case KeyWord:
+    case KeyCount:
+        break;
+    }
+    const std::uint16_t word = WordOf(script);
+    if (queue)
+        PushWord(word);
+    const char c = static_cast<char>(word & 0xFF);
+    return c == CharEnter || c == CharEsc;
+}
+
+// Queues the keys of one step of the script: its key and its group.
+void PushStep(ByteReader& script) {
+    const std::uint8_t byte = script.Next();
+    const auto step = static_cast<Step>((byte & ~LowerCase) % StepCount);
+    if (step < Commands.size()) {
+        PushWord(static_cast<std::uint16_t>(Commands[step].Scan << 8));
+        return;
+    }
+    if (step == StepResize) {
+        PushResize(script);
+        return;
+    }
+    if (step == StepKey) {
+        PushWord(WordOf(script));
+        return;
+    }
+    char letter = StepLetters[step - StepStructure];
+    if ((byte & LowerCase) != 0 && letter >= 'A' && letter <= 'Z')
+        letter = static_cast<char>(letter - 'A' + 'a');
+    PushChar(static_cast<char32_t>(letter));
+    if (step == StepFindAgain)
+        return;
+    // The structure list reads no keys while something runs, so its group
+    // is queued whole; a prompt's ends with the key that ends the prompt.
+    const bool prompt = step != StepStructure;
+    const std::size_t keys = script.Next() % (GroupLimit + 1);
+    bool queue = true;
+    for (std::size_t i = 0; i < keys; ++i)
+        if (PushGroupKey(script, queue) && prompt)
+            queue = false;
+}
+
+void RedrawRecords() {
+    screen::PutGlyphs(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
+    browser::DrawRecords(State);
+}
+
+// The browse page's dispatch of one key.
+void RunKey(std::uint16_t key) {
+    const char c = static_cast<char>(key & 0xFF);
+    if (c == 0) {
+        const auto scan = static_cast<std::uint8_t>(key >> 8);
+        if (key == screen::ResizeKey)
+            browser::RelayoutPage(State);
+        for (const Movement& m : Commands)
+            if (m.Scan == scan)
+                m.Run(State);
+        return;
+    }
+    switch (Capital(c)) {
+    case 'S':
+        browser::StructureView(State, true);
+        RedrawRecords();
+        State.Key = 0;
+        break;
+    case 'G':
+        browser::GoToRecord(State);
+        break;
+    case '/':
+        browser::FindText(State, false);
+        break;
+    case '?':
+        browser::FindText(State, true);
+        break;
+    case 'N':
+        browser::FindAgain(State);
+        break;
+    default:
+        break;
+    }
+}
+
+// The browse loop over the script; the exit key that ended it, or 0.
+std::uint16_t RunScript(std::string_view bytes) {
+    ByteReader script{bytes};
+    while (!script.AtEnd()) {
+        screen::headless::ClearKeys();
+        PushStep(script);
+        // A resize that changes nothing gives no key, and no key is no step.
+        const std::uint16_t key = screen::PollKeyCode(0);
+        if (key == 0)
+            continue;
+        State.Key = key;
+        browser::ClearFindMarks();
+        RunKey(key);
+        if (IsExitKey(key)) {
+            screen::headless::ClearKeys();
+            return key;
+        }
+    }
+    screen::headless::ClearKeys();
+    return 0;
+}
+
+void PushStructureKeys(std::uint8_t variant) {
+    for (std::size_t i = variant % StructureKeys.size(); i < StructureKeys.size(); ++i)
+        screen::headless::PushKeys({StructureKeys[i]});
+    screen::headless::PushKeys({EndKeys[variant % EndKeys.size()]});
 }
 
 void RunStructureList(bool clearAtEnd, std::uint8_t variant) {
     screen::headless::ClearKeys();
-    for (std::size_t i = variant % StructureKeys.size(); i < StructureKeys.size(); ++i)
-        screen::headless::PushKeys({StructureKeys[i]});
-    screen::headless::PushKeys({EndKeys[variant % EndKeys.size()]});
+    PushStructureKeys(variant);
+    browser::ClearFindMarks();
     browser::StructureView(State, clearAtEnd);
 }
 
-// The browsing part of BrowseMain, key by key, after the table is open.
-void Browse() {
+void RunCommand(std::uint8_t index) {
+    browser::ClearFindMarks();
+    Commands[index].Run(State);
+}
+
+// The design's first seven attributes and the ones after its eight.
+void UseMonoAttrs() {
+    std::copy_n(browser::MonoAttrs.begin(), 7, browser::ScreenAttrs.begin());
+    std::copy(browser::MonoAttrs.begin() + browser::DeletedAttr, browser::MonoAttrs.end(),
+              browser::ScreenAttrs.begin() + browser::DeletedAttr);
+}
+
+// The shut-down of BrowseMain for the key that ended the run.
+void ShutDown(std::uint16_t key, std::uint8_t savedRow, std::uint8_t savedCols,
+              std::uint8_t savedRows) {
+    runtime::CloseFile(table::TableFile);
+    (void)runtime::IOResult();
+    char k = Capital(static_cast<char>(key & 0xFF));
+    if (k == 'X' && !browser::ScreenSaved)
+        k = CharEsc;
+    const auto cols = static_cast<std::uint8_t>(screen::ScreenCols);
+    const auto rows = static_cast<std::uint8_t>(screen::ScreenRows);
+    screen::SetViewport(1, 1, cols, rows);
+    if (k == CharEsc) {
+        screen::MoveCursor(1, static_cast<std::uint8_t>(rows - 2));
+        screen::PutText(errors::BlankLine, static_cast<std::uint8_t>(rows - 1), 1,
+                        errors::SavedAttr);
+        screen::PutText(errors::BlankLine, rows, 1, errors::SavedAttr);
+        screen::SetEnding(screen::Ending::Keep);
+    } else if (k == 'Q') {
+        screen::CurrentAttr = errors::SavedAttr;
+        screen::ClearViewport();
+        screen::SetEnding(screen::Ending::Clear);
+    } else {
+        screen::RestoreRegion(1, 1, savedCols, savedRows, true, StartScreen);
+        screen::MoveCursor(1, savedRow);
+        screen::SetEnding(screen::Ending::Restore);
+    }
+    screen::ShowNormalCursor();
+}
+
+// BrowseMain from the table's header on, key by key, after the table is
+// open.
+void Browse(const Setup& setup, const table::CodePageName& encoding) {
     table::ReadTableHeader();
     table::ComputeFieldOffsets();
+    table::ChooseCodePage(encoding.View());
     std::array<char, 16> count{};
     std::snprintf(count.data(), count.size(), "%d",
                   static_cast<int>(table::TableHeader.RecordCount));
     State.CountText.Assign(count.data());
     browser::TableName.Assign("FUZZ.DBF");
-
-    errors::ScreenInitialised = true;
-    screen::HideCursor();
     // The header's reserved bytes are never read by the program; they pick
     // the attribute set and a second walk through the commands.
     const auto& reserved = table::TableHeader.Bytes;
     if (reserved[12] & 1)
-        std::copy_n(browser::MonoAttrs.begin(), 7, browser::ScreenAttrs.begin());
+        UseMonoAttrs();
+
+    screen::headless::SetTerminalSize(setup.Cols, setup.Rows);
+    screen::FitTerminal((setup.Flags & FlagFit) != 0);
+    if (!screen::TakeOver())
+        std::abort();
+    errors::ScreenInitialised = true;
+    screen::HideCursor();
+    const auto savedRow = static_cast<std::uint8_t>(std::max(1, screen::CursorRow() - 1));
+    runtime::BoundedString<255> cell;
+    screen::GetAttrs(1, savedRow, screen::CursorColumn(), cell);
+    if (!cell.Empty())
+        errors::SavedAttr = static_cast<std::uint8_t>(cell[0]);
+    const auto savedCols = static_cast<std::uint8_t>(screen::ScreenCols);
+    const auto savedRows = static_cast<std::uint8_t>(screen::ScreenRows);
+    browser::ScreenSaved = screen::SaveRegion(1, 1, savedCols, savedRows, true, StartScreen);
+    if (browser::ScreenSaved)
+        StartScreenBytes = std::size_t{savedCols} * savedRows * 2;
     screen::CurrentAttr = browser::ScreenAttrs[0];
     screen::ClearViewport();
+    browser::FitRecordArea();
     browser::SetPage(State, 1, 1);
     screen::PutGlyphs(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
     browser::ShowRecordPosition(State, State.FirstRecord);
+    browser::ShowKeyHelp();
 
+    std::uint16_t endKey = EndKeys[(setup.Flags >> EndingShift) % EndKeys.size()];
     if (table::TableHeader.RecordCount == 0) {
-        RunStructureList(false, reserved[13]);
+        // The structure list alone reads every key of the script.
+        screen::headless::ClearKeys();
+        for (ByteReader script{setup.Script}; !script.AtEnd();)
+            PushStep(script);
+        PushStructureKeys(reserved[13]);
+        browser::StructureView(State, false);
+        ShutDown(State.Key, savedRow, savedCols, savedRows);
         return;
     }
-    screen::PutGlyphs(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
-    browser::DrawRecords(State);
+    RedrawRecords();
+    if (std::uint16_t key = RunScript(setup.Script); key != 0)
+        endKey = key;
     for (std::uint8_t c : Sweep)
-        Commands[c](State);
+        RunCommand(c);
     for (std::size_t i = 14; i < reserved.size(); ++i) {
         std::uint8_t pick = reserved[i] % 16;
         if (pick < Commands.size()) {
-            Commands[pick](State);
+            RunCommand(pick);
         } else {
             RunStructureList(true, reserved[i] >> 4);
-            screen::PutGlyphs(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
-            browser::DrawRecords(State);
+            RedrawRecords();
         }
     }
     RunStructureList(true, 0);
+    ShutDown(endKey, savedRow, savedCols, savedRows);
 }
 
-} // namespace
-
-SessionEnd RunTableBytes(const std::uint8_t* data, std::size_t size) {
-    if (!WriteTable(data, size))
+SessionReport RunSession(const Setup& setup) {
+    if (!WriteFile(TablePath(), setup.Table))
+        std::abort();
+    const bool cpg = (setup.Flags & FlagCpg) != 0;
+    unlink(CpgPath().c_str());
+    if (cpg && !WriteFile(CpgPath(), setup.Cpg))
         std::abort();
     StartProgram();
-    SessionEnd end = SessionEnd::Browsed;
+    SessionReport report;
     if (setjmp(EndOfProgram) == 0) {
+        const table::CodePageName encoding = EncodingOf(setup);
         runtime::OpenFile(table::TableFile, TablePath(), ".DBF");
         runtime::CheckIO();
         errors::ReportError(runtime::ErrorCode);
-        Browse();
+        Browse(setup, encoding);
     } else {
-        end = EndCode == 0 ? SessionEnd::Browsed : SessionEnd::Reported;
+        report.End = EndCode == 0 ? SessionEnd::Browsed : SessionEnd::Reported;
     }
     if (table::TableFile.Handle >= 0)
         runtime::CloseFile(table::TableFile);
     (void)runtime::IOResult();
+    // An error after the take-over leaves the start screen's copy.
+    if (StartScreen != nullptr)
+        runtime::FreeMem(StartScreen, StartScreenBytes);
+    StartScreen = nullptr;
     screen::headless::ClearKeys();
+    report.CodePageLabel = std::string(table::CodePageLabel().View());
+    report.Cols = screen::ScreenCols;
+    report.Rows = screen::ScreenRows;
     unlink(TablePath().c_str());
-    return end;
+    if (cpg)
+        unlink(CpgPath().c_str());
+    return report;
+}
+
+} // namespace
+
+SessionReport RunInput(const std::uint8_t* data, std::size_t size) {
+    return RunSession(SetupOf(data, size));
+}
+
+SessionEnd RunTableBytes(const std::uint8_t* data, std::size_t size) {
+    Setup setup;
+    setup.Table = {reinterpret_cast<const char*>(data), size};
+    return RunSession(setup).End;
 }
 
 } // namespace fuzzsession

@@ -1,11 +1,16 @@
 #pragma once
-// One fuzzing session: arbitrary bytes taken as a table file and driven
-// through the reader, the page, every movement command and the structure
-// list against the headless screen. Shared by the libFuzzer target and by
-// the regression replay of the reliability tests.
+// One fuzzing session: arbitrary bytes taken as the session's choices (a
+// .cpg beside the table, an --encoding, --fit and the screen's size, a key
+// script) and a table file, driven through the reader, the code page, the
+// page, every movement command, find and go to and the structure list
+// against the headless screen. Shared by the libFuzzer target, the seed
+// corpus and the regression replay of the reliability tests. The layout of
+// an input is described at the top of session.cpp.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace fuzzsession {
 
@@ -15,10 +20,120 @@ enum class SessionEnd : std::uint8_t {
     Reported, // the program reported an error and ended with exit code 1
 };
 
-// Runs one session over Size bytes at Data. Every global of the program is
-// reset first. An end of the program other than the two above (another exit
-// code, a fault caught by the run time) aborts the process, so that the
-// fuzzer and the tests see it as a crash.
+// What a session reached, for the checks of the seed corpus.
+struct SessionReport {
+    SessionEnd End = SessionEnd::Browsed;
+    // The structure list's label of the code page in use at the end.
+    std::string CodePageLabel;
+    // The grid's size at the end.
+    int Cols = 0;
+    int Rows = 0;
+};
+
+// Runs one session over an input of Size bytes at Data: the choices, then
+// the table. Every global of the program is reset first. An end of the
+// program other than the two above (another exit code, a fault caught by
+// the run time) aborts the process, so that the fuzzer and the tests see it
+// as a crash.
+SessionReport RunInput(const std::uint8_t* data, std::size_t size);
+
+// The same over a table file alone, with none of the choices: no .cpg, the
+// automatic code page, 80 x 25, no key script.
 SessionEnd RunTableBytes(const std::uint8_t* data, std::size_t size);
+
+// --- Building inputs (the seed corpus)
+
+// The first byte of an input.
+inline constexpr std::uint8_t FlagCpg = 0x01;  // a .cpg is written beside the table
+inline constexpr std::uint8_t FlagFit = 0x02;  // --fit, at the terminal's size of the input
+inline constexpr std::uint8_t EndingShift = 2; // bits 2-3: the ending key when no key ends
+
+// The --encoding choices, the input's second byte modulo their count.
+enum class Encoding : std::uint8_t {
+    None, // no --encoding
+    Auto, // "auto"
+    Utf8,
+    Cp1252,
+    Cp866,
+    Cp932,
+    Cp437,
+    Iso8859_5,
+    Koi8R,
+    Raw, // the input's own name
+    Count,
+};
+
+// A step of the key script, its byte modulo StepCount (the top bit asks
+// for a letter in lower case). The fourteen movement keys come first, in
+// the order of the browse page's dispatch.
+enum Step : std::uint8_t {
+    StepHome,
+    StepEnd,
+    StepCtrlHome,
+    StepCtrlEnd,
+    StepPgUp,
+    StepPgDn,
+    StepCtrlPgUp,
+    StepCtrlPgDn,
+    StepUp,
+    StepDown,
+    StepRight,
+    StepLeft,
+    StepCtrlRight,
+    StepCtrlLeft,
+    StepStructure, // "S", then a group of keys
+    StepGoTo,      // "G", then a group
+    StepFind,      // "/", then a group
+    StepFindBack,  // "?", then a group
+    StepFindAgain, // "N"
+    StepResize,    // cols, rows
+    StepKey,       // a key word: high byte, low byte
+    StepCount,
+};
+inline constexpr std::uint8_t LowerCase = 0x80;
+
+// A key of the group that follows "S", "G", "/" and "?": a length byte
+// (modulo GroupLimit + 1) and that many of these, each its byte modulo
+// KeyCount.
+enum GroupKey : std::uint8_t {
+    KeyTyped,     // length byte (modulo 16, plus 1), then code page 437 bytes typed
+    KeyPaste,     // length byte (modulo 32, plus 1), then UTF-8 bytes pasted
+    KeyEnter,     //
+    KeyEsc,       //
+    KeyBackspace, //
+    KeyCtrlU,     //
+    KeyDelete,    // the byte 0x7F
+    KeyMove,      // a byte: one of the fourteen movement keys
+    KeyResize,    // cols, rows
+    KeyWord,      // high byte, low byte
+    KeyCount,
+};
+inline constexpr std::uint8_t GroupLimit = 16;
+
+// The input's own header, before the table bytes.
+inline constexpr std::size_t HeaderSize = 7;
+
+struct Choices {
+    std::uint8_t Flags = 0;
+    Encoding Code = Encoding::None;
+    std::string Cpg;     // the .cpg's bytes (at most 96 are kept)
+    std::string RawName; // the Raw choice's name (at most 40)
+    std::string Script;  // the key script (at most 255)
+    std::uint8_t Cols = 80;
+    std::uint8_t Rows = 25;
+};
+
+// The input of Choices and a table file.
+inline std::string InputOf(const Choices& c, std::string_view table) {
+    std::string s;
+    s.push_back(static_cast<char>(c.Flags));
+    s.push_back(static_cast<char>(c.Code));
+    s.push_back(static_cast<char>(c.Cpg.size()));
+    s.push_back(static_cast<char>(c.RawName.size()));
+    s.push_back(static_cast<char>(c.Script.size()));
+    s.push_back(static_cast<char>(c.Cols));
+    s.push_back(static_cast<char>(c.Rows));
+    return s + c.Cpg + c.RawName + c.Script + std::string(table);
+}
 
 } // namespace fuzzsession

@@ -31,8 +31,9 @@ extern std::array<Cell, CellCount> Grid;
 extern bool FitsTerminal;
 // Sets the grid's size (clamped to 80 x 25 .. 255 x 255), keeping the
 // cells of the old grid that the new one still has at their row and
-// column; new cells are blank in 0x07. The window becomes the whole screen
-// and the cursor is kept on it.
+// column; new cells are blank in 0x07. When the size changes, the window
+// becomes the whole screen and the cursor is kept on it; the same size
+// changes nothing.
 void ResizeGrid(int cols, int rows);
 // The size FitTerminal asks for on a terminal of Cols x Rows.
 void FittedSize(int cols, int rows, int& fittedCols, int& fittedRows);

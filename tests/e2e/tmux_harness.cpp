@@ -157,6 +157,9 @@ std::string TablPath() {
 std::string KitDemoPath() {
     return KITDEMO_BIN;
 }
+std::string DbfWritePath() {
+    return DBFWRITE_BIN;
+}
 std::string SamplesDir() {
     return TABL_SAMPLES;
 }
@@ -193,13 +196,19 @@ std::string Tmux::Command(const std::vector<std::string>& args, int* status) {
 }
 
 void Tmux::Start(const std::string& cmdline, const std::string& term) {
+    StartSized(cmdline, 80, 25, term);
+}
+
+void Tmux::StartSized(const std::string& cmdline, int cols, int rows, const std::string& term) {
     // A plain shell that leaves the terminal modes as the program left them,
     // so that stty shows what the program gave back.
     std::string shell =
         "env -i PATH=/usr/bin:/bin HOME=/tmp LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term +
         " PS1='$ ' /bin/sh";
     int status = 0;
-    std::string out = Command({"new-session", "-d", "-x", "80", "-y", "25", shell}, &status);
+    std::string out = Command(
+        {"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), shell},
+        &status);
     if (status != 0)
         throw std::runtime_error("tmux new-session failed: " + out);
     started_ = true;
@@ -209,6 +218,15 @@ void Tmux::Start(const std::string& cmdline, const std::string& term) {
     WaitFor("$");
     Type(cmdline + "; echo \"EXIT:$?\"");
     Keys({"Enter"});
+}
+
+void Tmux::Resize(int cols, int rows) {
+    int status = 0;
+    std::string out = Command(
+        {"resize-window", "-t", "0", "-x", std::to_string(cols), "-y", std::to_string(rows)},
+        &status);
+    if (status != 0)
+        throw std::runtime_error("tmux resize-window failed: " + out);
 }
 
 void Tmux::Keys(std::initializer_list<std::string> keys) {
@@ -259,6 +277,17 @@ bool Tmux::WaitFor(const std::string& text, int timeoutMs) {
     return false;
 }
 
+bool Tmux::WaitForRows(const std::function<bool(const std::vector<std::string>&)>& done,
+                       int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done(Rows()))
+            return true;
+        Pause();
+    }
+    return false;
+}
+
 Rendition Tmux::Colours(int row, int col) {
     auto lines = SplitLines(Command({"capture-pane", "-p", "-e", "-N", "-t", "0"}));
     if (row < 1 || row > static_cast<int>(lines.size()))
@@ -270,6 +299,15 @@ Rendition Tmux::Colours(int row, int col) {
     if (col < 1 || col > static_cast<int>(cells.size()))
         return {};
     return cells[static_cast<std::size_t>(col - 1)];
+}
+
+std::vector<std::vector<Rendition>> Tmux::AllColours() {
+    std::vector<std::vector<Rendition>> rows;
+    Rendition current;
+    for (const std::string& line :
+         SplitLines(Command({"capture-pane", "-p", "-e", "-N", "-t", "0"})))
+        rows.push_back(ParseLine(line, current));
+    return rows;
 }
 
 int Tmux::WaitExit(int timeoutMs) {

@@ -1,11 +1,13 @@
 #pragma once
-// The end-to-end harness: runs a program in a private tmux server (80 x 25,
-// TERM chosen per test), sends it keys, waits until the screen settles and
-// reads back the text, the colours, the normal screen and the exit code.
+// The end-to-end harness: runs a program in a private tmux server (80 x 25
+// or another size, TERM chosen per test), sends it keys, resizes it, waits
+// until the screen settles and reads back the text, the colours, the normal
+// screen and the exit code.
 // The server is always killed, also when a test fails.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@ namespace e2e {
 // Paths given by the build.
 std::string TablPath();
 std::string KitDemoPath();
+// The table writer's command (tools/dbfwrite), for tables too big to build
+// in memory.
+std::string DbfWritePath();
 std::string SamplesDir();
 // The real tables other programs wrote (tests/fixtures/real).
 std::string RealFixturesDir();
@@ -43,6 +48,12 @@ class Tmux {
     // Starts a shell in a new 80 x 25 window under TERM and types the
     // command line into it, followed by an echo of its exit code.
     void Start(const std::string& cmdline, const std::string& term = "tmux-256color");
+    // The same in a window of Cols x Rows.
+    void StartSized(const std::string& cmdline, int cols, int rows,
+                    const std::string& term = "tmux-256color");
+    // Gives the window a new size, as a user resizing the terminal does: the
+    // program gets SIGWINCH.
+    void Resize(int cols, int rows);
     // Sends tmux key names ("Up", "C-Home", "M-q", "Escape", "F1", "q").
     void Keys(std::initializer_list<std::string> keys);
     // Types text literally.
@@ -51,6 +62,10 @@ class Tmux {
     std::string Settle();
     // Polls until Text is on the screen; false after the timeout.
     bool WaitFor(const std::string& text, int timeoutMs = 10000);
+    // Polls until Done holds for the visible screen's rows; false after the
+    // timeout.
+    bool WaitForRows(const std::function<bool(const std::vector<std::string>&)>& done,
+                     int timeoutMs = 10000);
     // The visible screen as text, rows joined with '\n' (trailing blanks kept).
     std::string Screen();
     std::vector<std::string> Rows();
@@ -58,6 +73,9 @@ class Tmux {
     std::string AlternateScreen();
     // The rendition of the cell at Row, Col (1-based) of the visible screen.
     Rendition Colours(int row, int col);
+    // The renditions of every cell of the visible screen, a row at a time,
+    // from one capture.
+    std::vector<std::vector<Rendition>> AllColours();
     // Waits for the program's end; its exit code, or -1 after the timeout.
     int WaitExit(int timeoutMs = 15000);
     // The normal screen after the program has ended.

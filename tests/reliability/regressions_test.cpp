@@ -1,8 +1,10 @@
 // Every input the fuzzer ever crashed on, kept in fuzz/regressions/, run
 // again through the fuzzer's own session, so that a fault once found stays
-// found. The seed corpus goes the same way, as a check of the session.
+// found. The seed corpus goes the same way, each seed checked for what it
+// is there to reach, as a check of the session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <dirent.h>
 #include <set>
@@ -12,11 +14,15 @@
 #include "tests/reliability/child.h"
 #include "tests/reliability/malformed_cases.h"
 
+// The seeds as make_corpus writes them, without its main.
+#define TABL_CORPUS_NO_MAIN
+#include "fuzz/make_corpus.cpp"
+
 namespace reliability {
 namespace {
 
-void RunSession(const std::string& bytes) {
-    fuzzsession::RunTableBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+fuzzsession::SessionReport RunSession(const std::string& bytes) {
+    return fuzzsession::RunInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 TEST(FuzzRegressions, EveryKeptInputRunsToAnEnd) {
@@ -44,6 +50,44 @@ TEST(FuzzRegressions, SessionEndsLikeTheProgram) {
         auto expected = c.Expected == Outcome::Page ? fuzzsession::SessionEnd::Browsed
                                                     : fuzzsession::SessionEnd::Reported;
         EXPECT_EQ(end, expected) << c.Name;
+    }
+}
+
+// Every seed ends as it should, with the code page and the screen's size
+// it was made to reach.
+TEST(FuzzRegressions, EverySeedReachesWhatItIsFor) {
+    int index = 0;
+    for (const fuzzcorpus::Seed& seed : fuzzcorpus::Seeds()) {
+        SCOPED_TRACE(fuzzcorpus::FileName(++index, seed.Name));
+        const fuzzsession::SessionReport report = RunSession(seed.Bytes);
+        EXPECT_EQ(report.End, seed.End);
+        if (seed.Label) {
+            EXPECT_EQ(report.CodePageLabel, *seed.Label);
+        }
+        if (seed.Cols != 0) {
+            EXPECT_EQ(report.Cols, seed.Cols);
+            EXPECT_EQ(report.Rows, seed.Rows);
+        }
+    }
+}
+
+// A session leaves nothing of its choices for the next (a .cpg, a code
+// page, --fit, a size): a table whose code page comes from the look at its
+// data ends the same way after any other seed.
+TEST(FuzzRegressions, SessionsDoNotCarryOver) {
+    const std::vector<fuzzcorpus::Seed> seeds = fuzzcorpus::Seeds();
+    auto probe = std::find_if(seeds.begin(), seeds.end(),
+                              [](const fuzzcorpus::Seed& s) { return s.Name == "data-utf8"; });
+    ASSERT_NE(probe, seeds.end());
+    const fuzzsession::SessionReport alone = RunSession(probe->Bytes);
+    for (const fuzzcorpus::Seed& seed : seeds) {
+        SCOPED_TRACE(seed.Name);
+        RunSession(seed.Bytes);
+        const fuzzsession::SessionReport again = RunSession(probe->Bytes);
+        EXPECT_EQ(again.End, alone.End);
+        EXPECT_EQ(again.CodePageLabel, alone.CodePageLabel);
+        EXPECT_EQ(again.Cols, alone.Cols);
+        EXPECT_EQ(again.Rows, alone.Rows);
     }
 }
 
