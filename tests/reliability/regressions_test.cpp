@@ -14,9 +14,7 @@
 #include "tests/reliability/child.h"
 #include "tests/reliability/malformed_cases.h"
 
-// The seeds as make_corpus writes them, without its main.
-#define TABL_CORPUS_NO_MAIN
-#include "fuzz/make_corpus.cpp"
+#include "fuzz/corpus.h"
 
 namespace reliability {
 namespace {

@@ -1,0 +1,34 @@
+#pragma once
+// The fuzzer's seed corpus: well-formed tables of every field type and
+// width class, each damaged kind of the reliability suite, tables in their
+// own code pages, key scripts through every prompt and sessions at other
+// screen sizes, each with how its session must end. make_corpus writes
+// them; the reliability tests replay them.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/session.h"
+
+namespace fuzzcorpus {
+
+struct Seed {
+    std::string Name;
+    std::string Bytes; // the whole input
+    fuzzsession::SessionEnd End = fuzzsession::SessionEnd::Browsed;
+    // The code page label the session ends with, when the seed is about it.
+    std::optional<std::string> Label;
+    // The grid's size the session ends with, when the seed is about it.
+    int Cols = 0;
+    int Rows = 0;
+};
+
+// Every seed, in a fixed order.
+std::vector<Seed> Seeds();
+
+// A file name for the seed at Index: letters and digits of Name kept, the
+// rest '-'.
+std::string FileName(int index, const std::string& name);
+
+} // namespace fuzzcorpus
