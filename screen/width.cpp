@@ -3,7 +3,9 @@
 // whatever locale the program runs in) and its UTF-8 bytes.
 #include "screen/screen.h"
 
+#include <array>
 #include <clocale>
+#include <cstdint>
 #include <cwchar>
 #include <locale.h>
 
@@ -50,17 +52,35 @@ int Utf8Of(char32_t c, char* out) {
     return 4;
 }
 
-int CharWidth(char32_t c) {
-    if (c >= 0x20 && c < 0x7F)
-        return 1;
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF)
-        return -1;
+namespace {
+
+int WidthInLocale(char32_t c) {
     locale_t l = WidthLocale();
     locale_t previous = l != static_cast<locale_t>(nullptr) ? uselocale(l) : nullptr;
     int w = wcwidth(static_cast<wchar_t>(c));
     if (previous != nullptr)
         uselocale(previous);
     return w > 2 ? 2 : w;
+}
+
+// The widths of the Basic Multilingual Plane as the locale gave them, kept
+// as they are asked for (2 + the width; 0: not asked yet): a page of text
+// asks for the same few characters again and again.
+std::array<std::uint8_t, 0x10000> KnownWidths{};
+
+} // namespace
+
+int CharWidth(char32_t c) {
+    if (c >= 0x20 && c < 0x7F)
+        return 1;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF)
+        return -1;
+    if (c >= KnownWidths.size())
+        return WidthInLocale(c);
+    std::uint8_t& known = KnownWidths[c];
+    if (known == 0)
+        known = static_cast<std::uint8_t>(WidthInLocale(c) + 2);
+    return known - 2;
 }
 
 } // namespace screen

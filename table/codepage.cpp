@@ -49,9 +49,6 @@ iconv_t Decoder = NoDescriptor;
 // Whether bytes 0x20 to 0x7E stand for themselves in the code page in use:
 // the fast path of DecodeText for a field of plain ASCII.
 bool AsciiIsAscii = true;
-// DecodeUtf8's decoder, opened on first use and kept.
-iconv_t FileNameDecoder = NoDescriptor;
-bool FileNameDecoderTried = false;
 
 bool IsControl(char32_t c) {
     return c < 0x20 || c == 0x7F;
@@ -724,12 +721,50 @@ void ChooseCodePage(std::string_view given) {
     CodePage.LanguageDriver = ldid;
 }
 
+namespace {
+
+// UTF-8 by the validator that judges the data, character by character: a
+// byte in no well-formed sequence is U+FFFD, and a sequence cut by the end
+// of Bytes one U+FFFD (CutPerByte: one a byte, as a file name shows it).
+// iconv does the same work at several times the cost a field, which would
+// make a page of UTF-8 much dearer than one of code page 437.
+std::size_t DecodeUtf8Bytes(std::string_view bytes, std::span<char32_t> out, bool cutPerByte) {
+    auto b = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < b.size() && n < out.size();) {
+        std::size_t length = 1;
+        if (b[i] < 0x80) {
+            out[n++] = IsControl(b[i]) ? screen::Cp437Char(b[i]) : b[i];
+            ++i;
+            continue;
+        }
+        const Sequence sequence = ScanSequence(b, i, length);
+        if (sequence == Sequence::WellFormed) {
+            char32_t c = b[i] & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                c = (c << 6) | (b[i + k] & 0x3F);
+            out[n++] = c;
+            i += length;
+        } else if (sequence == Sequence::Cut && !cutPerByte) {
+            out[n++] = Replacement;
+            break;
+        } else {
+            out[n++] = Replacement;
+            ++i;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
 std::size_t DecodeText(std::string_view bytes, std::span<char32_t> out) {
     switch (CodePage.Kind) {
     case CodePageKind::Cp437:
     case CodePageKind::SingleByte:
         return DecodeByTable(bytes, out);
     case CodePageKind::Utf8:
+        return DecodeUtf8Bytes(bytes, out, false);
     case CodePageKind::DoubleByte:
         break;
     }
@@ -741,34 +776,7 @@ std::size_t DecodeText(std::string_view bytes, std::span<char32_t> out) {
 }
 
 std::size_t DecodeUtf8(std::string_view bytes, std::span<char32_t> out) {
-    if (PlainAscii(bytes))
-        return CopyAscii(bytes, out);
-    if (!FileNameDecoderTried) {
-        FileNameDecoderTried = true;
-        FileNameDecoder = OpenDecoder("UTF-8");
-    }
-    if (FileNameDecoder != NoDescriptor)
-        return DecodeThrough(FileNameDecoder, bytes, out, true);
-    // No iconv for UTF-8 (it is built into glibc; this is for safety): the
-    // validator, character by character.
-    auto b = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < b.size() && n < out.size();) {
-        std::size_t length = 1;
-        if (b[i] < 0x80) {
-            out[n++] = IsControl(b[i]) ? screen::Cp437Char(b[i]) : b[i];
-        } else if (ScanSequence(b, i, length) == Sequence::WellFormed) {
-            char32_t c = b[i] & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k)
-                c = (c << 6) | (b[i + k] & 0x3F);
-            out[n++] = c;
-        } else {
-            out[n++] = Replacement;
-            length = 1;
-        }
-        i += length;
-    }
-    return n;
+    return DecodeUtf8Bytes(bytes, out, true);
 }
 
 runtime::BoundedString<40> CodePageLabel() {

@@ -90,19 +90,25 @@ std::size_t EncodeChar(std::string_view seq, iconv_t encoder, std::array<std::ui
     case CodePageKind::Cp437:
     case CodePageKind::SingleByte:
         return ByteOfChar(CodePointOf(seq), true, out[0]) ? 1 : 0;
-    case CodePageKind::Utf8:
-        std::copy_n(seq.data(), seq.size(), out.data());
-        return seq.size();
+    case CodePageKind::Utf8: {
+        // A sequence is at most 4 bytes.
+        const std::size_t length = std::min(seq.size(), out.size());
+        for (std::size_t k = 0; k < length; ++k)
+            out[k] = static_cast<std::uint8_t>(seq[k]);
+        return length;
+    }
     case CodePageKind::DoubleByte:
         break;
     }
     if (encoder == NoDescriptor)
         return 0;
     std::array<char, 4> in{};
-    std::copy_n(seq.data(), seq.size(), in.data());
+    const std::size_t length = std::min(seq.size(), in.size());
+    for (std::size_t k = 0; k < length; ++k)
+        in[k] = seq[k];
     std::array<char, 8> converted{};
     char* from = in.data();
-    std::size_t fromLeft = seq.size();
+    std::size_t fromLeft = length;
     char* to = converted.data();
     std::size_t toLeft = converted.size();
     ::iconv(encoder, nullptr, nullptr, nullptr, nullptr);
@@ -113,7 +119,8 @@ std::size_t EncodeChar(std::string_view seq, iconv_t encoder, std::array<std::ui
     std::size_t n = converted.size() - toLeft;
     if (n == 0 || n > out.size())
         return 0;
-    std::copy_n(converted.data(), n, out.data());
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = static_cast<std::uint8_t>(converted[k]);
     return n;
 }
 
