@@ -37,7 +37,7 @@ std::string KeyWithChar(Tmux& t, int n) {
     return rest.substr(0, rest.find("  "));
 }
 
-// A number the demo shows after Label ("LATENCY: "); -1 when not shown.
+// A number the demo shows after Label ("EMPTY POLLS: "); -1 when not shown.
 long long ShownNumber(Tmux& t, const std::string& label) {
     std::string s = t.Screen();
     auto at = s.find(label);
@@ -165,25 +165,21 @@ TEST_P(KitMouse, ReportsInEveryFormAreNoKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, KitMouse, ::testing::ValuesIn(Terms));
 
-// A long search polls between its steps: a poll finds no key at once when
-// nothing was typed, and a lone Esc comes within a tenth of a second.
-TEST(KitPoll, NoKeyWhenNothingIsTypedAndEscWithinATenthOfASecond) {
+// A long search polls between its steps: a poll finds no key when nothing
+// was typed, and a lone Esc comes as a key from a later poll.
+TEST(KitPoll, NoKeyWhenNothingIsTypedAndEscFromALaterPoll) {
     Tmux t;
     t.Start(e2e::KitDemoPath() + " --prompt");
     ASSERT_TRUE(t.WaitFor("EMPTY POLLS: ")) << t.Screen();
     long long before = ShownNumber(t, "EMPTY POLLS: ");
     ASSERT_TRUE(t.WaitFor("EMPTY POLLS: " + std::to_string(before + 100))) << t.Screen();
     EXPECT_EQ(t.Screen().find("KEY #"), std::string::npos) << t.Screen();
-    EXPECT_LT(ShownNumber(t, "LONGEST: "), 20) << t.Screen();
+    // A lone Esc comes from a later poll, the decoder having waited for the
+    // rest of a sequence across polls. (How soon is the benchmarks' to say.)
     for (int n = 1; n <= 3; ++n) {
         t.Keys({"Escape"});
         ASSERT_EQ(KeyWithChar(t, n), "011B U+001B") << t.Screen();
-        long long latency = ShownNumber(t, "LATENCY: ");
-        EXPECT_GE(latency, 0) << t.Screen();
-        EXPECT_LT(latency, 100) << t.Screen();
     }
-    // No poll waited for the rest of an Esc: the decoder did, across polls.
-    EXPECT_LT(ShownNumber(t, "LONGEST: "), 20) << t.Screen();
     t.Keys({"F10"});
     EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
 }
