@@ -193,7 +193,7 @@ bool RowStartsWith(const Grid& g, int row, const std::string& text);
 // Row (1-based) holds Text somewhere.
 bool RowContains(const Grid& g, int row, const std::string& text);
 
-// Row (1-based) as UTF-8 text, blanks at its end dropped.
+// Row (1-based) as UTF-8 text, the blanks at either end dropped.
 std::string RowString(const Grid& g, int row);
 
 // Some row from From to To (1-based) has Word among its words.

@@ -337,10 +337,10 @@ void PrintInner(const Results& results) {
     if (results.Inner.empty())
         return;
     std::printf("### Inner loops (Google Benchmark, headless grid)\n\n");
-    std::printf("Tables of 10^5 records: the shape above, and for the code page loops one of "
-                "three 22-byte text fields of non-ASCII UTF-8 (\"Zürich Straße Ærø\" and the "
-                "like), drawn as UTF-8 and, the same bytes, as code page 437. %d repetitions "
-                "taken in random order, median.\n\n",
+    std::printf("Tables of 10^5 records: the shape above; for the code page loops a record "
+                "number and three text fields of 22 bytes, each holding non-ASCII UTF-8 "
+                "(\"Zürich Straße Ærø\" and the like), drawn as UTF-8 and, the same bytes, as "
+                "code page 437. %d repetitions taken in random order, median.\n\n",
                 results.Inner.front().Repetitions);
     std::printf("| Loop | Time per iteration (ns), median | Spread (stddev, ns) | Repetitions | "
                 "Note |\n|---|---:|---:|---:|---|\n");

@@ -453,8 +453,9 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
                     k.StartCalls = CountTableCalls(log, TablePath(n), 0, r.WallFirst);
                 }
             }
-            std::fprintf(stderr, "driver: %s on %s (%dx%d): %s ms\n", k.Name.c_str(),
-                         Size(n).c_str(), k.Term.Cols, k.Term.Rows, Spread(k.Ms).c_str());
+            std::fprintf(stderr, "driver: %s on %s (%dx%d): %s ms, from start %s ms\n",
+                         k.Name.c_str(), Size(n).c_str(), k.Term.Cols, k.Term.Rows,
+                         Spread(k.Ms).c_str(), Spread(k.FromStart).c_str());
         }
     }
     return keys;

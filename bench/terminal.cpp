@@ -273,6 +273,7 @@ bool RowContains(const Grid& g, int row, const std::string& text) {
 std::string RowString(const Grid& g, int row) {
     std::string s = RowText(g, row);
     s.erase(s.find_last_not_of(' ') + 1);
+    s.erase(0, s.find_first_not_of(' '));
     return s;
 }
 
