@@ -28,7 +28,8 @@ std::size_t LayChars(std::span<screen::Glyph> line, std::size_t column,
     std::size_t used = 0;
     std::size_t last = 0; // line index of the glyph a combining mark goes on, +1
     for (char32_t c : chars) {
-        int w = allNarrow ? 1 : screen::CharWidth(c);
+        // ASCII and code page 437 are one column a character; the rest asks.
+        int w = allNarrow || (c >= 0x20 && c < 0x7F) ? 1 : screen::CharWidth(c);
         if (w == 0) {
             // A combining mark goes on the character before it in this text;
             // a second one, or one with nothing before it, is not shown.
@@ -66,7 +67,8 @@ void PlaceBytes(std::span<screen::Glyph> line, std::size_t column, std::string_v
 
 std::size_t PlaceTableText(std::span<screen::Glyph> line, std::size_t column,
                            std::string_view bytes, std::size_t width, std::size_t rowWidth) {
-    std::array<char32_t, TextLine::Capacity()> chars{};
+    // Not cleared first: only the characters decoded are read.
+    std::array<char32_t, TextLine::Capacity()> chars;
     std::size_t n = table::DecodeText(bytes, chars);
     const bool narrow = table::CodePage.Kind == table::CodePageKind::Cp437;
     return LayChars(line, column, std::span(chars.data(), n), width, rowWidth, narrow);
@@ -74,7 +76,7 @@ std::size_t PlaceTableText(std::span<screen::Glyph> line, std::size_t column,
 
 std::size_t PlaceFileName(std::span<screen::Glyph> line, std::size_t column, std::string_view utf8,
                           std::size_t width) {
-    std::array<char32_t, TextLine::Capacity()> chars{};
+    std::array<char32_t, TextLine::Capacity()> chars;
     std::size_t n = table::DecodeUtf8(utf8, chars);
     return LayChars(line, column, std::span(chars.data(), n), width, 0, false);
 }

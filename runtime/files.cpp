@@ -122,7 +122,24 @@ std::uint16_t DosCodeFor(int err) {
     return DosDiskReadError;
 }
 
+namespace {
+
+void Open(File& f, std::string_view name, std::string_view defaultExt, bool matchCase);
+
+} // namespace
+
 void OpenFile(File& f, std::string_view name, std::string_view defaultExt) {
+    Open(f, name, defaultExt, true);
+}
+
+void OpenNamedFile(File& f, std::string_view name) {
+    Open(f, name, {}, false);
+}
+
+namespace {
+
+// OpenFile, with the case of the last component matched or not.
+void Open(File& f, std::string_view name, std::string_view defaultExt, bool matchCase) {
     if (PendingResult != 0)
         return;
     if (f.Handle >= 0)
@@ -155,7 +172,7 @@ void OpenFile(File& f, std::string_view name, std::string_view defaultExt) {
     path.Chars[path.Size()] = '\0';
 
     int fd = OpenPath(path);
-    if (fd == -1 && errno == ENOENT) {
+    if (fd == -1 && errno == ENOENT && matchCase) {
         PathBuffer found;
         std::uint16_t code = MatchLeaf(dir, leafName, found);
         if (code != 0) {
@@ -191,6 +208,8 @@ void OpenFile(File& f, std::string_view name, std::string_view defaultExt) {
     f.Name.Assign(path.View());
     ++FileStats.Opens;
 }
+
+} // namespace
 
 void SeekFile(File& f, std::int64_t position) {
     if (PendingResult != 0)

@@ -115,6 +115,10 @@ struct File {
 // I/O result; the caller follows it with CheckIO().
 void OpenFile(File& f, std::string_view name, std::string_view defaultExt);
 
+// Opens exactly Name as OpenFile does, without its name rules: no extension
+// is added and no other case is tried. Leaves the pending result.
+void OpenNamedFile(File& f, std::string_view name);
+
 // Sets the file position to a 64-bit byte offset; leaves the pending result.
 void SeekFile(File& f, std::int64_t position);
 

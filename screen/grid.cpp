@@ -50,19 +50,26 @@ Cell BlankCell(std::uint8_t attr) {
     return {Blank, 0, 1, attr};
 }
 
-// After a write, a wide character may have lost one of its halves: the
-// half that is left becomes a blank, as on a terminal. Looks at the columns
-// From to To of Row and one beyond each end.
-void MendWideCharacters(int row, int from, int to) {
-    if (row < 1 || row > ScreenRows)
+void MendCell(int row, int col) {
+    if (col < 1 || col > ScreenCols)
         return;
-    for (int col = std::max(from - 1, 1); col <= std::min(to + 1, int{ScreenCols}); ++col) {
-        Cell& c = At(row, col);
-        bool lostRight = c.Width == 2 && (col == ScreenCols || At(row, col + 1).Width != 0);
-        bool lostLeft = c.Width == 0 && (col == 1 || At(row, col - 1).Width != 2);
-        if (lostRight || lostLeft)
-            Put(row, col, BlankCell(c.Attr));
-    }
+    Cell& c = At(row, col);
+    bool lostRight = c.Width == 2 && (col == ScreenCols || At(row, col + 1).Width != 0);
+    bool lostLeft = c.Width == 0 && (col == 1 || At(row, col - 1).Width != 2);
+    if (lostRight || lostLeft)
+        Put(row, col, BlankCell(c.Attr));
+}
+
+// After a write of columns From to To of Row, a wide character may have
+// lost one of its halves: the half that is left becomes a blank, as on a
+// terminal. Inside the columns written every character is whole (each
+// operation writes narrow cells or whole pairs), so only the two ends and
+// their neighbours can hold a cut one.
+void MendWideCharacters(int row, int from, int to) {
+    if (row < 1 || row > ScreenRows || from > to)
+        return;
+    for (int col : {from - 1, from, to, to + 1})
+        MendCell(row, col);
 }
 
 void MendRows(int x1, int y1, int x2, int y2) {
@@ -109,15 +116,26 @@ void Scroll(int x1, int y1, int x2, int y2, int lines, bool up) {
     }
     if (r.X1 == 1 && r.X2 == ScreenCols)
         present::NoteScroll(r.Y1, r.Y2, lines, up);
-    if (up) {
+    if (r.X1 == 1 && r.X2 == ScreenCols) {
+        // Whole rows move as one block, their wide characters with them.
+        const int moved = (height - lines) * ScreenCols;
+        Cell* top = &At(r.Y1, 1);
+        if (up)
+            std::copy_n(top + lines * ScreenCols, moved, top);
+        else
+            std::copy_backward(top, top + moved, top + moved + lines * ScreenCols);
+        Counts.CellWrites += static_cast<std::uint64_t>(moved);
+    } else if (up) {
         for (int row = r.Y1; row <= r.Y2 - lines; ++row)
             CopyRow(r, row + lines, row);
-        BlankRows(r, r.Y2 - lines + 1, r.Y2);
     } else {
         for (int row = r.Y2; row >= r.Y1 + lines; --row)
             CopyRow(r, row - lines, row);
-        BlankRows(r, r.Y1, r.Y1 + lines - 1);
     }
+    if (up)
+        BlankRows(r, r.Y2 - lines + 1, r.Y2);
+    else
+        BlankRows(r, r.Y1, r.Y1 + lines - 1);
     MendRows(r.X1, r.Y1, r.X2, r.Y2);
 }
 

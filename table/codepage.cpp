@@ -359,9 +359,26 @@ enum class Utf8Look : std::uint8_t { Ascii, WellFormed, IllFormed };
 // a byte above 0x7F is in no well-formed sequence of its field; WellFormed
 // when at least one whole non-ASCII sequence was seen; Ascii otherwise. A
 // sequence cut by the end of its field is neither for nor against.
+// Whether any byte of Bytes is above 0x7F, eight bytes a step: most
+// samples are plain ASCII and need no look field by field.
+bool AnyAboveAscii(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & HighBits) != 0)
+            return true;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] >= 0x80)
+            return true;
+    return false;
+}
+
 Utf8Look LookAtRecords(std::span<const std::uint8_t> records) {
     const std::int64_t recordLength = TableHeader.RecordLength;
-    if (recordLength <= 0 || FieldCount < 1)
+    if (recordLength <= 0 || FieldCount < 1 || !AnyAboveAscii(records))
         return Utf8Look::Ascii;
     const auto rl = static_cast<std::size_t>(recordLength);
     const std::size_t whole = records.size() / rl;
@@ -523,12 +540,18 @@ bool CpgFileCodePage(CodePageName& name) {
     std::size_t dot = table.rfind('.');
     if (dot == std::string_view::npos || dot < leafAt)
         dot = table.size();
-    runtime::BoundedString<runtime::MaxPath + 8> path{table.substr(0, dot)};
-    path.Append(".cpg");
-
+    // The table's own name with the extension in any case: ".cpg" to ".CPG",
+    // each asked for by its name, so that no directory is ever listed.
     runtime::File cpg;
-    runtime::OpenFile(cpg, path, {});
-    if (runtime::IOResult() != 0 || cpg.Handle < 0)
+    for (unsigned variant = 0; variant < 8 && cpg.Handle < 0; ++variant) {
+        runtime::BoundedString<runtime::MaxPath + 8> path{table.substr(0, dot)};
+        path.Append('.');
+        for (unsigned i = 0; i < 3; ++i)
+            path.Append((variant >> i & 1) != 0 ? "CPG"[i] : "cpg"[i]);
+        runtime::OpenNamedFile(cpg, path);
+        (void)runtime::IOResult();
+    }
+    if (cpg.Handle < 0)
         return false;
     std::size_t got = runtime::BlockRead(cpg, SampleBuffer.data(), CpgReadSize);
     bool read = runtime::IOResult() == 0;

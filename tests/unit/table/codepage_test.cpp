@@ -895,8 +895,8 @@ TEST_F(CodePageTest, CpgNameFollowsTheTableName) {
     };
     const Case cases[] = {
         {"t.dbf", ".DBF", "t.cpg"},       {"T.DBF", ".DBF", "T.cpg"},
-        {"t.dbf", ".DBF", "T.CPG"}, // matched without regard to case
-        {"sales", "", "sales.cpg"}, // no extension: appended
+        {"t.dbf", ".DBF", "t.CpG"},       {"t.dbf", ".DBF", "t.CPG"}, // the extension in any case
+        {"sales", "", "sales.cpg"},                                   // no extension: appended
         {"t.v2.dbf", ".DBF", "t.v2.cpg"},
     };
     for (const Case& c : cases) {
@@ -909,6 +909,14 @@ TEST_F(CodePageTest, CpgNameFollowsTheTableName) {
         EXPECT_EQ(CodePage.Name.View(), "CP1251");
         EXPECT_EQ(CodePage.Source, CodePageSource::CpgFile);
     }
+    // The table's own name, not another case of it: no directory is listed
+    // to find one.
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    WriteCpg("1251", "T.cpg");
+    OpenTable(dbfwriter::Bytes(Names({"plain"})), "t.dbf", ".DBF");
+    table::ChooseCodePage("");
+    EXPECT_EQ(CodePage.Name.View(), "CP437");
     // A directory whose name has a dot is no extension.
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ + "/d.x");
