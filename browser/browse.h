@@ -80,6 +80,20 @@ extern RecordAreaRecord RecordArea;
 // screen's width (rows 3 to 23 of 80 columns on the design's screen).
 void FitRecordArea();
 
+// The copy of the screen taken at the take-over: the buffer, the row above
+// the cursor then, and the size it was taken at.
+struct StartScreenRecord {
+    screen::RegionBuffer Copy = nullptr;
+    std::uint8_t Row = 1;
+    std::uint8_t Cols = 80;
+    std::uint8_t Rows = 25;
+};
+// The shut-down for the key that ended the run (Esc, Q or X, either case):
+// the table closed, the video mode put back, and the screen left the way
+// that key asks (the page kept above two blank rows, cleared, or as it was
+// at the start, releasing the copy).
+void ShutDown(std::uint16_t key, StartScreenRecord start);
+
 // Puts the browser's globals back to their initial values; for tests.
 void ResetBrowserState();
 

@@ -356,6 +356,44 @@ void Initialise() {
     }
 }
 
+void ShutDown(std::uint16_t key, StartScreenRecord start) {
+    // A failed close is not reported, and its result must not keep standard
+    // output silent.
+    runtime::CloseFile(table::TableFile);
+    (void)runtime::IOResult();
+    char k = Capital(KeyChar(key));
+    if (k == 'X' && !ScreenSaved)
+        k = EscChar;
+    if (errors::SavedVideoMode != 0) {
+        // Switching the mode back clears the screen, so the page cannot stay.
+        if (k == EscChar)
+            k = 'Q';
+        screen::SetVideoMode(errors::SavedVideoMode);
+        screen::RefreshVideoState();
+    }
+    screen::SetViewport(1, 1, screen::ScreenCols, screen::ScreenRows);
+    if (k == EscChar) {
+        screen::MoveCursor(1, screen::ScreenRows - 2);
+        screen::PutText(errors::BlankLine, screen::ScreenRows - 1, 1, errors::SavedAttr);
+        screen::PutText(errors::BlankLine, screen::ScreenRows, 1, errors::SavedAttr);
+        screen::SetEnding(screen::Ending::Keep);
+    } else if (k == 'Q') {
+        screen::CurrentAttr = errors::SavedAttr;
+        screen::ClearViewport();
+        screen::SetEnding(screen::Ending::Clear);
+    } else {
+        // A screen grown since the copy (--fit) is blank beside it.
+        if (screen::ScreenCols != start.Cols || screen::ScreenRows != start.Rows) {
+            screen::CurrentAttr = errors::SavedAttr;
+            screen::ClearViewport();
+        }
+        screen::RestoreRegion(1, 1, start.Cols, start.Rows, true, start.Copy);
+        screen::MoveCursor(1, start.Row);
+        screen::SetEnding(screen::Ending::Restore);
+    }
+    screen::ShowNormalCursor();
+}
+
 void BrowseMain() {
     BrowseState state;
     screen::RegionBuffer startScreen = nullptr;
@@ -439,41 +477,7 @@ void BrowseMain() {
         } while (!IsExitKey(state.Key));
     }
 
-    // Shut-down. A failed close is not reported, and its result must not
-    // keep standard output silent.
-    runtime::CloseFile(table::TableFile);
-    (void)runtime::IOResult();
-    char k = Capital(KeyChar(state.Key));
-    if (k == 'X' && !ScreenSaved)
-        k = EscChar;
-    if (errors::SavedVideoMode != 0) {
-        // Switching the mode back clears the screen, so the page cannot stay.
-        if (k == EscChar)
-            k = 'Q';
-        screen::SetVideoMode(errors::SavedVideoMode);
-        screen::RefreshVideoState();
-    }
-    screen::SetViewport(1, 1, screen::ScreenCols, screen::ScreenRows);
-    if (k == EscChar) {
-        screen::MoveCursor(1, screen::ScreenRows - 2);
-        screen::PutText(errors::BlankLine, screen::ScreenRows - 1, 1, errors::SavedAttr);
-        screen::PutText(errors::BlankLine, screen::ScreenRows, 1, errors::SavedAttr);
-        screen::SetEnding(screen::Ending::Keep);
-    } else if (k == 'Q') {
-        screen::CurrentAttr = errors::SavedAttr;
-        screen::ClearViewport();
-        screen::SetEnding(screen::Ending::Clear);
-    } else {
-        // A screen grown since the copy (--fit) is blank beside it.
-        if (screen::ScreenCols != savedCols || screen::ScreenRows != savedRows) {
-            screen::CurrentAttr = errors::SavedAttr;
-            screen::ClearViewport();
-        }
-        screen::RestoreRegion(1, 1, savedCols, savedRows, true, startScreen);
-        screen::MoveCursor(1, savedRow);
-        screen::SetEnding(screen::Ending::Restore);
-    }
-    screen::ShowNormalCursor();
+    ShutDown(state.Key, {startScreen, savedRow, savedCols, savedRows});
 }
 
 [[noreturn]] void ProgramEntry(int argc, char** argv) {

@@ -510,33 +510,14 @@ void UseMonoAttrs() {
               browser::ScreenAttrs.begin() + browser::DeletedAttr);
 }
 
-// The shut-down of BrowseMain for the key that ended the run.
+// The shut-down of BrowseMain for the key that ended the run; the copy is
+// released by the X ending, or at the end of the session.
 void ShutDown(std::uint16_t key, std::uint8_t savedRow, std::uint8_t savedCols,
               std::uint8_t savedRows) {
-    runtime::CloseFile(table::TableFile);
-    (void)runtime::IOResult();
-    char k = Capital(static_cast<char>(key & 0xFF));
-    if (k == 'X' && !browser::ScreenSaved)
-        k = CharEsc;
-    const auto cols = static_cast<std::uint8_t>(screen::ScreenCols);
-    const auto rows = static_cast<std::uint8_t>(screen::ScreenRows);
-    screen::SetViewport(1, 1, cols, rows);
-    if (k == CharEsc) {
-        screen::MoveCursor(1, static_cast<std::uint8_t>(rows - 2));
-        screen::PutText(errors::BlankLine, static_cast<std::uint8_t>(rows - 1), 1,
-                        errors::SavedAttr);
-        screen::PutText(errors::BlankLine, rows, 1, errors::SavedAttr);
-        screen::SetEnding(screen::Ending::Keep);
-    } else if (k == 'Q') {
-        screen::CurrentAttr = errors::SavedAttr;
-        screen::ClearViewport();
-        screen::SetEnding(screen::Ending::Clear);
-    } else {
-        screen::RestoreRegion(1, 1, savedCols, savedRows, true, StartScreen);
-        screen::MoveCursor(1, savedRow);
-        screen::SetEnding(screen::Ending::Restore);
-    }
-    screen::ShowNormalCursor();
+    const bool restores = Capital(static_cast<char>(key & 0xFF)) == 'X' && browser::ScreenSaved;
+    browser::ShutDown(key, {StartScreen, savedRow, savedCols, savedRows});
+    if (restores)
+        StartScreen = nullptr;
 }
 
 // BrowseMain from the table's header on, key by key, after the table is
