@@ -89,6 +89,7 @@ inline constexpr std::string_view BannerAlteredLine =
 inline constexpr std::string_view MonoParameter = "/B";
 inline constexpr std::string_view OptionsVariable = "TABL_OPTIONS";
 inline constexpr std::string_view UnknownEncoding = "tabl: unknown encoding ";
+inline constexpr std::string_view InEnvironment = " (in TABL_OPTIONS)";
 inline constexpr std::size_t TableNameCharacters = 12;
 
 inline constexpr std::uint32_t FnvOffset = 2166136261u;
@@ -268,7 +269,8 @@ Options AnswerOptions(table::CodePageName& encoding) {
     }
     if (!options.Encoding.Empty() && !table::EncodingName(options.Encoding, encoding)) {
         runtime::Write(UnknownEncoding);
-        runtime::WriteLn(options.Encoding);
+        runtime::Write(options.Encoding);
+        runtime::WriteLn(options.EncodingFromEnvironment ? InEnvironment : std::string_view{});
         ShowUsage();
     }
     return options;

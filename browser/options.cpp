@@ -106,42 +106,33 @@ bool IsOptionWord(std::string_view word) {
     return word.size() >= 2 && word[0] == '-';
 }
 
-// The words of TABL_OPTIONS: runs of bytes above 0x20.
-class EnvironmentWords {
-  public:
-    explicit EnvironmentWords(std::string_view text) : rest_(text) {}
-    static constexpr bool FromEnvironment = true;
-    bool Next(std::string_view& word) {
-        std::size_t i = 0;
-        while (i < rest_.size() && IsSeparator(rest_[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < rest_.size() && !IsSeparator(rest_[i]))
-            ++i;
-        word = rest_.substr(start, i - start);
-        rest_.remove_prefix(i);
-        return !word.empty();
-    }
-
-  private:
-    std::string_view rest_;
+// Where the words come from: the text of TABL_OPTIONS, split into runs of
+// bytes above 0x20, or the command line's parameters 1 to ParamCount().
+struct WordSource {
+    bool FromEnvironment = false;
+    std::string_view Rest; // of the environment's text
+    int NextParam = 1;
+    int ParamCount = 0;
 };
 
-// The command line's parameters, 1 to ParamCount().
-class CommandWords {
-  public:
-    static constexpr bool FromEnvironment = false;
-    bool Next(std::string_view& word) {
-        if (next_ > count_)
+bool NextWord(WordSource& words, std::string_view& word) {
+    if (!words.FromEnvironment) {
+        if (words.NextParam > words.ParamCount)
             return false;
-        word = runtime::ParamStr(next_++);
+        word = runtime::ParamStr(words.NextParam++);
         return true;
     }
-
-  private:
-    int next_ = 1;
-    int count_ = runtime::ParamCount();
-};
+    std::string_view& rest = words.Rest;
+    std::size_t i = 0;
+    while (i < rest.size() && IsSeparator(rest[i]))
+        ++i;
+    std::size_t start = i;
+    while (i < rest.size() && !IsSeparator(rest[i]))
+        ++i;
+    word = rest.substr(start, i - start);
+    rest.remove_prefix(i);
+    return !word.empty();
+}
 
 // Error becomes "tabl: " Start Word End Where, with Word cut so that the
 // rest still fits.
@@ -167,13 +158,12 @@ void AddWord(Options& options, std::string_view word) {
 // Takes the options out of Words into Options; on the command line keeps
 // the plain words, in the environment refuses them. Returns false after the
 // first problem, left in Error.
-template <typename Words>
-bool TakeOptions(Words& words, Options& options) {
-    constexpr bool environment = Words::FromEnvironment;
-    constexpr std::string_view where = environment ? EnvironmentSuffix : std::string_view{};
+bool TakeOptions(WordSource& words, Options& options) {
+    const bool environment = words.FromEnvironment;
+    const std::string_view where = environment ? EnvironmentSuffix : std::string_view{};
     bool plain = false;
     std::string_view word;
-    while (words.Next(word)) {
+    while (NextWord(words, word)) {
         if (environment && (!IsOptionWord(word) || word == EndOfOptions)) {
             Complain(options, NoOptionInEnvironment, word, {}, {});
             return false;
@@ -202,7 +192,7 @@ bool TakeOptions(Words& words, Options& options) {
             value = word.substr(equals + 1);
         } else if (row->TakesValue) {
             // The next word, unless there is none or it begins with "-".
-            if (!words.Next(value) || value.starts_with('-'))
+            if (!NextWord(words, value) || value.starts_with('-'))
                 value = {};
         }
         if (row->TakesValue && value.empty()) {
@@ -214,6 +204,8 @@ bool TakeOptions(Words& words, Options& options) {
             Complain(options, "option ", name, problem, where);
             return false;
         }
+        if (row->Set == SetEncoding)
+            options.EncodingFromEnvironment = environment;
     }
     return true;
 }
@@ -222,10 +214,10 @@ bool TakeOptions(Words& words, Options& options) {
 
 Options ParseOptions(std::string_view environmentOptions) {
     Options options;
-    EnvironmentWords environment{environmentOptions};
+    WordSource environment{true, environmentOptions};
     if (!TakeOptions(environment, options))
         return options;
-    CommandWords commandLine;
+    WordSource commandLine{false, {}, 1, runtime::ParamCount()};
     TakeOptions(commandLine, options);
     return options;
 }

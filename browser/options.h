@@ -22,6 +22,8 @@ struct Options {
     // The --encoding name as given; empty for the automatic order (no
     // --encoding, or the last one was "auto" in any case).
     runtime::BoundedString<EncodingNameSize> Encoding;
+    // Whether the last --encoding came from TABL_OPTIONS.
+    bool EncodingFromEnvironment = false;
     // The command line's words that are no options, for the design's rules;
     // FirstWord and LastWord are views into the command tail (valid for the
     // run), empty when WordCount is 0.

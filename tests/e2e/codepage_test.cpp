@@ -351,12 +351,16 @@ TEST_F(CodePageEndToEnd, UnknownEncodingEndsBeforeTheBannerWithTheUsageLine) {
     const struct {
         const char* environment;
         const char* args;
+        const char* line;
     } cases[] = {
-        {"", "--encoding=nonesuch t.dbf"},
-        {"", "--encoding nonesuch t.dbf"},
-        {"", "t.dbf --encoding=nonesuch"},
-        {"TABL_OPTIONS=--encoding=nonesuch", "t.dbf"},
-        {"TABL_OPTIONS=--encoding=866", "--encoding=nonesuch t.dbf"},
+        {"", "--encoding=nonesuch t.dbf", "tabl: unknown encoding nonesuch"},
+        {"", "--encoding nonesuch t.dbf", "tabl: unknown encoding nonesuch"},
+        {"", "t.dbf --encoding=nonesuch", "tabl: unknown encoding nonesuch"},
+        // Where the name came from, as for every other option's error.
+        {"TABL_OPTIONS=--encoding=nonesuch", "t.dbf",
+         "tabl: unknown encoding nonesuch (in TABL_OPTIONS)"},
+        {"TABL_OPTIONS=--encoding=866", "--encoding=nonesuch t.dbf",
+         "tabl: unknown encoding nonesuch"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -367,14 +371,13 @@ TEST_F(CodePageEndToEnd, UnknownEncodingEndsBeforeTheBannerWithTheUsageLine) {
         StartLogged(t, Command(c.args, c.environment), log);
         ASSERT_EQ(t.WaitExit(), 1) << t.Screen();
         // The blank line first is the Enter that the shell's "read" took.
-        EXPECT_EQ(AfterCommand(t),
-                  (std::vector<std::string>{"", "tabl: unknown encoding nonesuch",
-                                            "Usage: tabl filename[.ext]", "EXIT:1", "$"}))
+        EXPECT_EQ(AfterCommand(t), (std::vector<std::string>{
+                                       "", c.line, "Usage: tabl filename[.ext]", "EXIT:1", "$"}))
             << t.Screen();
         // The terminal is untouched: the program wrote its two lines and no
         // escape sequence at all (no alternate screen, no cursor, no colour).
         const std::string bytes = WaitForFileText(log, "EXIT:1");
-        EXPECT_NE(bytes.find("tabl: unknown encoding nonesuch\r\nUsage: tabl filename[.ext]\r\n"),
+        EXPECT_NE(bytes.find(std::string(c.line) + "\r\nUsage: tabl filename[.ext]\r\n"),
                   std::string::npos)
             << bytes;
         EXPECT_EQ(bytes.find('\x1B'), std::string::npos) << bytes;
