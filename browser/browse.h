@@ -88,6 +88,13 @@ struct StartScreenRecord {
     std::uint8_t Cols = 80;
     std::uint8_t Rows = 25;
 };
+// The monochrome set: the design's first seven attributes and those after
+// its eight ("/B", --mono, a monochrome screen).
+void UseMonoAttrs();
+// Right after the take-over: ScreenInitialised set, the cursor hidden,
+// SavedAttr from the row above the cursor, and the copy of the whole screen
+// (ScreenSaved false when memory is short).
+StartScreenRecord SaveStartScreen();
 // The shut-down for the key that ended the run (Esc, Q or X, either case):
 // the table closed, the video mode put back, and the screen left the way
 // that key asks (the page kept above two blank rows, cleared, or as it was

@@ -149,11 +149,8 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
     std::size_t from = 0;
     std::size_t to = DateColumns;
     if (field.FieldType != 'D') {
-        // The match's place in columns: the record is read once more for it.
-        table::ReadRecord(match.Record);
-        const std::size_t offset = table::FieldOffsets[static_cast<std::size_t>(match.Field)];
-        const std::string_view bytes(
-            reinterpret_cast<const char*>(table::RecordBuffer.data() + offset), field.FieldLength);
+        // The match's place in columns, from the field's bytes as found.
+        const std::string_view bytes = match.FieldBytes.View();
         const std::size_t rowWidth =
             state.SingleField && field.FieldLength > PageWidth() ? PageWidth() : 0;
         from = ColumnsOf(bytes.substr(0, match.Offset), field.FieldLength, rowWidth);

@@ -89,7 +89,6 @@ inline constexpr std::string_view BannerAlteredLine =
 inline constexpr std::string_view MonoParameter = "/B";
 inline constexpr std::string_view OptionsVariable = "TABL_OPTIONS";
 inline constexpr std::string_view UnknownEncoding = "tabl: unknown encoding ";
-inline constexpr std::string_view InEnvironment = " (in TABL_OPTIONS)";
 inline constexpr std::size_t TableNameCharacters = 12;
 
 inline constexpr std::uint32_t FnvOffset = 2166136261u;
@@ -149,12 +148,6 @@ void WriteBanner() {
     for (std::string_view line : HelpLines)
         runtime::WriteLn(line);
     runtime::Halt(0);
-}
-
-// The design's first seven, and the attributes that come after its eight.
-void UseMonoAttrs() {
-    std::copy_n(MonoAttrs.begin(), MonoAttrsCopied, ScreenAttrs.begin());
-    std::copy(MonoAttrs.begin() + DeletedAttr, MonoAttrs.end(), ScreenAttrs.begin() + DeletedAttr);
 }
 
 std::string_view LastComponent(std::string_view path) {
@@ -270,7 +263,7 @@ Options AnswerOptions(table::CodePageName& encoding) {
     if (!options.Encoding.Empty() && !table::EncodingName(options.Encoding, encoding)) {
         runtime::Write(UnknownEncoding);
         runtime::Write(options.Encoding);
-        runtime::WriteLn(options.EncodingFromEnvironment ? InEnvironment : std::string_view{});
+        runtime::WriteLn(options.EncodingFromEnvironment ? EnvironmentSuffix : std::string_view{});
         ShowUsage();
     }
     return options;
@@ -358,6 +351,29 @@ void Initialise() {
     }
 }
 
+void UseMonoAttrs() {
+    std::copy_n(MonoAttrs.begin(), MonoAttrsCopied, ScreenAttrs.begin());
+    std::copy(MonoAttrs.begin() + DeletedAttr, MonoAttrs.end(), ScreenAttrs.begin() + DeletedAttr);
+}
+
+StartScreenRecord SaveStartScreen() {
+    StartScreenRecord start;
+    errors::ScreenInitialised = true;
+    screen::HideCursor();
+    // With the cursor on row 1 there is no row above it: row 1 stands in.
+    start.Row = static_cast<std::uint8_t>(std::max(1, screen::CursorRow() - 1));
+    runtime::BoundedString<255> cell;
+    screen::GetAttrs(1, start.Row, screen::CursorColumn(), cell);
+    if (!cell.Empty())
+        errors::SavedAttr = static_cast<std::uint8_t>(cell[0]);
+    // The copy is of the screen's size now; it is put back by that size,
+    // whatever the terminal's later.
+    start.Cols = static_cast<std::uint8_t>(screen::ScreenCols);
+    start.Rows = static_cast<std::uint8_t>(screen::ScreenRows);
+    ScreenSaved = screen::SaveRegion(1, 1, start.Cols, start.Rows, true, start.Copy);
+    return start;
+}
+
 void ShutDown(std::uint16_t key, StartScreenRecord start) {
     // A failed close is not reported, and its result must not keep standard
     // output silent.
@@ -398,8 +414,6 @@ void ShutDown(std::uint16_t key, StartScreenRecord start) {
 
 void BrowseMain() {
     BrowseState state;
-    screen::RegionBuffer startScreen = nullptr;
-    std::uint8_t savedRow = 1;
 
     // The options are taken out of the words first; the design's rules
     // (the file name first, a last "/B") see the rest.
@@ -435,19 +449,7 @@ void BrowseMain() {
         runtime::WriteLn(NoTerminalLine);
         runtime::Halt(1);
     }
-    errors::ScreenInitialised = true;
-    screen::HideCursor();
-    // With the cursor on row 1 there is no row above it: row 1 stands in.
-    savedRow = static_cast<std::uint8_t>(std::max(1, screen::CursorRow() - 1));
-    runtime::BoundedString<255> cell;
-    screen::GetAttrs(1, savedRow, screen::CursorColumn(), cell);
-    if (!cell.Empty())
-        errors::SavedAttr = static_cast<std::uint8_t>(cell[0]);
-    // The copy is of the screen's size now; it is put back by that size,
-    // whatever the terminal's later.
-    const auto savedCols = static_cast<std::uint8_t>(screen::ScreenCols);
-    const auto savedRows = static_cast<std::uint8_t>(screen::ScreenRows);
-    ScreenSaved = screen::SaveRegion(1, 1, savedCols, savedRows, true, startScreen);
+    const StartScreenRecord start = SaveStartScreen();
     screen::CurrentAttr = ScreenAttrs[0];
     std::uint8_t mode = static_cast<std::uint8_t>(screen::VideoMode & 0xFF);
     if (mode != ColourMode && mode != MonoMode) {
@@ -479,7 +481,7 @@ void BrowseMain() {
         } while (!IsExitKey(state.Key));
     }
 
-    ShutDown(state.Key, {startScreen, savedRow, savedCols, savedRows});
+    ShutDown(state.Key, start);
 }
 
 [[noreturn]] void ProgramEntry(int argc, char** argv) {

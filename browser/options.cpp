@@ -15,7 +15,6 @@ namespace {
 inline constexpr std::string_view ErrorStart = "tabl: ";
 inline constexpr std::string_view NoOptionInEnvironment =
     "TABL_OPTIONS holds a word that is no option: ";
-inline constexpr std::string_view EnvironmentSuffix = " (in TABL_OPTIONS)";
 inline constexpr std::string_view EndOfOptions = "--";
 inline constexpr std::string_view AutomaticEncoding = "auto";
 inline constexpr std::string_view EncodingTooLong = " has a name longer than 64 bytes";

@@ -13,6 +13,8 @@ namespace browser {
 inline constexpr std::size_t EncodingNameSize = 64;
 // The longest error line; a longer one (a long word quoted) is cut.
 inline constexpr std::size_t OptionErrorSize = 120;
+// What a line about a word of TABL_OPTIONS ends with.
+inline constexpr std::string_view EnvironmentSuffix = " (in TABL_OPTIONS)";
 
 struct Options {
     bool Help = false;    // --help or -h

@@ -503,19 +503,12 @@ void RunCommand(std::uint8_t index) {
     Commands[index].Run(State);
 }
 
-// The design's first seven attributes and the ones after its eight.
-void UseMonoAttrs() {
-    std::copy_n(browser::MonoAttrs.begin(), 7, browser::ScreenAttrs.begin());
-    std::copy(browser::MonoAttrs.begin() + browser::DeletedAttr, browser::MonoAttrs.end(),
-              browser::ScreenAttrs.begin() + browser::DeletedAttr);
-}
-
 // The shut-down of BrowseMain for the key that ended the run; the copy is
 // released by the X ending, or at the end of the session.
-void ShutDown(std::uint16_t key, std::uint8_t savedRow, std::uint8_t savedCols,
-              std::uint8_t savedRows) {
+void EndSession(std::uint16_t key, browser::StartScreenRecord start) {
     const bool restores = Capital(static_cast<char>(key & 0xFF)) == 'X' && browser::ScreenSaved;
-    browser::ShutDown(key, {StartScreen, savedRow, savedCols, savedRows});
+    start.Copy = StartScreen;
+    browser::ShutDown(key, start);
     if (restores)
         StartScreen = nullptr;
 }
@@ -535,24 +528,16 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
     // the attribute set and a second walk through the commands.
     const auto& reserved = table::TableHeader.Bytes;
     if (reserved[12] & 1)
-        UseMonoAttrs();
+        browser::UseMonoAttrs();
 
     screen::headless::SetTerminalSize(setup.Cols, setup.Rows);
     screen::FitTerminal((setup.Flags & FlagFit) != 0);
     if (!screen::TakeOver())
         std::abort();
-    errors::ScreenInitialised = true;
-    screen::HideCursor();
-    const auto savedRow = static_cast<std::uint8_t>(std::max(1, screen::CursorRow() - 1));
-    runtime::BoundedString<255> cell;
-    screen::GetAttrs(1, savedRow, screen::CursorColumn(), cell);
-    if (!cell.Empty())
-        errors::SavedAttr = static_cast<std::uint8_t>(cell[0]);
-    const auto savedCols = static_cast<std::uint8_t>(screen::ScreenCols);
-    const auto savedRows = static_cast<std::uint8_t>(screen::ScreenRows);
-    browser::ScreenSaved = screen::SaveRegion(1, 1, savedCols, savedRows, true, StartScreen);
+    const browser::StartScreenRecord start = browser::SaveStartScreen();
+    StartScreen = start.Copy;
     if (browser::ScreenSaved)
-        StartScreenBytes = std::size_t{savedCols} * savedRows * 2;
+        StartScreenBytes = std::size_t{start.Cols} * start.Rows * 2;
     screen::CurrentAttr = browser::ScreenAttrs[0];
     screen::ClearViewport();
     browser::FitRecordArea();
@@ -569,7 +554,7 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
             PushStep(script);
         PushStructureKeys(reserved[13]);
         browser::StructureView(State, false);
-        ShutDown(State.Key, savedRow, savedCols, savedRows);
+        EndSession(State.Key, start);
         return;
     }
     RedrawRecords();
@@ -587,7 +572,7 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
         }
     }
     RunStructureList(true, 0);
-    ShutDown(endKey, savedRow, savedCols, savedRows);
+    EndSession(endKey, start);
 }
 
 SessionReport RunSession(const Setup& setup) {

@@ -590,6 +590,8 @@ SearchResult FoundAt(std::int32_t firstRecord, const Hit& hit) {
     result.Offset = hit.Offset;
     result.Length = static_cast<std::uint16_t>(Query.Length);
     result.ShownDate = hit.Shown;
+    const std::uint8_t* field = Block.data() + hit.Record * RecordLength + FieldStart(hit.Field);
+    result.FieldBytes.Assign({reinterpret_cast<const char*>(field), FieldLength(hit.Field)});
     return result;
 }
 

@@ -54,6 +54,9 @@ struct SearchResult {
     std::uint16_t Offset = 0;
     std::uint16_t Length = 0;
     bool ShownDate = false;
+    // Found: the matching field's stored bytes as the block held them, so
+    // that the match can be placed on the page without reading it again.
+    runtime::BoundedString<255> FieldBytes;
     // Stopped: the record the search had reached, as last given to the
     // progress routine. FileEnds: the number of whole records the file
     // holds (less than RecordCount).

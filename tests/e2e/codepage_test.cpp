@@ -630,14 +630,20 @@ TEST_F(CodePageEndToEnd, WideCharactersInAFieldOfSeveralRowsStayWhole) {
 
 // --- After the run, and in a locale that is not UTF-8 -------------------------
 
-// Esc leaves the page on the normal screen: in the table's own letters.
-TEST_F(CodePageEndToEnd, EscLeavesThePageInItsOwnLettersOnTheNormalScreen) {
-    dir_.Put("cyr.dbf",
-             WithLdid(NameCityTable({{"\xCC\xEE\xF1\xEA\xE2\xE0", "\xDF\xEB\xF2\xE0"}}), 0xC9));
+// Two small tables for the endings and the locale: "Москва", "Ялта" in
+// CP1251 by LDID (cyr.dbf), and "日本語" in CP932 (nihon.dbf, no declaration).
+void PutCyrillicAndJapanese(const e2e::TempDir& dir) {
+    dir.Put("cyr.dbf",
+            WithLdid(NameCityTable({{"\xCC\xEE\xF1\xEA\xE2\xE0", "\xDF\xEB\xF2\xE0"}}), 0xC9));
     dbfwriter::Table nihon;
     nihon.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 4, 0}};
     nihon.Records = {dbfwriter::RecordOf(nihon, {"\x93\xFA\x96\x7B\x8C\xEA", "12"})};
-    dir_.Put("nihon.dbf", nihon);
+    dir.Put("nihon.dbf", nihon);
+}
+
+// Esc leaves the page on the normal screen: in the table's own letters.
+TEST_F(CodePageEndToEnd, EscLeavesThePageInItsOwnLettersOnTheNormalScreen) {
+    PutCyrillicAndJapanese(dir_);
     const struct {
         const char* args;
         std::string row;
@@ -658,12 +664,7 @@ TEST_F(CodePageEndToEnd, EscLeavesThePageInItsOwnLettersOnTheNormalScreen) {
 // In the C locale the letters fall back to "?" (a wide character to "?" and
 // a blank), each in its own column, so the fields stay in theirs.
 TEST_F(CodePageEndToEnd, NonUtf8LocaleShowsQuestionMarksInTheSameColumns) {
-    dir_.Put("cyr.dbf",
-             WithLdid(NameCityTable({{"\xCC\xEE\xF1\xEA\xE2\xE0", "\xDF\xEB\xF2\xE0"}}), 0xC9));
-    dbfwriter::Table nihon;
-    nihon.Fields = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 4, 0}};
-    nihon.Records = {dbfwriter::RecordOf(nihon, {"\x93\xFA\x96\x7B\x8C\xEA", "12"})};
-    dir_.Put("nihon.dbf", nihon);
+    PutCyrillicAndJapanese(dir_);
     const struct {
         const char* args;
         const char* row;
