@@ -18,8 +18,9 @@ namespace browser {
 // widest screen the kit has.
 using Line = runtime::BoundedString<255>;
 // A line as the screen shows it: glyphs, a wide character taking two. A
-// record line on a single-field page is up to 255 columns long.
-using TextLine = screen::GlyphString<255>;
+// record line on a single-field page is up to four rows of the widest
+// screen long.
+using TextLine = screen::GlyphString<4 * 255>;
 
 // --- Presentation data (start-up and main loop)
 

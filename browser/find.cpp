@@ -148,13 +148,17 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
     const std::size_t column = FieldColumn(state, match.Field) - 1;
     std::size_t from = 0;
     std::size_t to = DateColumns;
-    if (field.FieldType != 'D') {
+    if (match.Shown && field.Kind != table::FieldKind::Date) {
+        // A shown text is ASCII, one column a byte.
+        from = match.Offset;
+        to = std::min<std::size_t>(match.Offset + match.Length, field.ShownWidth);
+    } else if (field.Kind != table::FieldKind::Date) {
         // The match's place in columns, from the field's bytes as found.
         const std::string_view bytes = match.FieldBytes.View();
         const std::size_t rowWidth =
-            state.SingleField && field.FieldLength > PageWidth() ? PageWidth() : 0;
-        from = ColumnsOf(bytes.substr(0, match.Offset), field.FieldLength, rowWidth);
-        to = ColumnsOf(bytes.substr(0, match.Offset + match.Length), field.FieldLength, rowWidth);
+            state.SingleField && field.ShownWidth > PageWidth() ? PageWidth() : 0;
+        from = ColumnsOf(bytes.substr(0, match.Offset), field.ShownWidth, rowWidth);
+        to = ColumnsOf(bytes.substr(0, match.Offset + match.Length), field.ShownWidth, rowWidth);
     }
     Highlight(RecordRow(state, match.Record), column + from, column + to, state.RowsPerRecord);
 }

@@ -29,7 +29,6 @@ inline constexpr std::size_t PositionWidth = 24;
 inline constexpr std::string_view EmptyPosition = "< Database is empty >   ";
 static_assert(EmptyPosition.size() == PositionWidth);
 inline constexpr std::string_view MemoText = "Memo      ";
-inline constexpr std::string_view EmptyDate = "  /  /  ";
 inline constexpr std::size_t DateLength = 8;
 
 // The title line's fixed parts at their 1-based columns: the two marks (a
@@ -95,20 +94,20 @@ const table::FieldDescriptor& Field(std::int16_t n) {
     return table::Descriptors[static_cast<std::size_t>(n)];
 }
 
+// The wider of the name and the columns the value takes (a dBASE III
+// field's length).
 std::int16_t ColumnWidth(const table::FieldDescriptor& field) {
     return MaxInt(static_cast<std::int16_t>(FieldName(field).size()),
-                  static_cast<std::int16_t>(field.FieldLength));
+                  static_cast<std::int16_t>(field.ShownWidth));
 }
 
-// The field's bytes in RecordBuffer, Count of them, never past its end.
-std::string_view RecordBytes(std::int16_t n, std::size_t count) {
-    if (n < 1 || n > table::FieldCount)
-        return {};
-    std::size_t offset = table::FieldOffsets[static_cast<std::size_t>(n)];
-    if (offset >= table::RecordBuffer.size())
-        return {};
-    count = std::min(count, table::RecordBuffer.size() - offset);
-    return {reinterpret_cast<const char*>(table::RecordBuffer.data() + offset), count};
+// A field's value takes at most four rows of the page's width.
+inline constexpr int MaxRowsPerRecord = 4;
+
+// The record now in RecordBuffer, its deletion flag first.
+std::span<const std::uint8_t> CurrentRecord() {
+    return std::span<const std::uint8_t>(table::RecordBuffer)
+        .subspan(1, static_cast<std::size_t>(table::TableHeader.RecordLength));
 }
 
 // The value right-aligned in 2 positions; a third digit is cut off.
@@ -116,6 +115,47 @@ void PlaceTwoDigits(TextLine& line, std::size_t column, std::uint8_t value) {
     std::array<char, 8> digits{};
     std::snprintf(digits.data(), digits.size(), "%2u", static_cast<unsigned>(value));
     PlaceBytes(line, column, std::string_view(digits.data(), 2));
+}
+
+// The title's year: the last two digits of a year byte of 100 and more
+// (2005 is stored as 105), else the design's two positions.
+void PlaceYear(TextLine& line, std::size_t column, std::uint8_t value) {
+    if (value < 100) {
+        PlaceTwoDigits(line, column, value);
+        return;
+    }
+    std::array<char, 8> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02u", static_cast<unsigned>(value % 100));
+    PlaceBytes(line, column, std::string_view(digits.data(), 2));
+}
+
+// The columns a one-field page gives field N: its shown width, at most
+// four rows of the page.
+std::size_t SingleFieldColumns(std::int16_t n) {
+    return std::min<std::size_t>(Field(n).ShownWidth,
+                                 static_cast<std::size_t>(MaxRowsPerRecord) * PageWidth());
+}
+
+// Field N's value of the record in RecordBuffer, at Column of Line.
+void PlaceFieldValue(TextLine& line, std::size_t column, std::int16_t n, std::size_t width,
+                     std::size_t rowWidth) {
+    table::ShownText text;
+    std::string_view value;
+    // A date is its 8 characters whatever the field's length, as the
+    // design places it.
+    if (Field(n).Kind == table::FieldKind::Date)
+        width = DateLength;
+    switch (table::ShowField(CurrentRecord(), n, text, value)) {
+    case table::ShownForm::Text:
+        PlaceTableText(line, column, value, width, rowWidth);
+        break;
+    case table::ShownForm::Glyphs:
+        PlaceBytes(line, column, value.substr(0, width));
+        break;
+    case table::ShownForm::Memo:
+        PlaceBytes(line, column, MemoText);
+        break;
+    }
 }
 
 inline constexpr std::size_t NameWidth = 12;
@@ -145,8 +185,8 @@ std::int32_t MinLong(std::int32_t a, std::int32_t b) {
 
 Line FieldHeading(const table::FieldDescriptor& field, bool pad) {
     Line heading{FieldName(field)};
-    if (pad && heading.Size() < field.FieldLength) {
-        std::size_t target = std::min<std::size_t>(field.FieldLength, PageWidth());
+    if (pad && heading.Size() < field.ShownWidth) {
+        std::size_t target = std::min<std::size_t>(field.ShownWidth, PageWidth());
         heading.Append(DashLine.View().substr(0, target - heading.Size()));
     }
     return heading;
@@ -178,7 +218,7 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
     state.FirstRecord = firstRecord;
     if (state.SingleField) {
         const SingleFieldLayout layout =
-            LayoutOf(Field(firstField).FieldLength, PageWidth(), RecordArea);
+            LayoutOf(SingleFieldColumns(firstField), PageWidth(), RecordArea);
         state.RowsPerRecord = layout.RowsPerRecord;
         state.RecordsPerPage = layout.RecordsPerPage;
         RecordArea.PageBottom = layout.PageBottom;
@@ -226,7 +266,7 @@ TextLine TitleLine() {
     PlaceBytes(line, DateColumn + 2, "/");
     PlaceTwoDigits(line, DateColumn + 3, table::TableHeader.UpdateDay);
     PlaceBytes(line, DateColumn + 5, "/");
-    PlaceTwoDigits(line, DateColumn + 6, table::TableHeader.UpdateYear);
+    PlaceYear(line, DateColumn + 6, table::TableHeader.UpdateYear);
     return line;
 }
 
@@ -265,37 +305,22 @@ TextLine HeaderLine(const BrowseState& state) {
 }
 
 runtime::BoundedString<8> DateText(std::string_view stored) {
-    runtime::BoundedString<8> date{EmptyDate};
-    // Stored YYYYMMDD: month to 1-2, day to 4-5, the year's last two to 7-8.
-    constexpr std::array<std::size_t, 6> From = {4, 5, 6, 7, 2, 3};
-    constexpr std::array<std::size_t, 6> To = {0, 1, 3, 4, 6, 7};
-    for (std::size_t i = 0; i < From.size(); ++i)
-        if (From[i] < stored.size())
-            date[To[i]] = stored[From[i]];
-    return date;
+    return table::ShownDate(
+        std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()));
 }
 
 TextLine RecordLine(const BrowseState& state) {
     TextLine line;
-    const std::uint8_t length = Field(state.FirstField).FieldLength;
-    line.SetLength(state.SingleField ? length : PageWidth());
+    const std::size_t columns = SingleFieldColumns(state.FirstField);
+    const auto width = static_cast<std::size_t>(PageWidth());
+    line.SetLength(state.SingleField ? columns : width);
     // A field wider than a row flows on over the rows of its record.
-    const std::size_t rowWidth = state.SingleField && length > PageWidth() ? PageWidth() : 0;
+    const std::size_t rowWidth = state.SingleField && columns > width ? width : 0;
     std::size_t column = 1;
     for (std::int16_t f = state.FirstField; f <= state.LastField; ++f) {
         const table::FieldDescriptor& field = Field(f);
-        switch (field.FieldType) {
-        case 'D':
-            PlaceTableText(line, column, DateText(RecordBytes(f, DateLength)).View(), DateLength);
-            break;
-        case 'M':
-            PlaceBytes(line, column, MemoText);
-            break;
-        default:
-            PlaceTableText(line, column, RecordBytes(f, field.FieldLength), field.FieldLength,
-                           rowWidth);
-            break;
-        }
+        if (f >= 1 && f <= table::FieldCount)
+            PlaceFieldValue(line, column, f, field.ShownWidth, rowWidth);
         column += static_cast<std::size_t>(ColumnWidth(field)) + 1;
     }
     return line;

@@ -11,6 +11,8 @@
 #include "errors/errors.h"
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/dialect.h"
+#include "table/fieldtypes.h"
 #include "table/table.h"
 
 namespace browser {
@@ -22,12 +24,6 @@ using StructureText = screen::GlyphString<46>;
 inline constexpr std::string_view StructureHeader =
     " No.      Name       Type     Length  Decimals";
 static_assert(StructureHeader.size() == 46);
-
-inline constexpr std::string_view FieldTypeLetters = "CDLMN";
-
-// Index 0 is every type letter not in FieldTypeLetters.
-inline constexpr std::array<std::string_view, 6> FieldTypeNames = {
-    "Unknown", "Character", "Date", "Logical", "Memo", "Numeric"};
 
 // Columns (1-based) of the parts of a structure line.
 inline constexpr std::size_t NumberColumn = 2;
@@ -57,9 +53,9 @@ void PlaceNumber(StructureText& line, std::size_t column, int value) {
     PlaceBytes(line, column, text.substr(0, 3));
 }
 
-std::size_t FieldTypeIndex(std::uint8_t type) {
-    std::size_t at = FieldTypeLetters.find(static_cast<char>(type));
-    return at == std::string_view::npos ? 0 : at + 1;
+// Every field is listed, the hidden ones (Visual FoxPro's _NullFlags) too.
+std::int16_t ListedFields() {
+    return table::StoredFieldCount;
 }
 
 void DrawStructurePage(const ListState& list) {
@@ -84,9 +80,9 @@ void ListHome(ListState& list) {
 }
 
 void ListEnd(ListState& list) {
-    if (list.BottomLine >= table::FieldCount)
+    if (list.BottomLine >= ListedFields())
         return;
-    list.BottomLine = table::FieldCount;
+    list.BottomLine = ListedFields();
     list.TopLine = Int16(list.BottomLine - (list.PageLines - 1));
     DrawStructurePage(list);
 }
@@ -100,9 +96,9 @@ void ListPageUp(ListState& list) {
 }
 
 void ListPageDown(ListState& list) {
-    if (list.BottomLine >= table::FieldCount)
+    if (list.BottomLine >= ListedFields())
         return;
-    list.BottomLine = MinInt(table::FieldCount, Int16(list.BottomLine + list.PageLines));
+    list.BottomLine = MinInt(ListedFields(), Int16(list.BottomLine + list.PageLines));
     list.TopLine = Int16(list.BottomLine - (list.PageLines - 1));
     DrawStructurePage(list);
 }
@@ -118,7 +114,7 @@ void ListUp(ListState& list) {
 }
 
 void ListDown(ListState& list) {
-    if (list.BottomLine >= table::FieldCount)
+    if (list.BottomLine >= ListedFields())
         return;
     list.BottomLine = Int16(list.BottomLine + 1);
     list.TopLine = Int16(list.BottomLine - (list.PageLines - 1));
@@ -153,9 +149,9 @@ StructureText StructureLine(std::int16_t n) {
     PlaceNumber(line, NumberColumn, n);
     // Decoded in the table's code page; blanks fill what a name leaves.
     PlaceTableText(line, NameColumn, FieldName(field), NameWidth);
-    PlaceBytes(line, TypeColumn, FieldTypeNames[FieldTypeIndex(field.FieldType)]);
+    PlaceBytes(line, TypeColumn, table::FieldTypeName(field));
     PlaceNumber(line, LengthColumn, field.FieldLength);
-    if (field.FieldType == 'N')
+    if (table::ShowsDecimals(field))
         PlaceNumber(line, DecimalsColumn, field.FieldDecimals);
     return line;
 }
@@ -168,14 +164,21 @@ void OpenList(ListState& list) {
     screen::ClearViewport();
     screen::PutText(errors::BlankLine, 2, 1, ScreenAttrs[2]);
     screen::PutText(StructureHeader, 2, 1, ScreenAttrs[2]);
-    // A table in its own code page says which, and where that came from.
-    screen::PutText(table::CodePageLabel(), 2, CodePageColumn, ScreenAttrs[2]);
+    // The dialect after dBASE III and the code page other than 437 say
+    // which, and where the code page came from; cut at the row's end.
+    runtime::BoundedString<255> label{table::Dialect.Name};
+    const runtime::BoundedString<80> codePage{table::CodePageLabel().View()};
+    if (!label.Empty() && !codePage.Empty())
+        label.Append(", ");
+    label.Append(codePage.View());
+    const std::size_t room = screen::ScreenCols - (CodePageColumn - 1u);
+    screen::PutText(label.View().substr(0, room), 2, CodePageColumn, ScreenAttrs[2]);
     list.PageLines = Int16(RecordArea.Bottom - RecordArea.Top + 1);
-    list.BottomLine = MinInt(table::FieldCount, Int16(list.TopLine + list.PageLines - 1));
+    list.BottomLine = MinInt(ListedFields(), Int16(list.TopLine + list.PageLines - 1));
     // Every page is full when the fields fill more than one.
-    if (table::FieldCount > list.PageLines && list.BottomLine - list.TopLine + 1 < list.PageLines)
+    if (ListedFields() > list.PageLines && list.BottomLine - list.TopLine + 1 < list.PageLines)
         list.TopLine = Int16(list.BottomLine - list.PageLines + 1);
-    if (table::FieldCount <= list.PageLines)
+    if (ListedFields() <= list.PageLines)
         list.TopLine = 1;
     DrawStructurePage(list);
 }

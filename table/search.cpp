@@ -19,6 +19,7 @@
 
 #include "errors/errors.h"
 #include "table/codepage.h"
+#include "table/fieldtypes.h"
 #include "table/table.h"
 
 namespace table {
@@ -251,17 +252,14 @@ void MakePlan(const SearchQuery& query) {
 
 // --- The record layout
 
-// Entry o: the searchable field (C, N, L, D) that byte o of a record
-// (0-based, the deletion flag at 0) belongs to, or 0.
+// Entry o: the field searched in its stored bytes (SearchesStoredBytes) that
+// byte o of a record (0-based, the deletion flag at 0) belongs to, or 0.
 std::array<std::int16_t, MaxRecordLength + 1> FieldAt;
-// The D fields in field order.
-std::array<std::int16_t, MaxFields> DateFields;
-std::size_t DateFieldCount = 0;
+// The fields searched in their shown form, in field order: the D fields when
+// the text holds a "/", and the binary types whose shown text can hold it.
+std::array<std::int16_t, MaxFields> ShownFields;
+std::size_t ShownFieldCount = 0;
 std::size_t RecordLength = 0;
-
-bool Searchable(std::uint8_t type) {
-    return type == 'C' || type == 'N' || type == 'L' || type == 'D';
-}
 
 std::size_t FieldStart(std::int16_t f) {
     return static_cast<std::size_t>(FieldOffsets[static_cast<std::size_t>(f)]) - 1;
@@ -274,18 +272,19 @@ std::size_t FieldLength(std::int16_t f) {
 void MakeLayout() {
     RecordLength = static_cast<std::size_t>(TableHeader.RecordLength);
     std::fill_n(FieldAt.begin(), RecordLength, std::int16_t{0});
-    DateFieldCount = 0;
     for (std::int16_t f = 1; f <= FieldCount; ++f) {
-        const std::uint8_t type = Descriptors[static_cast<std::size_t>(f)].FieldType;
-        if (!Searchable(type))
+        if (!SearchesStoredBytes(Descriptors[static_cast<std::size_t>(f)]))
             continue;
         const std::size_t start = FieldStart(f);
         const std::size_t end = std::min(start + FieldLength(f), RecordLength);
         for (std::size_t o = start; o < end; ++o)
             FieldAt[o] = f;
-        if (type == 'D')
-            DateFields[DateFieldCount++] = f;
     }
+}
+
+// The record at Record in the block, its deletion flag first.
+std::span<const std::uint8_t> BlockRecord(std::size_t record) {
+    return std::span<const std::uint8_t>(Block.data() + record * RecordLength, RecordLength);
 }
 
 // --- Matching at one place
@@ -339,6 +338,13 @@ bool Verify(std::size_t p, Hit& hit) {
     if (o + Query.Length > start + FieldLength(f) || !Matches(Block.data() + p))
         return false;
     if (Query.DoubleByte && !AtCharacter(Block.data() + record * RecordLength + start, o - start))
+        return false;
+    // A null value never matches, and V's bytes past its length are none of it.
+    const std::span<const std::uint8_t> r = BlockRecord(record);
+    if (IsNull(r, f))
+        return false;
+    if (Descriptors[static_cast<std::size_t>(f)].Kind == FieldKind::VarText &&
+        o - start + Query.Length > ValueBytes(r, f).size())
         return false;
     hit = {record, f, static_cast<std::uint16_t>(o - start), false};
     return true;
@@ -474,32 +480,77 @@ bool ScanStored(std::size_t bytes, bool backward, Hit& hit) {
     return backward ? ScanBackwardScalar(lastStart + 1, hit) : ScanForwardScalar(0, lastStart, hit);
 }
 
-// --- The shown form of the D fields
+// --- The shown forms
 
-// As the browse page shows a D field: the stored YYYYMMDD as MM/DD/YY, from
-// the 8 bytes at the field's start (within the record; blanks past it).
-std::array<std::uint8_t, 8> ShownDate(const std::uint8_t* record, std::int16_t f) {
-    std::array<std::uint8_t, 8> shown = {' ', ' ', '/', ' ', ' ', '/', ' ', ' '};
-    constexpr std::array<std::size_t, 6> From = {4, 5, 6, 7, 2, 3};
-    constexpr std::array<std::size_t, 6> To = {0, 1, 3, 4, 6, 7};
-    const std::size_t start = FieldStart(f);
-    for (std::size_t i = 0; i < From.size(); ++i)
-        if (start + From[i] < RecordLength)
-            shown[To[i]] = record[start + From[i]];
-    return shown;
+// The bytes a type's shown text can hold besides blanks: digits and signs
+// of numbers ("NaN", "Inf" and exponents of doubles), dates and times (and
+// the "?" of one that cannot be decoded), hexadecimal.
+std::string_view ShownAlphabet(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Integer:
+    case FieldKind::FlippedInteger:
+        return "-0123456789";
+    case FieldKind::Currency:
+        return "-.0123456789";
+    case FieldKind::Double:
+    case FieldKind::FlippedDouble:
+        return "-+.0123456789eNaIf";
+    case FieldKind::DateTime:
+    case FieldKind::Timestamp:
+        return "/:0123456789?";
+    case FieldKind::VarBinary:
+        return "0123456789abcdef";
+    default:
+        return "";
+    }
 }
 
-bool ShownMatch(const std::array<std::uint8_t, 8>& shown, std::size_t at) {
-    return Matches(shown.data() + at) && (!Query.DoubleByte || AtCharacter(shown.data(), at));
+// Whether every byte of the query can stand in the field's shown text.
+bool CanShowQuery(const FieldDescriptor& field) {
+    const std::size_t longest = field.Kind == FieldKind::VarBinary
+                                    ? 2 * static_cast<std::size_t>(field.FieldLength)
+                                    : field.ShownWidth;
+    if (Query.Length > longest)
+        return false;
+    const std::string_view alphabet = ShownAlphabet(field.Kind);
+    for (std::size_t i = 0; i < Query.Length; ++i) {
+        bool possible = Query.Table[i][' '] == Query.Want[i];
+        for (std::size_t k = 0; k < alphabet.size() && !possible; ++k)
+            possible = Query.Table[i][static_cast<std::uint8_t>(alphabet[k])] == Query.Want[i];
+        if (!possible)
+            return false;
+    }
+    return true;
+}
+
+void MakeShownFields() {
+    ShownFieldCount = 0;
+    for (std::int16_t f = 1; f <= FieldCount; ++f) {
+        const FieldDescriptor& field = Descriptors[static_cast<std::size_t>(f)];
+        const bool date = field.Kind == FieldKind::Date && Query.Shown;
+        if (date || (SearchesShownText(field) && CanShowQuery(field)))
+            ShownFields[ShownFieldCount++] = f;
+    }
+}
+
+bool ShownMatch(std::string_view shown, std::size_t at) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(shown.data());
+    return Matches(bytes + at) && (!Query.DoubleByte || AtCharacter(bytes, at));
 }
 
 // The first (Backward: the last) shown-form match of block record Record.
 bool ScanShown(std::size_t record, bool backward, Hit& hit) {
-    const std::uint8_t* r = Block.data() + record * RecordLength;
-    const std::size_t places = 8 - Query.Length + 1;
-    for (std::size_t k = 0; k < DateFieldCount; ++k) {
-        const std::int16_t f = DateFields[backward ? DateFieldCount - 1 - k : k];
-        const std::array<std::uint8_t, 8> shown = ShownDate(r, f);
+    const std::span<const std::uint8_t> r = BlockRecord(record);
+    for (std::size_t k = 0; k < ShownFieldCount; ++k) {
+        const std::int16_t f = ShownFields[backward ? ShownFieldCount - 1 - k : k];
+        if (IsNull(r, f))
+            continue;
+        ShownText text;
+        std::string_view shown;
+        ShowField(r, f, text, shown);
+        if (shown.size() < Query.Length)
+            continue;
+        const std::size_t places = shown.size() - Query.Length + 1;
         for (std::size_t j = 0; j < places; ++j) {
             const std::size_t at = backward ? places - 1 - j : j;
             if (ShownMatch(shown, at)) {
@@ -516,7 +567,7 @@ bool ScanShown(std::size_t record, bool backward, Hit& hit) {
 bool SearchBlock(std::size_t records, bool backward, Hit& hit) {
     Hit stored;
     const bool found = ScanStored(records * RecordLength, backward, stored);
-    if (Query.Shown && DateFieldCount > 0) {
+    if (ShownFieldCount > 0) {
         Hit shown;
         if (!backward) {
             const std::size_t last = found ? stored.Record : records - 1;
@@ -589,9 +640,9 @@ SearchResult FoundAt(std::int32_t firstRecord, const Hit& hit) {
     result.Field = hit.Field;
     result.Offset = hit.Offset;
     result.Length = static_cast<std::uint16_t>(Query.Length);
-    result.ShownDate = hit.Shown;
-    const std::uint8_t* field = Block.data() + hit.Record * RecordLength + FieldStart(hit.Field);
-    result.FieldBytes.Assign({reinterpret_cast<const char*>(field), FieldLength(hit.Field)});
+    result.Shown = hit.Shown;
+    const std::span<const std::uint8_t> stored = StoredBytes(BlockRecord(hit.Record), hit.Field);
+    result.FieldBytes.Assign({reinterpret_cast<const char*>(stored.data()), stored.size()});
     return result;
 }
 
@@ -687,6 +738,7 @@ SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
         return Ended(SearchEnd::NotFound, 0);
     MakeLayout();
     MakePlan(query);
+    MakeShownFields();
     const auto perBlock = static_cast<std::int32_t>(BlockSize / RecordLength);
     return backward ? SearchBackward(from, perBlock, progress)
                     : SearchForward(from, perBlock, progress);

@@ -47,16 +47,19 @@ enum class SearchEnd : std::uint8_t {
 struct SearchResult {
     SearchEnd End = SearchEnd::NotFound;
     // Found: the record, the field, and the match's first byte within the
-    // field (0-based) and its length in bytes. ShownDate: the match lies in
-    // a D field's shown form (MM/DD/YY), not in its stored bytes.
+    // field (0-based) and its length in bytes. Shown: the match lies in the
+    // field's shown text as the page places it in its column (a D field's
+    // MM/DD/YY, a number right-aligned, a date and time), not in its stored
+    // bytes; Offset counts in that text.
     std::int32_t Record = 0;
     std::int16_t Field = 0;
     std::uint16_t Offset = 0;
     std::uint16_t Length = 0;
-    bool ShownDate = false;
-    // Found: the matching field's stored bytes as the block held them, so
-    // that the match can be placed on the page without reading it again.
-    runtime::BoundedString<255> FieldBytes;
+    bool Shown = false;
+    // Found: the matching field's stored bytes as the block held them (at
+    // most as many as a page shows), so that the match can be placed on the
+    // page without reading it again.
+    runtime::BoundedString<1020> FieldBytes;
     // Stopped: the record the search had reached, as last given to the
     // progress routine. FileEnds: the number of whole records the file
     // holds (less than RecordCount).
@@ -70,18 +73,22 @@ struct SearchResult {
 using SearchProgress = bool (*)(std::int32_t reached, int percent);
 
 // Looks for Query from record From (1 to RecordCount) towards the last
-// record (Backward: towards the first), in the stored bytes of every C, N,
-// L and D field of every record, deleted ones included; a match lies inside
+// record (Backward: towards the first), in the stored bytes of every field
+// SearchesStoredBytes names (C, N, L and D; in the later dialects F and V's
+// value too) of every record, deleted ones included; a match lies inside
 // one field; letters match without regard to case (every letter of a
 // single-byte page through its case pairs; the ASCII letters in UTF-8 and
-// the double-byte pages); a D field matches in its shown form too. M fields
-// and others are not searched. Does not wrap. Forward, the first match at
+// the double-byte pages); a D field matches in its shown form too, and the
+// fields SearchesShownText names (binary numbers, dates and times, Q) in
+// their shown form only, each decoded only when the text's bytes can occur
+// in it. A null field never matches; memo fields, _NullFlags and the other
+// types are not searched. Does not wrap. Forward, the first match at
 // or after From; backward, the last one at or before From; within a record
 // by field, then offset (a stored match before a shown one at the same
 // offset). The shown form of a D field, searched when the text holds a "/",
 // is the browse page's: the 8 bytes from the field's start (blanks past the
-// record's end) as MM/DD/YY. An empty or unencodable Query, a RecordCount
-// of 0 or a From outside 1 to RecordCount give NotFound at once, reading
+// record's end) as MM/DD/YY; the other shown forms are table::ShowField's. An empty or unencodable
+// Query, a RecordCount of 0 or a From outside 1 to RecordCount give NotFound at once, reading
 // nothing. Progress may be nullptr. Reads the file only with
 // runtime::ReadAt into one static buffer of 1 MiB, whole records a block; a
 // read error of the operating system is reported through

@@ -1,12 +1,17 @@
 // The table reader: the header and descriptors read and checked once at
-// start-up, and one record at a time read from its place in the file.
+// start-up, and one record at a time read from its place in the file. A
+// dBASE III header is read as the design reads it; the other dialects'
+// descriptors up to their terminator, in their own layout.
 #include "table/table.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "errors/errors.h"
 #include "runtime/runtime.h"
+#include "table/dialect.h"
+#include "table/fieldtypes.h"
 
 namespace table {
 
@@ -14,12 +19,14 @@ runtime::File TableFile;
 TableHeaderRecord TableHeader;
 std::array<FieldDescriptor, MaxFields + 1> Descriptors;
 std::int16_t FieldCount = 0;
+std::int16_t StoredFieldCount = 0;
+std::int16_t NullFlagsField = 0;
 std::array<std::uint16_t, MaxFields + 1> FieldOffsets;
 std::array<std::uint8_t, MaxRecordLength + 1> RecordBuffer;
 
 namespace {
 
-// Byte offsets inside the file header and inside one field descriptor.
+// Byte offsets inside the file header.
 inline constexpr std::size_t VersionAt = 0;
 inline constexpr std::size_t YearAt = 1;
 inline constexpr std::size_t MonthAt = 2;
@@ -27,14 +34,33 @@ inline constexpr std::size_t DayAt = 3;
 inline constexpr std::size_t RecordCountAt = 4;
 inline constexpr std::size_t HeaderLengthAt = 8;
 inline constexpr std::size_t RecordLengthAt = 10;
-inline constexpr std::size_t FieldTypeAt = 11;
-inline constexpr std::size_t FieldLengthAt = 16;
-inline constexpr std::size_t FieldDecimalsAt = 17;
 
-inline constexpr std::uint8_t DbaseVersion = 0x03;
-inline constexpr std::uint8_t DbaseMemoVersion = 0x83;
+// Where a descriptor's parts lie: the 32-byte layout, and dBASE 7's.
+struct DescriptorLayout {
+    std::size_t NameSize;
+    std::size_t TypeAt;
+    std::size_t LengthAt;
+    std::size_t DecimalsAt;
+};
+inline constexpr DescriptorLayout Layout32{11, 11, 16, 17};
+inline constexpr DescriptorLayout Layout48{32, 32, 33, 34};
+inline constexpr std::size_t FlagsAt = 18;
+
+// dBASE 7: the language driver's name after the 32 header bytes, then 4
+// reserved bytes before the descriptors.
+inline constexpr std::size_t DriverNameSize = 32;
+inline constexpr std::size_t Dbase7HeaderRest = 36;
+
 // The header area ends with a terminator byte after the descriptors.
 inline constexpr int HeaderAreaOverhead = HeaderSize + 1;
+inline constexpr std::uint8_t DescriptorEnd = 0x0D;
+
+// Visual FoxPro's field flags.
+inline constexpr std::uint8_t NullableFlag = 0x02;
+
+// Entry k: the descriptor of the k-th field as stored (hidden fields are
+// moved after the others, but the record keeps its order).
+std::array<std::int16_t, MaxFields + 1> StoredOrder;
 
 template <std::size_t N>
 std::uint16_t Word(const std::array<std::uint8_t, N>& b, std::size_t at) {
@@ -48,22 +74,128 @@ std::uint32_t LongWord(const std::array<std::uint8_t, N>& b, std::size_t at) {
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-void TakeHeaderFields(TableHeaderRecord& h) {
+// A dBASE III header's lengths are signed 16-bit; the other dialects' are
+// unsigned (dBASE 7 describes up to 1024 fields, Visual FoxPro records up to
+// 65,500 bytes).
+void TakeHeaderFields(TableHeaderRecord& h, bool signedLengths) {
     h.Version = h.Bytes[VersionAt];
     h.UpdateYear = h.Bytes[YearAt];
     h.UpdateMonth = h.Bytes[MonthAt];
     h.UpdateDay = h.Bytes[DayAt];
     h.RecordCount = static_cast<std::int32_t>(LongWord(h.Bytes, RecordCountAt));
-    h.HeaderLength = static_cast<std::int16_t>(Word(h.Bytes, HeaderLengthAt));
-    h.RecordLength = static_cast<std::int16_t>(Word(h.Bytes, RecordLengthAt));
+    const std::uint16_t headerLength = Word(h.Bytes, HeaderLengthAt);
+    const std::uint16_t recordLength = Word(h.Bytes, RecordLengthAt);
+    h.HeaderLength = signedLengths ? static_cast<std::int16_t>(headerLength) : headerLength;
+    h.RecordLength = signedLengths ? static_cast<std::int16_t>(recordLength) : recordLength;
 }
 
-void TakeDescriptorFields(FieldDescriptor& d) {
-    for (std::size_t i = 0; i < d.FieldName.size(); ++i)
+void TakeDescriptorFields(FieldDescriptor& d, const DescriptorLayout& layout) {
+    d.FieldName = {};
+    for (std::size_t i = 0; i < layout.NameSize; ++i)
         d.FieldName[i] = d.Bytes[i];
-    d.FieldType = d.Bytes[FieldTypeAt];
-    d.FieldLength = d.Bytes[FieldLengthAt];
-    d.FieldDecimals = d.Bytes[FieldDecimalsAt];
+    d.FieldType = d.Bytes[layout.TypeAt];
+    d.FieldLength = d.Bytes[layout.LengthAt];
+    d.FieldDecimals = d.Bytes[layout.DecimalsAt];
+    d.Flags = 0;
+    d.NullBit = -1;
+    d.VarLengthBit = -1;
+}
+
+// Reads one descriptor of DescriptorSize bytes into D; how many arrived.
+std::size_t ReadDescriptor(FieldDescriptor& d, std::size_t size) {
+    d.Bytes = {};
+    const std::size_t got = runtime::BlockRead(TableFile, d.Bytes.data(), size);
+    runtime::CheckIO();
+    errors::ReportError(runtime::ErrorCode);
+    return got;
+}
+
+// The design's header: (HeaderLength - 33) div 32 descriptors, each read
+// as it comes; every field shown.
+void ReadDbase3Descriptors() {
+    // A HeaderLength of 0 to 32 gives no fields (FieldCount 0 or -1) and no read.
+    FieldCount =
+        static_cast<std::int16_t>((TableHeader.HeaderLength - HeaderAreaOverhead) / DescriptorSize);
+    StoredFieldCount = FieldCount;
+    for (std::int16_t i = 1; i <= FieldCount; ++i) {
+        FieldDescriptor& d = Descriptors[static_cast<std::size_t>(i)];
+        if (ReadDescriptor(d, DescriptorSize) < DescriptorSize)
+            errors::ReportError(errors::ErrHeader);
+        TakeDescriptorFields(d, Layout32);
+    }
+}
+
+// A later dialect's descriptors, up to the terminator, which must come
+// before the header's end; a descriptor the header (or the file) ends
+// inside is an error.
+void ReadTerminatedDescriptors() {
+    const DescriptorLayout& layout = Dialect.DescriptorSize == 48 ? Layout48 : Layout32;
+    const std::size_t size = Dialect.DescriptorSize;
+    std::int64_t position = Dialect.DescriptorsAt;
+    const bool foxPro =
+        Dialect.Kind == DialectKind::FoxPro2 || Dialect.Kind == DialectKind::VisualFoxPro;
+    std::int16_t count = 0;
+    for (;;) {
+        if (position >= TableHeader.HeaderLength || count == MaxFields)
+            errors::ReportError(errors::ErrHeader);
+        FieldDescriptor& d = Descriptors[static_cast<std::size_t>(count + 1)];
+        const std::size_t got = ReadDescriptor(d, size);
+        if (got >= 1 && d.Bytes[0] == DescriptorEnd)
+            break;
+        if (got < size || position + static_cast<std::int64_t>(size) > TableHeader.HeaderLength)
+            errors::ReportError(errors::ErrHeader);
+        TakeDescriptorFields(d, layout);
+        // FoxPro keeps a character field's high length byte in place of
+        // its decimals: C(300) occurs.
+        if (foxPro && d.FieldType == 'C') {
+            d.FieldLength = static_cast<std::uint16_t>(d.FieldLength + 256 * d.FieldDecimals);
+            d.FieldDecimals = 0;
+        }
+        if (Dialect.Kind == DialectKind::VisualFoxPro)
+            d.Flags = d.Bytes[FlagsAt];
+        ++count;
+        position += static_cast<std::int64_t>(size);
+    }
+    StoredFieldCount = count;
+}
+
+// Visual FoxPro's bits in _NullFlags, handed out walking the fields in
+// their order: a V or Q field's length bit, then a nullable field's null bit.
+void AssignNullBits() {
+    if (Dialect.Kind != DialectKind::VisualFoxPro)
+        return;
+    std::int16_t bit = 0;
+    for (std::int16_t i = 1; i <= StoredFieldCount; ++i) {
+        FieldDescriptor& d = Descriptors[static_cast<std::size_t>(i)];
+        if (d.FieldType == 'V' || d.FieldType == 'Q')
+            d.VarLengthBit = bit++;
+        if ((d.Flags & NullableFlag) != 0)
+            d.NullBit = bit++;
+    }
+}
+
+// Moves the hidden fields after the others, keeping each group's order, so
+// that fields 1 to FieldCount are those the page shows.
+void MoveHiddenFieldsLast() {
+    std::array<std::int16_t, MaxFields + 1> storedAt{};
+    for (std::int16_t i = 0; i <= StoredFieldCount; ++i)
+        storedAt[static_cast<std::size_t>(i)] = i;
+    FieldCount = StoredFieldCount;
+    for (std::int16_t i = StoredFieldCount; i >= 1; --i) {
+        if (!HiddenField(Descriptors[static_cast<std::size_t>(i)]))
+            continue;
+        std::rotate(Descriptors.begin() + i, Descriptors.begin() + i + 1,
+                    Descriptors.begin() + FieldCount + 1);
+        std::rotate(storedAt.begin() + i, storedAt.begin() + i + 1,
+                    storedAt.begin() + FieldCount + 1);
+        --FieldCount;
+    }
+    for (std::int16_t i = 1; i <= StoredFieldCount; ++i)
+        StoredOrder[static_cast<std::size_t>(storedAt[static_cast<std::size_t>(i)])] = i;
+    NullFlagsField = 0;
+    for (std::int16_t i = FieldCount + 1; i <= StoredFieldCount; ++i)
+        if (Descriptors[static_cast<std::size_t>(i)].Kind == FieldKind::NullFlags)
+            NullFlagsField = i;
 }
 
 } // namespace
@@ -78,39 +210,58 @@ void ReadTableHeader() {
     errors::ReportError(runtime::ErrorCode);
     if (got < HeaderSize)
         errors::ReportError(errors::ErrHeader);
-    TakeHeaderFields(TableHeader);
-
-    FieldCount =
-        static_cast<std::int16_t>((TableHeader.HeaderLength - HeaderAreaOverhead) / DescriptorSize);
-    if (TableHeader.Version != DbaseMemoVersion && TableHeader.Version != DbaseVersion)
+    const bool known = DialectOf(TableHeader.Bytes[VersionAt], Dialect);
+    if (!known)
+        Dialect = DialectRecord{};
+    TakeHeaderFields(TableHeader, Dialect.Kind == DialectKind::Dbase3);
+    LanguageDriverName = {};
+    NullFlagsField = 0;
+    if (!known)
         errors::ReportError(errors::ErrNotDbase3);
     if (TableHeader.HeaderLength < 0 || TableHeader.RecordLength <= 0 ||
         TableHeader.RecordCount < 0)
         errors::ReportError(errors::ErrHeader);
 
-    // A HeaderLength of 0 to 32 gives no fields (FieldCount 0 or -1) and no read.
+    if (Dialect.Kind == DialectKind::Dbase3) {
+        ReadDbase3Descriptors();
+    } else {
+        if (Dialect.Kind == DialectKind::Dbase7) {
+            std::array<std::uint8_t, Dbase7HeaderRest> rest{};
+            got = runtime::BlockRead(TableFile, rest.data(), rest.size());
+            runtime::CheckIO();
+            errors::ReportError(runtime::ErrorCode);
+            if (got < rest.size())
+                errors::ReportError(errors::ErrHeader);
+            std::size_t length = 0;
+            while (length < DriverNameSize && rest[length] != 0)
+                ++length;
+            LanguageDriverName.Assign({reinterpret_cast<const char*>(rest.data()), length});
+        }
+        ReadTerminatedDescriptors();
+        AssignNullBits();
+    }
+
     std::int32_t fieldBytes = 0;
-    for (std::int16_t i = 1; i <= FieldCount; ++i) {
+    for (std::int16_t i = 1; i <= StoredFieldCount; ++i) {
         FieldDescriptor& d = Descriptors[static_cast<std::size_t>(i)];
-        got = runtime::BlockRead(TableFile, d.Bytes.data(), DescriptorSize);
-        runtime::CheckIO();
-        errors::ReportError(runtime::ErrorCode);
-        if (got < DescriptorSize)
-            errors::ReportError(errors::ErrHeader);
-        TakeDescriptorFields(d);
+        ClassifyField(d);
         fieldBytes += d.FieldLength;
     }
     // The deletion flag comes before the fields.
     if (1 + fieldBytes > TableHeader.RecordLength)
         errors::ReportError(errors::ErrHeader);
+    MoveHiddenFieldsLast();
 }
 
 void ComputeFieldOffsets() {
     std::uint16_t position = 2;
-    for (std::int16_t i = 1; i <= FieldCount; ++i) {
-        FieldOffsets[static_cast<std::size_t>(i)] = position;
-        position = static_cast<std::uint16_t>(position +
-                                              Descriptors[static_cast<std::size_t>(i)].FieldLength);
+    // Without hidden fields the stored order is the fields' own.
+    const bool reordered = FieldCount != StoredFieldCount;
+    for (std::int16_t k = 1; k <= StoredFieldCount; ++k) {
+        const auto i =
+            static_cast<std::size_t>(reordered ? StoredOrder[static_cast<std::size_t>(k)] : k);
+        FieldOffsets[i] = position;
+        position = static_cast<std::uint16_t>(position + Descriptors[i].FieldLength);
     }
 }
 

@@ -1,22 +1,33 @@
 #pragma once
-// The table reader: the 32-byte header, the field descriptors, the field
-// offsets and one record at a time, read from the one open table file.
+// The table reader: the header, the field descriptors, the field offsets
+// and one record at a time, read from the one open table file. A dBASE III
+// table is read as it always was; the other dialects (table/dialect.h) with
+// their own layouts, and their fields classified by table/fieldtypes.h.
 
 #include <array>
 #include <cstdint>
 
 #include "runtime/runtime.h"
+#include "table/fieldtypes.h"
 
 namespace table {
 
 inline constexpr int HeaderSize = 32;
 inline constexpr int DescriptorSize = 32;
-// The most a signed 16-bit HeaderLength can describe: (32767 - 33) div 32.
-inline constexpr int MaxFields = 1022;
-// The longest record a signed 16-bit RecordLength can describe.
-inline constexpr int MaxRecordLength = 32767;
+// dBASE 7's descriptors are 48 bytes, with names of up to 31 characters.
+inline constexpr int MaxDescriptorSize = 48;
+inline constexpr int MaxNameSize = 32;
+// The most fields a header of up to 65,535 bytes can describe with 32-byte
+// descriptors: (65535 - 33) div 32. A dBASE III header, whose length is
+// signed 16-bit, describes at most 1022.
+inline constexpr int MaxFields = 2046;
+// The longest record an unsigned 16-bit RecordLength can describe (a
+// dBASE III table's, signed 16-bit, is at most 32767).
+inline constexpr int MaxRecordLength = 65535;
 
 // The header bytes exactly as read, and its fields assembled little-endian.
+// HeaderLength and RecordLength are a dBASE III table's signed 16-bit values
+// (a negative one is refused) and the other dialects' unsigned ones.
 struct TableHeaderRecord {
     std::array<std::uint8_t, HeaderSize> Bytes{};
     std::uint8_t Version = 0;
@@ -24,37 +35,62 @@ struct TableHeaderRecord {
     std::uint8_t UpdateMonth = 0;
     std::uint8_t UpdateDay = 0;
     std::int32_t RecordCount = 0;
-    std::int16_t HeaderLength = 0;
-    std::int16_t RecordLength = 0;
+    std::int32_t HeaderLength = 0;
+    std::int32_t RecordLength = 0;
 };
 
-// One field descriptor exactly as read, with its used fields taken out.
+// One field descriptor exactly as read, with its used fields taken out, and
+// what the open worked out of it.
 struct FieldDescriptor {
-    std::array<std::uint8_t, DescriptorSize> Bytes{};
-    std::array<std::uint8_t, 11> FieldName{};
+    std::array<std::uint8_t, MaxDescriptorSize> Bytes{};
+    // NUL-padded: 11 bytes of a 32-byte descriptor, 32 of dBASE 7's.
+    std::array<std::uint8_t, MaxNameSize> FieldName{};
     std::uint8_t FieldType = 0;
-    std::uint8_t FieldLength = 0;
+    // Byte 16; for a C field of FoxPro and Visual FoxPro byte 17 is its
+    // high byte (FieldDecimals is then 0).
+    std::uint16_t FieldLength = 0;
     std::uint8_t FieldDecimals = 0;
+    // Visual FoxPro's byte 18 (0x01 system, 0x02 nullable, 0x04 binary);
+    // 0 in the other dialects.
+    std::uint8_t Flags = 0;
+    // Worked out by ClassifyFields: how the field is decoded, and the
+    // columns the page gives its value (its length in a dBASE III table).
+    FieldKind Kind = FieldKind::Other;
+    std::uint16_t ShownWidth = 0;
+    // Visual FoxPro: the field's null bit and (V, Q) its length bit in the
+    // _NullFlags field; -1 when it has none.
+    std::int16_t NullBit = -1;
+    std::int16_t VarLengthBit = -1;
 };
 
 extern runtime::File TableFile;
 extern TableHeaderRecord TableHeader;
-// Entries 1 to FieldCount are used; entry 0 is not.
+// Entries 1 to FieldCount are the fields shown, in their stored order;
+// after them, up to StoredFieldCount, the hidden system fields (Visual
+// FoxPro's _NullFlags). Entry 0 is not used.
 extern std::array<FieldDescriptor, MaxFields + 1> Descriptors;
-// Number of fields; below 1 the table has no fields.
+// Number of fields shown; below 1 the table has no fields.
 extern std::int16_t FieldCount;
+// FieldCount and the hidden fields after it (dBASE III: FieldCount).
+extern std::int16_t StoredFieldCount;
+// The number of the _NullFlags field (among the hidden ones), 0 for none.
+extern std::int16_t NullFlagsField;
 // Entry i: the 1-based position in RecordBuffer of field i's first byte.
 extern std::array<std::uint16_t, MaxFields + 1> FieldOffsets;
 // Element 1 is the deletion flag; element 0 is not used.
 extern std::array<std::uint8_t, MaxRecordLength + 1> RecordBuffer;
 
-// Reads and validates TableHeader from the just-opened TableFile and fills
-// Descriptors 1 to FieldCount. Returns only on success: every failure ends
-// the program through errors::ReportError (ErrHeader, ErrNotDbase3, or the
-// operating system's code).
+// Reads and validates TableHeader from the just-opened TableFile, chooses
+// the dialect (table::Dialect) from the version byte and fills Descriptors
+// 1 to StoredFieldCount: a dBASE III table's (HeaderLength - 33) div 32 of
+// them, another dialect's up to its terminator, each classified
+// (ClassifyField), the hidden ones moved after the others. Returns only on
+// success: every failure ends the program through errors::ReportError
+// (ErrHeader, ErrNotDbase3, or the operating system's code).
 void ReadTableHeader();
 
-// Fills FieldOffsets 1 to FieldCount. Called once, after ReadTableHeader.
+// Fills FieldOffsets 1 to StoredFieldCount: the fields back to back in their
+// stored order from position 2. Called once, after ReadTableHeader.
 void ComputeFieldOffsets();
 
 // Reads record N (1 to RecordCount) into RecordBuffer. Returns only on

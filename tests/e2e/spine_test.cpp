@@ -260,7 +260,7 @@ TEST_F(SpineEndToEnd, AnEmptyTableShowsItsStructureAndEndsOnItsKey) {
 TEST_F(SpineEndToEnd, BadTablesEndWithOneLineBeforeTheTakeOver) {
     std::string sales = Sample("sales.dbf");
     std::string wrongVersion = sales;
-    wrongVersion[0] = '\x04';
+    wrongVersion[0] = '\x02';
     Put("version.dbf", wrongVersion);
     Put("short.dbf", sales.substr(0, 20));
     struct Case {

@@ -90,16 +90,22 @@ inline std::vector<MalformedCase> MalformedCases() {
         line("cut to " + std::to_string(len) + " bytes", t, HeaderMessage);
     }
 
-    // One version byte of each kind the table files of other programs carry.
-    for (std::uint8_t v : {0x00, 0x02, 0x04, 0x05, 0x30, 0x31, 0x43, 0x7B, 0x7F, 0x80, 0x8B, 0x8E,
-                           0xB3, 0xCB, 0xF5, 0xFB, 0xFF}) {
+    // The dialects with dBASE III's 32-byte descriptors read the same
+    // header and show the same page.
+    for (std::uint8_t v : {0x30, 0x31, 0x32, 0x43, 0x63, 0x7B, 0x8B, 0xCB, 0xF5, 0xFB}) {
+        auto t = BaseTable();
+        t.Version = v;
+        page("version " + std::to_string(v), t, "Anvil");
+    }
+    // Every other version byte, dBASE II's among them, is refused.
+    for (std::uint8_t v : {0x00, 0x02, 0x05, 0x7F, 0x80, 0x8E, 0xB3, 0xE5, 0xFF}) {
         auto t = BaseTable();
         t.Version = v;
         line("version " + std::to_string(v), t, VersionMessage);
     }
     {
         auto t = BaseTable();
-        t.Version = 0x04;
+        t.Version = 0x02;
         t.CutTo = 31;
         line("wrong version and short header", t, HeaderMessage);
     }

@@ -263,11 +263,14 @@ TEST_F(PageTest, TitleLineColumnByColumn) {
         std::uint8_t year, month, day;
         const char* date;
     };
+    // A year byte of 100 or more shows its last two digits (105 is 2005);
+    // month and day keep the design's two positions, a third digit cut.
     const Case cases[] = {
-        {"SALES.DBF", 92, 5, 4, " 5/ 4/92"},
-        {"ABCDEFGHIJKL", 105, 12, 31, "12/31/10"},
-        {"A", 0, 1, 1, " 1/ 1/ 0"},
-        {"", 255, 255, 200, "25/20/25"},
+        {"SALES.DBF", 92, 5, 4, " 5/ 4/92"}, {"ABCDEFGHIJKL", 105, 12, 31, "12/31/05"},
+        {"A", 0, 1, 1, " 1/ 1/ 0"},          {"B", 99, 1, 1, " 1/ 1/99"},
+        {"C", 100, 1, 1, " 1/ 1/00"},        {"D", 119, 2, 3, " 2/ 3/19"},
+        {"E", 124, 10, 9, "10/ 9/24"},       {"F", 24, 10, 9, "10/ 9/24"},
+        {"", 255, 255, 200, "25/20/55"},
     };
     for (const Case& c : cases) {
         dbfwriter::Table t = GridTable(1, 1);

@@ -122,6 +122,7 @@ class CodePageTest : public ::testing::Test {
     // Spare bytes).
     static void Layout(const std::vector<std::uint8_t>& lengths, int spare = 0) {
         table::FieldCount = static_cast<std::int16_t>(lengths.size());
+        table::StoredFieldCount = table::FieldCount;
         int sum = 0;
         for (std::size_t i = 0; i < lengths.size(); ++i) {
             table::Descriptors[i + 1].FieldLength = lengths[i];

@@ -124,7 +124,7 @@ void Check(const Expect& e, const table::SearchResult& r) {
         EXPECT_EQ(r.Field, e.field);
         EXPECT_EQ(r.Offset, e.offset);
         EXPECT_EQ(r.Length, table::PrepareSearch(e.text).Length);
-        EXPECT_EQ(r.ShownDate, e.shown);
+        EXPECT_EQ(r.Shown, e.shown);
     } else if (e.end != SearchEnd::NotFound) {
         EXPECT_EQ(r.Reached, e.record);
     }
@@ -875,7 +875,7 @@ TEST_F(Search, AgreesWithAPlainSearchOfEveryRecord) {
                     EXPECT_EQ(r.Record, record);
                     EXPECT_EQ(r.Field, std::get<0>(match));
                     EXPECT_EQ(r.Offset, std::get<1>(match));
-                    EXPECT_EQ(r.ShownDate, std::get<2>(match));
+                    EXPECT_EQ(r.Shown, std::get<2>(match));
                     EXPECT_EQ(r.Length, stored.size());
                 }
             }

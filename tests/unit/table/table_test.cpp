@@ -104,19 +104,19 @@ TEST_F(TableReader, RejectsDamagedHeaders) {
          HeaderText},
         {"version 0x00", [](auto& t) { t.Version = 0x00; }, VersionText},
         {"version 0x02", [](auto& t) { t.Version = 0x02; }, VersionText},
-        {"version 0x04", [](auto& t) { t.Version = 0x04; }, VersionText},
-        {"version 0x8B", [](auto& t) { t.Version = 0x8B; }, VersionText},
-        {"version 0x30", [](auto& t) { t.Version = 0x30; }, VersionText},
+        {"version 0x05", [](auto& t) { t.Version = 0x05; }, VersionText},
+        {"version 0xE5", [](auto& t) { t.Version = 0xE5; }, VersionText},
+        {"version 0xFF", [](auto& t) { t.Version = 0xFF; }, VersionText},
         {"only the 32 header bytes, wrong version",
          [](auto& t) {
-             t.Version = 0xF5;
+             t.Version = 0xE5;
              t.CutTo = 32;
          },
          VersionText},
         // The version is tested before the values that only damage gives.
         {"wrong version and negative header length",
          [](auto& t) {
-             t.Version = 0x04;
+             t.Version = 0x02;
              t.HeaderLength = -1;
          },
          VersionText},
@@ -238,18 +238,23 @@ TEST_F(TableReader, ComputesOffsetsFromFieldLengths) {
     EXPECT_EQ(table::FieldOffsets[3], 20);
 }
 
+// A dBASE III header's lengths are signed 16-bit: at most 1022 fields in a
+// header of 32767 bytes, and records of 32767 bytes.
+constexpr int Dbase3MaxFields = 1022;
+constexpr int Dbase3MaxRecordLength = 32767;
+
 TEST_F(TableReader, OpensTheMostFieldsTheFormatCanDescribe) {
     dbfwriter::Table t;
-    for (int i = 1; i <= table::MaxFields; ++i)
+    for (int i = 1; i <= Dbase3MaxFields; ++i)
         t.Fields.push_back({"F" + std::to_string(i), 'C', 1, 0});
-    std::string record(table::MaxFields, 'a');
+    std::string record(Dbase3MaxFields, 'a');
     record.back() = 'z';
     t.Records = {record};
     OpenAndRead(t);
-    ASSERT_EQ(table::FieldCount, table::MaxFields);
-    EXPECT_EQ(table::FieldOffsets[table::MaxFields], table::MaxFields + 1);
+    ASSERT_EQ(table::FieldCount, Dbase3MaxFields);
+    EXPECT_EQ(table::FieldOffsets[Dbase3MaxFields], Dbase3MaxFields + 1);
     table::ReadRecord(1);
-    EXPECT_EQ(Field(table::MaxFields), "z");
+    EXPECT_EQ(Field(Dbase3MaxFields), "z");
 }
 
 TEST_F(TableReader, ReadsTheLongestRecordTheFormatCanDescribe) {
@@ -257,17 +262,17 @@ TEST_F(TableReader, ReadsTheLongestRecordTheFormatCanDescribe) {
     dbfwriter::Table t;
     t.Fields.assign(128, {"WIDE", 'C', 255, 0});
     t.Fields.push_back({"REST", 'C', 126, 0});
-    std::string record(table::MaxRecordLength - 1, 'x');
+    std::string record(Dbase3MaxRecordLength - 1, 'x');
     record.back() = 'E';
     t.Records = {record, std::string(10, 'y')};
     OpenAndRead(t);
-    ASSERT_EQ(table::TableHeader.RecordLength, table::MaxRecordLength);
+    ASSERT_EQ(table::TableHeader.RecordLength, Dbase3MaxRecordLength);
     EXPECT_EQ(table::FieldOffsets[129], 2 + 128 * 255);
     table::ReadRecord(1);
-    EXPECT_EQ(table::RecordBuffer[table::MaxRecordLength], 'E');
+    EXPECT_EQ(table::RecordBuffer[Dbase3MaxRecordLength], 'E');
     table::ReadRecord(2);
     EXPECT_EQ(table::RecordBuffer[2], 'y');
-    EXPECT_EQ(table::RecordBuffer[table::MaxRecordLength], ' ');
+    EXPECT_EQ(table::RecordBuffer[Dbase3MaxRecordLength], ' ');
 }
 
 // --- Records
@@ -350,18 +355,18 @@ TEST_F(TableReader, ReadsRecordsPastTwoGibibytesAtTheirPlace) {
     constexpr std::int32_t Count = 70000;
     dbfwriter::Table t;
     t.Fields = {{"TAG", 'C', 10, 0}};
-    t.RecordLength = table::MaxRecordLength;
+    t.RecordLength = Dbase3MaxRecordLength;
     t.RecordCount = Count;
     t.EndOfFileMarker = false;
     Open(t);
     table::ReadTableHeader();
     table::ComputeFieldOffsets();
     std::int64_t last =
-        std::int64_t{Count - 1} * table::MaxRecordLength + table::TableHeader.HeaderLength;
+        std::int64_t{Count - 1} * Dbase3MaxRecordLength + table::TableHeader.HeaderLength;
     ASSERT_GT(last, std::int64_t{0x7FFFFFFF});
     std::FILE* f = std::fopen(path_.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
-    std::string record(table::MaxRecordLength, ' ');
+    std::string record(Dbase3MaxRecordLength, ' ');
     record.replace(1, 10, "LAST RECRD");
     ASSERT_EQ(fseeko(f, last, SEEK_SET), 0);
     ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), f), record.size());
