@@ -10,6 +10,7 @@
 
 #include "runtime/runtime.h"
 #include "screen/screen.h"
+#include "table/search.h"
 #include "table/table.h"
 
 namespace browser {
@@ -189,9 +190,10 @@ using PromptText = runtime::BoundedString<240>;
 // digits), Backspace, Ctrl+U to clear, Esc to cancel, Enter to take it.
 // True with Text on Enter, false on Esc. Leaves the key help on the last
 // row and the viewport as the record area.
-// A resize of the terminal (--fit) lays the page out again under it.
+// A resize of the terminal (--fit) lays the screen out again under it
+// with Relayout.
 bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxCharacters,
-                bool digitsOnly, PromptText& text);
+                bool digitsOnly, PromptText& text, void (*relayout)(BrowseState&));
 // One line of UTF-8 text in place of the last row's key help.
 void ShowMessage(std::string_view text);
 // The page's frame for the screen's size now: the record area fitted, the
@@ -201,8 +203,11 @@ void DrawFrame(BrowseState& state);
 // The whole browse page again after the terminal's size changed (--fit):
 // the frame, the headings and the records.
 void RelayoutPage(BrowseState& state);
-// The two rows of key help, as the start-up draws them.
+// The two rows of key help of the screen in force: the browse page's, as
+// the start-up draws them, or the record view's.
 void ShowKeyHelp();
+enum class KeyHelpKind : std::uint8_t { Page, RecordView };
+extern KeyHelpKind KeyHelpInForce;
 // The viewport back to the record area of the current page.
 void RestoreRecordViewport();
 // The 1-based column where Field starts on the current field page.
@@ -210,17 +215,103 @@ std::size_t FieldColumn(const BrowseState& state, std::int16_t field);
 
 // --- Find and go to
 
-// "G": asks for a record number and moves the window to it.
-void GoToRecord(BrowseState& state);
+// Where find and go to act: the browse page, or the record view of one
+// record. FirstRecord gives the window's first record (a search starts
+// there); ShowMatch shows the record a search found with its match
+// highlighted, ShowRecord the record go to chose, highlighted; Relayout
+// lays the screen out again after the terminal's size changed.
+struct FindPlace {
+    std::int32_t (*FirstRecord)(const BrowseState& state);
+    void (*Relayout)(BrowseState& state);
+    void (*ShowMatch)(BrowseState& state, const table::SearchResult& match);
+    void (*ShowRecord)(BrowseState& state, std::int32_t record);
+};
+// The browse page's.
+extern const FindPlace PagePlace;
+
+// "G": asks for a record number and shows it.
+void GoToRecord(BrowseState& state, const FindPlace& place);
 // "/" and "?": asks for a text and looks for it forward or backward.
-void FindText(BrowseState& state, bool backward);
+void FindText(BrowseState& state, bool backward, const FindPlace& place);
 // "N": the last search again, in its direction.
-void FindAgain(BrowseState& state);
-// Before each key of the browse page: the highlight and the message that
-// the last key left are taken away.
+void FindAgain(BrowseState& state, const FindPlace& place);
+// Before each key of the browse page and the record view: the highlight and
+// the message that the last key left are taken away.
 void ClearFindMarks();
+// Highlights Count cells of Row from Column until the next key (at most 8
+// rows at a time).
+void HighlightCells(int row, int column, int count);
 // Forgets the last search and its marks; for tests and the start-up.
 void ResetFindState();
+
+// The progress of a long pass (a search, the way to a memo's end): after a
+// while a line "What: 45 %   Esc stops" on the last row; ProgressGoesOn is
+// called between blocks and returns false when Esc was pressed (other keys
+// are dropped). EndProgress puts the key help back, or lays the screen out
+// again with Relayout when the terminal's size changed meanwhile.
+void StartProgress();
+bool ProgressGoesOn(std::string_view what, int percent);
+void EndProgress(BrowseState& state, void (*relayout)(BrowseState&));
+
+// --- The record view: one record whole, a line at a time
+
+// Enter on the page: the record view of the window's first record, until
+// Enter, Esc, Q or X; the page comes back at the record last shown.
+void RecordView(BrowseState& state);
+// The record view's two rows of key help.
+void ShowRecordViewKeyHelp();
+
+// The start of one line of the record view: field Field's value from its
+// byte Offset (a memo's data byte, or a byte of the value the page shows),
+// or the line of the note after or in place of a memo's text.
+struct ViewLine {
+    std::int16_t Field = 1;
+    std::int64_t Offset = 0;
+    bool Note = false;
+    constexpr bool operator==(const ViewLine&) const = default;
+};
+
+enum class LineStep : std::uint8_t {
+    Moved,   // the line moved
+    AtEnd,   // there is no line that way
+    Stopped, // Esc during a long pass through a memo
+};
+
+// Called during a long pass through a memo with the share done (0 to 100);
+// false stops the pass.
+using PassGoesOn = bool (*)(int percent);
+
+// Begins the lines of the record now in RecordBuffer, Width columns wide:
+// the last record's memos and line marks are forgotten.
+void BeginRecordLines(std::size_t width);
+// The lines Width columns wide from now on (the terminal's size changed):
+// the marks of line starts go, what is known of the memos stays.
+void SetRecordLinesWidth(std::size_t width);
+// The columns of the names, at least 5 ("Field") and at most 32.
+std::size_t RecordNameColumns();
+// The record's first line (its first field's).
+ViewLine FirstViewLine();
+// Whether Line is its field's first (the one its name stands on).
+bool FirstLineOfField(const ViewLine& line);
+// Moves Line to the next line / the line before; a pass through a memo of
+// unknown lines (from its start towards a line before) may take long, and
+// calls GoesOn between its blocks.
+LineStep NextViewLine(ViewLine& line);
+LineStep PreviousViewLine(ViewLine& line, PassGoesOn goesOn);
+// The record's last line.
+LineStep LastViewLine(ViewLine& line, PassGoesOn goesOn);
+// The line that holds byte Offset of field Field's value.
+ViewLine ViewLineAt(std::int16_t field, std::int64_t offset);
+// The glyphs of Line in the value column; with From < To, the columns that
+// bytes From to To of the field's value take in it (Cols empty when none).
+struct ColumnRange {
+    std::size_t First = 0;
+    std::size_t Last = 0; // one past
+};
+void ViewLineGlyphs(const ViewLine& line, TextLine& glyphs, std::int64_t from = 0,
+                    std::int64_t to = 0, ColumnRange* cols = nullptr);
+// How far through the record's memos Line stands, 0 to 100.
+int ViewLinePercent(const ViewLine& line);
 
 // --- The structure list
 

@@ -59,12 +59,12 @@ struct LastMatchRecord {
 LastMatchRecord LastMatch;
 
 // What stands on the screen until the next key: highlighted cells with the
-// attributes they had, and a message on the last row.
-inline constexpr std::size_t MaxHighlightRows = 4;
+// attributes their rows had, and a message on the last row.
+inline constexpr std::size_t MaxHighlightRows = 8;
 struct MarksRecord {
     bool Message = false;
-    int FirstRow = 0;
-    int Rows = 0;
+    std::size_t Rows = 0;
+    std::array<std::uint8_t, MaxHighlightRows> Row{};
     std::array<std::array<std::uint8_t, MaxWidth>, MaxHighlightRows> Attrs{};
 };
 MarksRecord Marks;
@@ -89,19 +89,21 @@ std::int32_t RecordCount() {
     return table::TableHeader.RecordCount;
 }
 
-// Keeps the attributes of rows From to From + Count - 1 before they are
-// highlighted.
-void KeepAttrs(int from, int count) {
-    Marks.FirstRow = from;
-    Marks.Rows = 0;
-    for (int r = 0; r < count && r < static_cast<int>(MaxHighlightRows); ++r) {
-        runtime::BoundedString<255> attrs;
-        screen::GetAttrs(static_cast<std::uint8_t>(PageWidth()),
-                         static_cast<std::uint8_t>(from + r), 1, attrs);
-        for (std::size_t c = 0; c < PageWidth() && c < attrs.Size(); ++c)
-            Marks.Attrs[static_cast<std::size_t>(r)][c] = static_cast<std::uint8_t>(attrs[c]);
-        ++Marks.Rows;
-    }
+// Keeps the attributes of Row before its first highlight; false when no
+// more rows can be kept.
+bool KeepRow(int row) {
+    for (std::size_t i = 0; i < Marks.Rows; ++i)
+        if (Marks.Row[i] == row)
+            return true;
+    if (Marks.Rows == MaxHighlightRows)
+        return false;
+    runtime::BoundedString<255> attrs;
+    screen::GetAttrs(static_cast<std::uint8_t>(PageWidth()), static_cast<std::uint8_t>(row), 1,
+                     attrs);
+    for (std::size_t c = 0; c < PageWidth() && c < attrs.Size(); ++c)
+        Marks.Attrs[Marks.Rows][c] = static_cast<std::uint8_t>(attrs[c]);
+    Marks.Row[Marks.Rows++] = static_cast<std::uint8_t>(row);
+    return true;
 }
 
 // The window from Record (or the last full window), on the field page that
@@ -123,16 +125,14 @@ int RecordRow(const BrowseState& state, std::int32_t record) {
 }
 
 // Highlights the columns From to To (0-based, To past the end) of the line
-// of the record whose rows start at Row; the line is shown in rows of 80.
+// of the record whose rows start at Row; the line is shown in rows of the
+// page's width.
 void Highlight(int row, std::size_t from, std::size_t to, int rows) {
-    KeepAttrs(row, rows);
     for (std::size_t p = from; p < to; ++p) {
-        int r = row + static_cast<int>(p / PageWidth());
+        const int r = row + static_cast<int>(p / PageWidth());
         if (r >= row + rows)
             break;
-        screen::PutAttrs(1, static_cast<std::uint8_t>(r),
-                         static_cast<std::uint8_t>(p % PageWidth() + 1),
-                         ScreenAttrs[HighlightAttr]);
+        HighlightCells(r, static_cast<int>(p % PageWidth() + 1), 1);
     }
 }
 
@@ -163,36 +163,36 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
     Highlight(RecordRow(state, match.Record), column + from, column + to, state.RowsPerRecord);
 }
 
-bool WindowUnmoved(const BrowseState& state) {
-    return LastMatch.Valid && LastMatch.WindowFirst == state.FirstRecord &&
+// The page's find and go to: the window moves to the record, the field
+// page to the field found when it is not on the page.
+void PageShowMatch(BrowseState& state, const table::SearchResult& match) {
+    ShowWindowAt(state, match.Record, match.Field);
+    HighlightMatch(state, match);
+}
+
+void PageShowRecord(BrowseState& state, std::int32_t record) {
+    ShowWindowAt(state, record, state.FirstField);
+    const int row = RecordRow(state, record);
+    Highlight(row, 0, PageWidth() * static_cast<std::size_t>(state.RowsPerRecord),
+              state.RowsPerRecord);
+}
+
+std::int32_t PageFirstRecord(const BrowseState& state) {
+    return state.FirstRecord;
+}
+
+bool WindowUnmoved(const BrowseState& state, const FindPlace& place) {
+    return LastMatch.Valid && LastMatch.WindowFirst == place.FirstRecord(state) &&
            LastMatch.FieldFirst == state.FirstField;
 }
 
 // Between the blocks of a search: the progress after a while, and Esc.
 bool SearchGoesOn(std::int32_t, int percent) {
-    const Clock::time_point now = Clock::now();
-    if (now - Progress.Start >= ProgressAfter &&
-        (!Progress.Shown || now - Progress.LastShown >= ProgressEvery)) {
-        std::array<char, 48> text{};
-        std::snprintf(text.data(), text.size(), "Searching: %d %%   Esc stops", percent);
-        ShowMessage(text.data());
-        Progress.Shown = true;
-        Progress.LastShown = now;
-    }
-    if (now - Progress.LastKeys < KeysEvery)
-        return true;
-    Progress.LastKeys = now;
-    // Other keys pressed during a search are dropped.
-    for (std::uint16_t key = screen::PollKeyCode(0); key != 0; key = screen::PollKeyCode(0)) {
-        if (key == screen::ResizeKey)
-            Progress.Resized = true;
-        else if ((key & 0xFF) == CharEsc)
-            return false;
-    }
-    return true;
+    return ProgressGoesOn("Searching", percent);
 }
 
-void RunSearch(BrowseState& state, const PromptText& text, bool backward, bool repeated) {
+void RunSearch(BrowseState& state, const FindPlace& place, const PromptText& text, bool backward,
+               bool repeated) {
     LastSearch = {true, text, backward};
     const table::SearchQuery query = table::PrepareSearch(text.View());
     std::array<char, 96> line{};
@@ -204,23 +204,20 @@ void RunSearch(BrowseState& state, const PromptText& text, bool backward, bool r
         Message(line.data());
         return;
     }
-    std::int32_t from = backward ? state.FirstRecord - 1 : state.FirstRecord;
-    if (LastMatch.Valid && (repeated || WindowUnmoved(state)))
+    const std::int32_t first = place.FirstRecord(state);
+    std::int32_t from = backward ? first - 1 : first;
+    if (LastMatch.Valid && (repeated || WindowUnmoved(state, place)))
         from = backward ? LastMatch.Record - 1 : LastMatch.Record + 1;
     table::SearchResult result;
     if (from >= 1 && from <= RecordCount()) {
-        Progress = {Clock::now(), Clock::now(), Clock::now(), false, false};
+        StartProgress();
         result = table::Search(query, from, backward, SearchGoesOn);
-        if (Progress.Resized)
-            RelayoutPage(state);
-        else if (Progress.Shown)
-            ShowKeyHelp();
+        EndProgress(state, place.Relayout);
     }
     switch (result.End) {
     case table::SearchEnd::Found:
-        ShowWindowAt(state, result.Record, result.Field);
-        HighlightMatch(state, result);
-        LastMatch = {true, result.Record, state.FirstRecord, state.FirstField};
+        place.ShowMatch(state, result);
+        LastMatch = {true, result.Record, place.FirstRecord(state), state.FirstField};
         return;
     case table::SearchEnd::NotFound:
         Message(backward ? "Not found (searched to the first record)"
@@ -251,17 +248,61 @@ void ResetFindState() {
 void ClearFindMarks() {
     if (Marks.Message)
         ShowKeyHelp();
-    for (int r = 0; r < Marks.Rows; ++r)
+    for (std::size_t r = 0; r < Marks.Rows; ++r)
         for (std::size_t c = 0; c < PageWidth(); ++c)
-            screen::PutAttrs(1, static_cast<std::uint8_t>(Marks.FirstRow + r),
-                             static_cast<std::uint8_t>(c + 1),
-                             Marks.Attrs[static_cast<std::size_t>(r)][c]);
+            screen::PutAttrs(1, Marks.Row[r], static_cast<std::uint8_t>(c + 1), Marks.Attrs[r][c]);
     Marks = {};
 }
 
-void GoToRecord(BrowseState& state) {
+void HighlightCells(int row, int column, int count) {
+    if (row < 1 || row > screen::ScreenRows || !KeepRow(row))
+        return;
+    for (int c = column; c < column + count && c <= screen::ScreenCols; ++c)
+        screen::PutAttrs(1, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(c),
+                         ScreenAttrs[HighlightAttr]);
+}
+
+const FindPlace PagePlace{PageFirstRecord, RelayoutPage, PageShowMatch, PageShowRecord};
+
+void StartProgress() {
+    Progress = {Clock::now(), Clock::now(), Clock::now(), false, false};
+}
+
+bool ProgressGoesOn(std::string_view what, int percent) {
+    const Clock::time_point now = Clock::now();
+    if (now - Progress.Start >= ProgressAfter &&
+        (!Progress.Shown || now - Progress.LastShown >= ProgressEvery)) {
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "%.*s: %d %%   Esc stops",
+                      static_cast<int>(what.size()), what.data(), percent);
+        ShowMessage(text.data());
+        Progress.Shown = true;
+        Progress.LastShown = now;
+    }
+    if (now - Progress.LastKeys < KeysEvery)
+        return true;
+    Progress.LastKeys = now;
+    // Other keys pressed meanwhile are dropped.
+    for (std::uint16_t key = screen::PollKeyCode(0); key != 0; key = screen::PollKeyCode(0)) {
+        if (key == screen::ResizeKey)
+            Progress.Resized = true;
+        else if ((key & 0xFF) == CharEsc)
+            return false;
+    }
+    return true;
+}
+
+void EndProgress(BrowseState& state, void (*relayout)(BrowseState&)) {
+    if (Progress.Resized)
+        relayout(state);
+    else if (Progress.Shown)
+        ShowKeyHelp();
+    Progress = {};
+}
+
+void GoToRecord(BrowseState& state, const FindPlace& place) {
     PromptText text;
-    if (!PromptLine(state, GoToLabel, RecordDigits, true, text))
+    if (!PromptLine(state, GoToLabel, RecordDigits, true, text, place.Relayout))
         return;
     std::int64_t n = text.Empty() ? -1 : 0;
     for (char c : text.View())
@@ -275,35 +316,31 @@ void GoToRecord(BrowseState& state) {
         Message(line.data());
         return;
     }
-    const auto record = static_cast<std::int32_t>(n);
-    ShowWindowAt(state, record, state.FirstField);
-    const int row = RecordRow(state, record);
-    Highlight(row, 0, PageWidth() * static_cast<std::size_t>(state.RowsPerRecord),
-              state.RowsPerRecord);
+    place.ShowRecord(state, static_cast<std::int32_t>(n));
 }
 
-void FindText(BrowseState& state, bool backward) {
+void FindText(BrowseState& state, bool backward, const FindPlace& place) {
     PromptText text;
     if (!PromptLine(state, backward ? FindBackwardLabel : FindLabel, table::SearchTextCharacters,
-                    false, text))
+                    false, text, place.Relayout))
         return;
     if (text.Empty()) {
         if (!LastSearch.Valid) {
             Message(NoPreviousSearch);
             return;
         }
-        RunSearch(state, LastSearch.Text, backward, true);
+        RunSearch(state, place, LastSearch.Text, backward, true);
         return;
     }
-    RunSearch(state, text, backward, false);
+    RunSearch(state, place, text, backward, false);
 }
 
-void FindAgain(BrowseState& state) {
+void FindAgain(BrowseState& state, const FindPlace& place) {
     if (!LastSearch.Valid) {
         Message(NoPreviousSearch);
         return;
     }
-    RunSearch(state, LastSearch.Text, LastSearch.Backward, true);
+    RunSearch(state, place, LastSearch.Text, LastSearch.Backward, true);
 }
 
 } // namespace browser

@@ -229,12 +229,13 @@ struct CharacterKey {
     Command Run;
 };
 
-inline constexpr std::array<CharacterKey, 5> CharacterKeys = {{
+inline constexpr std::array<CharacterKey, 6> CharacterKeys = {{
     {'S', ShowStructure},
-    {'G', GoToRecord},
-    {'/', [](BrowseState& s) { FindText(s, false); }},
-    {'?', [](BrowseState& s) { FindText(s, true); }},
-    {'N', FindAgain},
+    {'G', [](BrowseState& s) { GoToRecord(s, PagePlace); }},
+    {'/', [](BrowseState& s) { FindText(s, false, PagePlace); }},
+    {'?', [](BrowseState& s) { FindText(s, true, PagePlace); }},
+    {'N', [](BrowseState& s) { FindAgain(s, PagePlace); }},
+    {'\r', RecordView},
 }};
 
 void RunCharacterKey(BrowseState& state, char c) {
@@ -298,7 +299,13 @@ void RelayoutPage(BrowseState& state) {
     }
 }
 
+KeyHelpKind KeyHelpInForce = KeyHelpKind::Page;
+
 void ShowKeyHelp() {
+    if (KeyHelpInForce == KeyHelpKind::RecordView) {
+        ShowRecordViewKeyHelp();
+        return;
+    }
     const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
                                                    ScreenAttrs[7]};
     // The last two rows, whatever the screen's height.
@@ -329,6 +336,7 @@ void ResetBrowserState() {
     KeyHelp3 = Line{StoredKeyHelp3};
     KeyHelp4 = Line{StoredKeyHelp4};
     RecordArea = RecordAreaRecord{};
+    KeyHelpInForce = KeyHelpKind::Page;
     errors::ScreenInitialised = false;
     errors::SavedAttr = 0x07;
     errors::SavedVideoMode = 0;

@@ -65,7 +65,7 @@ void DrawPrompt(std::string_view label, const PromptText& text) {
 } // namespace
 
 bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxCharacters,
-                bool digitsOnly, PromptText& text) {
+                bool digitsOnly, PromptText& text, void (*relayout)(BrowseState&)) {
     text.Assign({});
     screen::SetPasteTyped(true);
     screen::ShowNormalCursor();
@@ -74,7 +74,7 @@ bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxChara
         DrawPrompt(label, text);
         const std::uint16_t key = screen::ReadKeyCode();
         if (key == screen::ResizeKey) {
-            RelayoutPage(state);
+            relayout(state);
             continue;
         }
         const auto c = static_cast<std::uint8_t>(key & 0xFF);

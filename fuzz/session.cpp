@@ -447,16 +447,16 @@ void RunKey(std::uint16_t key) {
         State.Key = 0;
         break;
     case 'G':
-        browser::GoToRecord(State);
+        browser::GoToRecord(State, browser::PagePlace);
         break;
     case '/':
-        browser::FindText(State, false);
+        browser::FindText(State, false, browser::PagePlace);
         break;
     case '?':
-        browser::FindText(State, true);
+        browser::FindText(State, true, browser::PagePlace);
         break;
     case 'N':
-        browser::FindAgain(State);
+        browser::FindAgain(State, browser::PagePlace);
         break;
     default:
         break;

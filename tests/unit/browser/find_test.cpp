@@ -66,7 +66,7 @@ TEST_F(FindTest, GoToMovesTheWindowAndHighlightsTheRecordUntilTheNextKey) {
         DrawPage(40);
         browser::ShowKeyHelp();
         Type(c.typed);
-        browser::GoToRecord(state_);
+        browser::GoToRecord(state_, browser::PagePlace);
         EXPECT_EQ(state_.FirstRecord, c.first) << c.record;
         EXPECT_EQ(Row(1).substr(Row(1).find("Record:")), c.position) << c.record;
         const std::string cell = "r" + std::to_string(c.record) + "f1";
@@ -95,7 +95,7 @@ TEST_F(FindTest, GoToANumberTheTableLacksSaysSoAndMovesNothing) {
         DrawPage(40);
         const std::string before = Rows(1, 23);
         Type(c.typed);
-        browser::GoToRecord(state_);
+        browser::GoToRecord(state_, browser::PagePlace);
         EXPECT_EQ(Rows(1, 23), before) << c.message;
         EXPECT_EQ(Row(25), " " + c.message);
         browser::ClearFindMarks();
@@ -113,10 +113,10 @@ TEST_F(FindTest, ThePromptEditsItsLine) {
     screen::headless::PushKeys({KeyBackspace});
     screen::headless::PushText(U"4");
     screen::headless::PushKeys({KeyEnter});
-    browser::GoToRecord(state_);
+    browser::GoToRecord(state_, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 4);
     Type(U"99", {KeyEsc});
-    browser::GoToRecord(state_);
+    browser::GoToRecord(state_, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 4);
     EXPECT_EQ(Row(25), keyHelp_);
     EXPECT_FALSE(screen::headless::PasteTyped()) << "paste is typed only while a prompt is open";
@@ -142,25 +142,25 @@ TEST_F(FindTest, FindForwardBackwardAndAgain) {
     // From the window's first record, not wrapping; the memo's "Zurich" is
     // not searched.
     Type(U"zURICH");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 120);
     EXPECT_EQ(RecordAttrs(120), "1-13:1E 14-19:70 20-80:1E");
     browser::ClearFindMarks();
     EXPECT_EQ(RecordAttrs(120), "1-80:1E");
     // N goes on after the match.
-    browser::FindAgain(state_);
+    browser::FindAgain(state_, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 250);
     EXPECT_EQ(Row(3).substr(0, 7), "name250");
     browser::ClearFindMarks();
-    browser::FindAgain(state_);
+    browser::FindAgain(state_, browser::PagePlace);
     EXPECT_EQ(Row(25), " Not found (searched to the last record)");
     browser::ClearFindMarks();
     // Backward with an empty Enter: the last text, from before the match.
     Type(U"");
-    browser::FindText(state_, true);
+    browser::FindText(state_, true, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 120);
     browser::ClearFindMarks();
-    browser::FindAgain(state_); // backward now
+    browser::FindAgain(state_, browser::PagePlace); // backward now
     EXPECT_EQ(Row(25), " Not found (searched to the first record)");
 }
 
@@ -168,18 +168,18 @@ TEST_F(FindTest, AMovedWindowStartsTheSearchAtItsFirstRecord) {
     Open(PeopleTable());
     DrawPage(1);
     Type(U"Zurich");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     ASSERT_EQ(state_.FirstRecord, 120);
     browser::ClearFindMarks();
     // Moved back to the top: a new search starts there again.
     browser::TopRecord(state_);
     Type(U"Zurich");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 120);
     browser::ClearFindMarks();
     // Unmoved since the match: a new search goes on after it.
     Type(U"zurich");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 250);
 }
 
@@ -187,7 +187,7 @@ TEST_F(FindTest, ADateFoundInItsShownFormIsHighlightedWhole) {
     Open(PeopleTable());
     DrawPage(1);
     Type(U"01/02/92");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 200);
     // NAME 1-12, CITY 14-23, BORN 25-32.
     EXPECT_EQ(RecordAttrs(200), "1-24:1E 25-32:70 33-80:1E");
@@ -201,7 +201,7 @@ TEST_F(FindTest, AMatchOffTheFieldPageBringsThePageThatStartsWithItsField) {
     DrawPage(1);
     ASSERT_LT(state_.LastField, 17);
     Type(U"needle");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(state_.FirstField, 17);
     // The last field page from record 31: the window is the last full one.
     EXPECT_EQ(state_.FirstRecord, 30);
@@ -228,16 +228,16 @@ TEST_F(FindTest, MessagesOfSearchesThatFindNothing) {
         ASSERT_TRUE(table::UseCodePage(c.page, table::CodePageSource::Option));
         DrawPage(1);
         Type(c.typed);
-        browser::FindText(state_, c.backward);
+        browser::FindText(state_, c.backward, browser::PagePlace);
         EXPECT_EQ(Row(25), " " + c.message) << c.page;
         EXPECT_EQ(state_.FirstRecord, 1) << c.page;
     }
     Reopen(PeopleTable());
     DrawPage(1);
-    browser::FindAgain(state_);
+    browser::FindAgain(state_, browser::PagePlace);
     EXPECT_EQ(Row(25), " No previous search");
     Type(U"");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(Row(25), " No previous search");
 }
 
@@ -250,12 +250,12 @@ TEST_F(FindTest, AShortFileIsSearchedAsFarAsItGoes) {
     Open(cut);
     DrawPage(1);
     Type(U"absent");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(Row(25), " Not found: the file ends at record 990 of 1000");
     // Nothing ended: a text the file holds is still found.
     browser::ClearFindMarks();
     Type(U"r900f2");
-    browser::FindText(state_, false);
+    browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(state_.FirstRecord, 900);
 }
 

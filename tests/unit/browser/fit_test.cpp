@@ -829,9 +829,9 @@ TEST_F(Fit, ThePromptsMessagesStandOnTheLastRowAndAResizeInAPromptMovesIt) {
         screen::headless::PushText(c.typed);
         screen::headless::PushKeys({KeyEnter});
         if (c.key[0] == 'G')
-            browser::GoToRecord(state_);
+            browser::GoToRecord(state_, browser::PagePlace);
         else
-            browser::FindText(state_, false);
+            browser::FindText(state_, false, browser::PagePlace);
         EXPECT_EQ(Rows(1, 41), page) << c.key;
         EXPECT_EQ(RowText(42), help1) << c.key;
         EXPECT_EQ(RowText(43), Wide(" " + c.message)) << c.key;
@@ -844,7 +844,7 @@ TEST_F(Fit, ThePromptsMessagesStandOnTheLastRowAndAResizeInAPromptMovesIt) {
     screen::headless::PushResize(200, 60);
     screen::headless::PushText(U"50");
     screen::headless::PushKeys({KeyEnter});
-    browser::GoToRecord(state_);
+    browser::GoToRecord(state_, browser::PagePlace);
     ASSERT_EQ(screen::ScreenCols, 200);
     ASSERT_EQ(screen::ScreenRows, 60);
     EXPECT_EQ(state_.FirstRecord, 50);

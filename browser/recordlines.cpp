@@ -1,0 +1,664 @@
+// The record view's lines: each field's value as the page shows it, whole,
+// and memo text read from the memo file a chunk at a time, laid out into
+// lines of the value column (broken at characters; a memo's line breaks and
+// tabs). A memo of any size is read only as far as the lines asked for go;
+// the starts of lines met on the way are kept as marks, so that a step back
+// costs a short pass from the nearest mark, not one from the memo's start.
+#include "browser/browse.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+
+#include "screen/screen.h"
+#include "table/codepage.h"
+#include "table/fieldtypes.h"
+#include "table/memo.h"
+#include "table/table.h"
+
+namespace browser {
+
+namespace {
+
+inline constexpr std::size_t MinNameColumns = 5; // "Field"
+inline constexpr std::size_t MaxNameColumns = 32;
+inline constexpr char32_t Replacement = U'\uFFFD';
+inline constexpr std::uint8_t SoftReturn = 0x8D;
+inline constexpr std::int64_t TabStop = 8;
+// A line is decoded from at least this many bytes when the memo has them,
+// so that no character or line break is cut by a chunk's end.
+inline constexpr std::size_t Lookahead = 16;
+// A long pass asks whether to go on every this many bytes.
+inline constexpr std::int64_t PassStep = 1 << 20;
+
+// What is known of one memo field's memo in the record shown.
+struct MemoState {
+    bool Located = false;
+    table::MemoRecord Memo;
+    // The end of its text, once a pass has met it, and how it ended (a
+    // chunk's Cut, Held and Error; its bytes are not kept).
+    bool EndKnown = false;
+    std::int64_t End = 0;
+    table::MemoChunk EndChunk;
+    // A binary memo's size, once counted; -1 before.
+    std::int64_t BinaryBytes = -1;
+    // The start of its last line, once known; -1 before.
+    std::int64_t LastLine = -1;
+};
+std::array<MemoState, table::MaxFields + 1> Memos;
+
+// Line starts met in the memos of the record shown, in order of field and
+// offset, at least Spacing bytes apart; the spacing doubles when they are
+// too many to keep, and every other mark goes.
+struct Mark {
+    std::int16_t Field;
+    std::int64_t Offset;
+};
+inline constexpr std::size_t MaxMarks = 4096;
+inline constexpr std::int64_t FirstSpacing = 16 * 1024;
+struct MarksRecord {
+    std::array<Mark, MaxMarks> At{};
+    std::size_t Count = 0;
+    std::int64_t Spacing = FirstSpacing;
+};
+MarksRecord LineMarks;
+
+std::size_t LineWidth = 60;
+
+// The memo bytes the last ReadMemo gave: field Field's from byte From.
+struct WindowRecord {
+    std::int16_t Field = 0;
+    std::int64_t From = 0;
+    std::span<const std::uint8_t> Bytes;
+    bool End = false;
+};
+WindowRecord Window;
+
+enum class SourceKind : std::uint8_t {
+    Inline,   // a value of the record, in memory
+    MemoText, // a memo's text, read as needed
+    NoteOnly, // one line: a note in the memo's place
+};
+
+// Where a field's lines come from, and how they are decoded.
+struct Source {
+    SourceKind Kind = SourceKind::Inline;
+    bool Glyphs = false; // the bytes as code page 437 glyphs
+    bool Breaks = false; // line breaks and tabs of a memo's text
+    std::string_view Inline;
+    MemoState* Memo = nullptr;
+    table::MemoNote Note;
+};
+
+// The value of the last Source made; valid until the next.
+table::ShownText InlineText;
+
+std::span<const std::uint8_t> CurrentRecord() {
+    return std::span<const std::uint8_t>(table::RecordBuffer)
+        .subspan(1, static_cast<std::size_t>(table::TableHeader.RecordLength));
+}
+
+const table::FieldDescriptor& Field(std::int16_t n) {
+    return table::Descriptors[static_cast<std::size_t>(n)];
+}
+
+std::string_view TrimmedRight(std::string_view s) {
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+MemoState& MemoOf(std::int16_t f) {
+    MemoState& m = Memos[static_cast<std::size_t>(f)];
+    if (!m.Located) {
+        m = MemoState{};
+        m.Located = true;
+        // Locating reads into the memo buffer: the window's bytes are gone.
+        Window = {};
+        m.Memo = table::LocateMemo(table::MemoBlock(table::StoredBytes(CurrentRecord(), f)));
+    }
+    return m;
+}
+
+// A binary memo's size: its stored length, else counted to its end.
+std::int64_t BinarySize(std::int16_t f, MemoState& m) {
+    if (m.BinaryBytes >= 0)
+        return m.BinaryBytes;
+    if (m.Memo.Length >= 0) {
+        m.BinaryBytes = m.Memo.Length;
+        return m.BinaryBytes;
+    }
+    std::int64_t at = 0;
+    for (;;) {
+        const table::MemoChunk chunk = table::ReadMemo(m.Memo, at);
+        at += static_cast<std::int64_t>(chunk.Bytes.size());
+        if (chunk.End || chunk.Bytes.empty())
+            break;
+    }
+    Window = {};
+    (void)f;
+    m.BinaryBytes = at;
+    return at;
+}
+
+Source SourceOf(std::int16_t f) {
+    Source src;
+    const table::FieldDescriptor& field = Field(f);
+    if (field.Kind == table::FieldKind::Memo && !table::IsNull(CurrentRecord(), f)) {
+        MemoState& m = MemoOf(f);
+        src.Memo = &m;
+        switch (m.Memo.Status) {
+        case table::MemoStatus::None:
+            src.Inline = {};
+            return src;
+        case table::MemoStatus::Found:
+            if (table::BinaryMemoField(field) || m.Memo.Binary) {
+                std::array<char, 48> text{};
+                std::snprintf(text.data(), text.size(), "[binary, %" PRId64 " bytes]",
+                              BinarySize(f, m));
+                src.Kind = SourceKind::NoteOnly;
+                src.Note.Assign(text.data());
+                return src;
+            }
+            src.Kind = SourceKind::MemoText;
+            src.Glyphs = table::BinaryText(field);
+            src.Breaks = true;
+            return src;
+        default:
+            src.Kind = SourceKind::NoteOnly;
+            table::MemoStatusNote(m.Memo, src.Note);
+            return src;
+        }
+    }
+    std::string_view value;
+    const table::ShownForm form = table::ShowField(CurrentRecord(), f, InlineText, value);
+    src.Glyphs = form == table::ShownForm::Glyphs;
+    // Blanks at a value's end would only add empty rows.
+    src.Inline = TrimmedRight(value);
+    return src;
+}
+
+// --- Bytes
+
+// The bytes of field F's text from Pos: at least Lookahead of them unless
+// the text ends first (End then says so).
+std::span<const std::uint8_t> BytesAt(const Source& src, std::int16_t f, std::int64_t pos,
+                                      bool& end) {
+    if (src.Kind != SourceKind::MemoText) {
+        end = true;
+        const auto at = static_cast<std::size_t>(
+            std::min<std::int64_t>(pos, static_cast<std::int64_t>(src.Inline.size())));
+        return std::span(reinterpret_cast<const std::uint8_t*>(src.Inline.data()) + at,
+                         src.Inline.size() - at);
+    }
+    const auto held = static_cast<std::int64_t>(Window.Bytes.size());
+    if (Window.Field == f && pos >= Window.From && pos <= Window.From + held) {
+        const auto rel = static_cast<std::size_t>(pos - Window.From);
+        if (Window.End || Window.Bytes.size() - rel >= Lookahead) {
+            end = Window.End;
+            return Window.Bytes.subspan(rel);
+        }
+    }
+    MemoState& m = *src.Memo;
+    const table::MemoChunk chunk = table::ReadMemo(m.Memo, pos);
+    Window = {f, pos, chunk.Bytes, chunk.End};
+    if (chunk.End && !m.EndKnown) {
+        m.EndKnown = true;
+        m.End = pos + static_cast<std::int64_t>(chunk.Bytes.size());
+        m.EndChunk = chunk;
+        m.EndChunk.Bytes = {};
+    }
+    end = chunk.End;
+    return chunk.Bytes;
+}
+
+// --- Characters
+
+struct CharAt {
+    char32_t C = U' ';
+    std::size_t Bytes = 1;
+    int Width = 1;
+};
+
+int WidthOf(char32_t c) {
+    if (c >= 0x20 && c < 0x7F)
+        return 1;
+    return screen::CharWidth(c);
+}
+
+// The character that starts Bytes (End: no bytes follow them).
+CharAt DecodeAt(std::span<const std::uint8_t> b, bool end, bool glyphs) {
+    const std::uint8_t b0 = b[0];
+    if (glyphs || table::CodePage.Kind == table::CodePageKind::Cp437)
+        return {screen::Cp437Char(b0), 1, 1};
+    CharAt ch;
+    switch (table::CodePage.Kind) {
+    case table::CodePageKind::Cp437:
+    case table::CodePageKind::SingleByte:
+        ch = {table::CodePage.Chars[b0], 1, 1};
+        break;
+    case table::CodePageKind::Utf8: {
+        if (b0 < 0x80) {
+            ch = {table::CodePage.Chars[b0], 1, 1};
+            break;
+        }
+        const std::string_view v(reinterpret_cast<const char*>(b.data()), b.size());
+        const std::size_t n = table::Utf8SequenceLength(v, 0);
+        std::array<char32_t, 4> out{};
+        if (n > 0 && table::DecodeText(v.substr(0, n), out) == 1)
+            ch = {out[0], n, 1};
+        else
+            ch = {Replacement, 1, 1};
+        (void)end;
+        break;
+    }
+    case table::CodePageKind::DoubleByte: {
+        if (!table::CodePage.LeadBytes[b0] || b.size() < 2) {
+            ch = {b.size() < 2 && table::CodePage.LeadBytes[b0] ? Replacement
+                                                                : table::CodePage.Chars[b0],
+                  1, 1};
+            break;
+        }
+        std::array<char32_t, 4> out{};
+        const std::string_view pair(reinterpret_cast<const char*>(b.data()), 2);
+        if (table::DecodeText(pair, out) == 1 && out[0] != Replacement)
+            ch = {out[0], 2, 1};
+        else
+            ch = {Replacement, 1, 1};
+        break;
+    }
+    }
+    const int w = WidthOf(ch.C);
+    ch.Width = w < 0 ? 1 : w;
+    if (w < 0)
+        ch.C = Replacement;
+    return ch;
+}
+
+// The length of the line break at Bytes' start in a memo's text (CR LF,
+// LF, CR, or the soft return 0x8D 0x0A); 0 when none starts there.
+std::size_t BreakAt(std::span<const std::uint8_t> b) {
+    if (b[0] == '\r')
+        return b.size() > 1 && b[1] == '\n' ? 2 : 1;
+    if (b[0] == '\n')
+        return 1;
+    if (b[0] == SoftReturn && b.size() > 1 && b[1] == '\n')
+        return 2;
+    return 0;
+}
+
+// --- One line
+
+struct LineEnd {
+    std::int64_t Next = 0; // where the next line starts
+    bool Ended = false;    // the text ends with this line
+};
+
+// What a line is laid out for: its glyphs and the columns of a stretch of
+// bytes, both optional.
+struct LineOutput {
+    TextLine* Glyphs = nullptr;
+    std::int64_t From = 0;
+    std::int64_t To = 0;
+    ColumnRange* Cols = nullptr;
+};
+
+// Lays out the line of field F's text that starts at Offset, LineWidth
+// columns wide: broken before the character that would pass its end (a
+// wide character is never split); in a memo a line break ends it, a tab
+// moves to the next multiple of 8 columns. Combining marks and a line
+// break right after a full line belong to it.
+LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineOutput out) {
+    const auto width = static_cast<std::int64_t>(LineWidth);
+    if (out.Glyphs != nullptr) {
+        out.Glyphs->Length = 0;
+        out.Glyphs->SetLength(LineWidth);
+    }
+    bool found = false;
+    auto cover = [&](std::int64_t pos, std::size_t bytes, std::int64_t c0, std::int64_t c1) {
+        if (out.Cols == nullptr || pos >= out.To ||
+            pos + static_cast<std::int64_t>(bytes) <= out.From)
+            return;
+        if (!found)
+            out.Cols->First = static_cast<std::size_t>(c0);
+        out.Cols->Last = static_cast<std::size_t>(c1);
+        found = true;
+    };
+    std::int64_t col = 0;
+    std::int64_t pos = offset;
+    std::int64_t last = -1; // the column of the last glyph placed
+    bool end = false;
+    std::span<const std::uint8_t> b = BytesAt(src, f, pos, end);
+    std::size_t i = 0;
+    // The bytes from Pos, fetched again when the chunk runs short.
+    auto refill = [&] {
+        if (!end && b.size() - i < Lookahead) {
+            b = BytesAt(src, f, pos, end);
+            i = 0;
+            end = end || b.empty();
+        }
+        return i < b.size();
+    };
+    bool full = false;
+    while (refill()) {
+        const std::span<const std::uint8_t> here = b.subspan(i);
+        if (src.Breaks) {
+            if (const std::size_t n = BreakAt(here); n > 0) {
+                pos += static_cast<std::int64_t>(n);
+                i += n;
+                break;
+            }
+            if (here[0] == '\t') {
+                const std::int64_t next = (col / TabStop + 1) * TabStop;
+                cover(pos, 1, col, std::min(next, width));
+                ++pos;
+                ++i;
+                if (next >= width) {
+                    col = width;
+                    full = true;
+                    break;
+                }
+                col = next;
+                continue;
+            }
+        }
+        const CharAt ch = DecodeAt(here, end, src.Glyphs);
+        if (ch.Width == 0) {
+            if (out.Glyphs != nullptr && last >= 0 &&
+                (*out.Glyphs)[static_cast<std::size_t>(last)].Mark == 0)
+                (*out.Glyphs)[static_cast<std::size_t>(last)].Mark = ch.C;
+            pos += static_cast<std::int64_t>(ch.Bytes);
+            i += ch.Bytes;
+            continue;
+        }
+        if (col + ch.Width > width) {
+            full = true;
+            break;
+        }
+        if (out.Glyphs != nullptr) {
+            const auto at = static_cast<std::size_t>(col);
+            (*out.Glyphs)[at] = screen::Glyph{ch.C, 0, static_cast<std::uint8_t>(ch.Width)};
+            if (ch.Width == 2)
+                (*out.Glyphs)[at + 1] = screen::Glyph{ch.C, 0, 0};
+        }
+        cover(pos, ch.Bytes, col, col + ch.Width);
+        last = col;
+        col += ch.Width;
+        pos += static_cast<std::int64_t>(ch.Bytes);
+        i += ch.Bytes;
+        if (col == width) {
+            full = true;
+            break;
+        }
+    }
+    if (full) {
+        while (refill()) {
+            const std::span<const std::uint8_t> here = b.subspan(i);
+            if (src.Breaks) {
+                if (const std::size_t n = BreakAt(here); n > 0) {
+                    pos += static_cast<std::int64_t>(n);
+                    i += n;
+                    break;
+                }
+            }
+            const CharAt ch = DecodeAt(here, end, src.Glyphs);
+            if (ch.Width != 0 || (src.Breaks && here[0] == '\t'))
+                break;
+            if (out.Glyphs != nullptr && last >= 0 &&
+                (*out.Glyphs)[static_cast<std::size_t>(last)].Mark == 0)
+                (*out.Glyphs)[static_cast<std::size_t>(last)].Mark = ch.C;
+            pos += static_cast<std::int64_t>(ch.Bytes);
+            i += ch.Bytes;
+        }
+    }
+    LineEnd result;
+    result.Next = pos;
+    result.Ended = !refill();
+    return result;
+}
+
+// --- Marks of line starts
+
+bool Before(const Mark& a, std::int16_t field, std::int64_t offset) {
+    return a.Field < field || (a.Field == field && a.Offset < offset);
+}
+
+// The start of the line at or before Offset nearest to it that is known:
+// a mark, or the text's start.
+std::int64_t MarkBefore(std::int16_t f, std::int64_t offset) {
+    const auto it =
+        std::lower_bound(LineMarks.At.begin(), LineMarks.At.begin() + LineMarks.Count, offset,
+                         [f](const Mark& m, std::int64_t o) { return Before(m, f, o + 1); });
+    if (it == LineMarks.At.begin())
+        return 0;
+    const Mark& m = *(it - 1);
+    return m.Field == f ? m.Offset : 0;
+}
+
+void MarkLineStart(const Source& src, std::int16_t f, std::int64_t offset) {
+    if (src.Kind != SourceKind::MemoText || offset <= 0)
+        return;
+    if (offset - MarkBefore(f, offset) < LineMarks.Spacing)
+        return;
+    if (LineMarks.Count == MaxMarks) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < LineMarks.Count; k += 2)
+            LineMarks.At[kept++] = LineMarks.At[k];
+        LineMarks.Count = kept;
+        LineMarks.Spacing *= 2;
+    }
+    const auto it =
+        std::lower_bound(LineMarks.At.begin(), LineMarks.At.begin() + LineMarks.Count, offset,
+                         [f](const Mark& m, std::int64_t o) { return Before(m, f, o); });
+    std::copy_backward(it, LineMarks.At.begin() + LineMarks.Count,
+                       LineMarks.At.begin() + LineMarks.Count + 1);
+    *it = Mark{f, offset};
+    ++LineMarks.Count;
+}
+
+// The share of field F's memo that Offset has reached.
+int PercentOf(const Source& src, std::int64_t offset) {
+    if (src.Kind != SourceKind::MemoText)
+        return 100;
+    const std::int64_t length = src.Memo->Memo.Length;
+    if (length <= 0)
+        return src.Memo->EndKnown ? 100 : 0;
+    return static_cast<int>(std::clamp<std::int64_t>(offset * 100 / length, 0, 100));
+}
+
+// The start of the last line of field F's text that starts before Limit
+// (the text's end: its last line), laid out from the nearest mark; false
+// when GoesOn stopped the pass.
+bool LineStartBefore(const Source& src, std::int16_t f, std::int64_t limit, PassGoesOn goesOn,
+                     std::int64_t& start) {
+    std::int64_t line = src.Kind == SourceKind::MemoText ? MarkBefore(f, limit - 1) : 0;
+    std::int64_t asked = line;
+    for (;;) {
+        const LineEnd e = LayOutLine(src, f, line, {});
+        if (e.Ended || e.Next >= limit) {
+            start = line;
+            return true;
+        }
+        line = e.Next;
+        MarkLineStart(src, f, line);
+        if (goesOn != nullptr && line - asked >= PassStep) {
+            asked = line;
+            if (!goesOn(PercentOf(src, line)))
+                return false;
+        }
+    }
+}
+
+// Whether field F's text ends with a note (a memo cut short or not read).
+bool EndsWithNote(const Source& src) {
+    if (src.Kind != SourceKind::MemoText || !src.Memo->EndKnown)
+        return false;
+    table::MemoNote note;
+    table::MemoEndNote(src.Memo->Memo, src.Memo->EndChunk, note);
+    return !note.Empty();
+}
+
+ViewLine FirstLineOf(std::int16_t f) {
+    const Source src = SourceOf(f);
+    return {f, 0, src.Kind == SourceKind::NoteOnly};
+}
+
+// Field F's last line: its note, or the start of its text's last line.
+LineStep LastLineOf(std::int16_t f, PassGoesOn goesOn, ViewLine& line) {
+    const Source src = SourceOf(f);
+    if (src.Kind == SourceKind::NoteOnly) {
+        line = {f, 0, true};
+        return LineStep::Moved;
+    }
+    if (src.Kind == SourceKind::MemoText && src.Memo->LastLine >= 0) {
+        line = {f, src.Memo->LastLine, false};
+    } else {
+        // The text's end is where a line ends the text: from the nearest
+        // mark on, each line after the other.
+        std::int64_t start = 0;
+        if (!LineStartBefore(src, f, INT64_MAX, goesOn, start))
+            return LineStep::Stopped;
+        if (src.Kind == SourceKind::MemoText)
+            src.Memo->LastLine = start;
+        line = {f, start, false};
+    }
+    if (EndsWithNote(src))
+        line = {f, src.Memo->End, true};
+    return LineStep::Moved;
+}
+
+} // namespace
+
+void BeginRecordLines(std::size_t width) {
+    for (std::int16_t f = 1; f <= table::FieldCount; ++f)
+        Memos[static_cast<std::size_t>(f)].Located = false;
+    LineMarks.Count = 0;
+    LineMarks.Spacing = FirstSpacing;
+    Window = {};
+    LineWidth = std::max<std::size_t>(width, 2);
+}
+
+void SetRecordLinesWidth(std::size_t width) {
+    for (std::int16_t f = 1; f <= table::FieldCount; ++f)
+        Memos[static_cast<std::size_t>(f)].LastLine = -1;
+    LineMarks.Count = 0;
+    LineMarks.Spacing = FirstSpacing;
+    LineWidth = std::max<std::size_t>(width, 2);
+}
+
+std::size_t RecordNameColumns() {
+    std::size_t widest = MinNameColumns;
+    for (std::int16_t f = 1; f <= table::FieldCount; ++f) {
+        TextLine scratch;
+        scratch.SetLength(MaxNameColumns);
+        const std::string_view name = FieldName(Field(f));
+        widest = std::max(widest, PlaceTableText(scratch, 1, name, MaxNameColumns));
+    }
+    return std::min(widest, MaxNameColumns);
+}
+
+ViewLine FirstViewLine() {
+    return table::FieldCount >= 1 ? FirstLineOf(1) : ViewLine{};
+}
+
+bool FirstLineOfField(const ViewLine& line) {
+    return table::FieldCount >= 1 && line == FirstLineOf(line.Field);
+}
+
+LineStep NextViewLine(ViewLine& line) {
+    if (table::FieldCount < 1)
+        return LineStep::AtEnd;
+    if (!line.Note) {
+        const Source src = SourceOf(line.Field);
+        const LineEnd e = LayOutLine(src, line.Field, line.Offset, {});
+        if (!e.Ended) {
+            line.Offset = e.Next;
+            MarkLineStart(src, line.Field, line.Offset);
+            return LineStep::Moved;
+        }
+        if (src.Kind == SourceKind::MemoText)
+            src.Memo->LastLine = line.Offset;
+        if (EndsWithNote(src)) {
+            line = {line.Field, src.Memo->End, true};
+            return LineStep::Moved;
+        }
+    }
+    if (line.Field >= table::FieldCount)
+        return LineStep::AtEnd;
+    line = FirstLineOf(static_cast<std::int16_t>(line.Field + 1));
+    return LineStep::Moved;
+}
+
+LineStep PreviousViewLine(ViewLine& line, PassGoesOn goesOn) {
+    if (table::FieldCount < 1)
+        return LineStep::AtEnd;
+    const Source src = SourceOf(line.Field);
+    const bool first = line.Offset == 0 && (!line.Note || src.Kind == SourceKind::NoteOnly);
+    if (first) {
+        if (line.Field <= 1)
+            return LineStep::AtEnd;
+        ViewLine previous;
+        const LineStep step =
+            LastLineOf(static_cast<std::int16_t>(line.Field - 1), goesOn, previous);
+        if (step == LineStep::Moved)
+            line = previous;
+        return step;
+    }
+    // The line before a note is the text's last; before a line inside the
+    // text, the one that ends where it starts.
+    const std::int64_t limit = line.Note ? INT64_MAX : line.Offset;
+    if (line.Note && line.Offset == 0) {
+        line = {line.Field, 0, false};
+        return LineStep::Moved;
+    }
+    std::int64_t start = 0;
+    if (!LineStartBefore(src, line.Field, limit, goesOn, start))
+        return LineStep::Stopped;
+    line = {line.Field, start, false};
+    return LineStep::Moved;
+}
+
+LineStep LastViewLine(ViewLine& line, PassGoesOn goesOn) {
+    if (table::FieldCount < 1) {
+        line = {};
+        return LineStep::Moved;
+    }
+    return LastLineOf(table::FieldCount, goesOn, line);
+}
+
+ViewLine ViewLineAt(std::int16_t field, std::int64_t offset) {
+    const Source src = SourceOf(field);
+    if (src.Kind == SourceKind::NoteOnly)
+        return {field, 0, true};
+    std::int64_t start = 0;
+    LineStartBefore(src, field, offset + 1, nullptr, start);
+    return {field, start, false};
+}
+
+void ViewLineGlyphs(const ViewLine& line, TextLine& glyphs, std::int64_t from, std::int64_t to,
+                    ColumnRange* cols) {
+    if (cols != nullptr)
+        *cols = {};
+    glyphs.Length = 0;
+    glyphs.SetLength(LineWidth);
+    if (table::FieldCount < 1)
+        return;
+    const Source src = SourceOf(line.Field);
+    if (line.Note) {
+        table::MemoNote note = src.Note;
+        if (src.Kind == SourceKind::MemoText)
+            table::MemoEndNote(src.Memo->Memo, src.Memo->EndChunk, note);
+        PlaceFileName(glyphs, 1, note.View(), LineWidth);
+        return;
+    }
+    LayOutLine(src, line.Field, line.Offset, {&glyphs, from, to, from < to ? cols : nullptr});
+}
+
+int ViewLinePercent(const ViewLine& line) {
+    if (table::FieldCount < 1)
+        return 100;
+    return PercentOf(SourceOf(line.Field), line.Offset);
+}
+
+} // namespace browser

@@ -1,0 +1,447 @@
+// The record view: one record whole on the screen, a line of its own for
+// each field (the name, then the value as the page shows it, wrapped, and
+// a memo's text from the memo file), scrolled a line or a screen at a time,
+// from record to record, with find and go to as on the page.
+#include "browser/browse.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "errors/errors.h"
+#include "screen/screen.h"
+#include "table/fieldtypes.h"
+#include "table/table.h"
+
+namespace browser {
+
+namespace {
+
+// The view's key help, rows 24 and 25 (on a larger screen the last two):
+// 0x01 starts and ends the key names, 0x18 to 0x1B are the arrows, 0xBA a
+// double line.
+inline constexpr std::string_view ViewKeyHelp1 =
+    " Keys: \x01\x18 \x19 PgUp PgDn Home End\x01=Scroll \xBA \x01\x1B \x1A\x01=Previous/Next "
+    "record \xBA \x01"
+    "Enter Esc\x01=Back";
+inline constexpr std::string_view ViewKeyHelp2 = "       \x01/ ? N\x01=Find \xBA \x01G\x01=Go to "
+                                                 "\xBA \x01^PgUp ^PgDn\x01=First/Last record \xBA "
+                                                 "\x01Q X\x01=Back";
+
+inline constexpr std::string_view FieldHeading = "Field";
+inline constexpr std::string_view ValueHeading = "Value";
+inline constexpr std::string_view ReadingWhat = "Reading";
+inline constexpr std::string_view StoppedLine = "Stopped: the record's last line was not reached";
+inline constexpr std::size_t DateColumns = 8;
+
+inline constexpr std::uint8_t CharEsc = 0x1B;
+inline constexpr std::uint8_t CharEnter = 0x0D;
+
+// The one record view open.
+struct RecordViewRecord {
+    std::int32_t Record = 1;
+    ViewLine Top;
+    ViewLine Bottom; // the last line shown
+    int Rows = 0;    // the lines shown: a page, or fewer when the record ends
+    int PageLines = 21;
+    std::size_t NameColumns = 5;
+};
+RecordViewRecord View;
+
+std::uint8_t TopRow() {
+    return RecordArea.Top;
+}
+
+std::size_t ValueColumn() {
+    return View.NameColumns + 2;
+}
+
+std::size_t ValueWidth() {
+    return screen::ScreenCols - View.NameColumns - 1;
+}
+
+std::uint8_t ValueAttr() {
+    return RecordAttr();
+}
+
+bool PassGoesOnWithProgress(int percent) {
+    return ProgressGoesOn(ReadingWhat, percent);
+}
+
+// The name column and the value of Line at Row.
+void DrawLine(int row, const ViewLine& line) {
+    TextLine names;
+    names.SetLength(View.NameColumns + 1);
+    if (FirstLineOfField(line))
+        PlaceTableText(names, 1,
+                       FieldName(table::Descriptors[static_cast<std::size_t>(line.Field)]),
+                       View.NameColumns);
+    const auto r = static_cast<std::uint8_t>(row);
+    screen::PutGlyphs(names.View().first(View.NameColumns), r, 1, ScreenAttrs[2]);
+    screen::PutText(" ", r, static_cast<std::uint8_t>(View.NameColumns + 1), ValueAttr());
+    TextLine value;
+    ViewLineGlyphs(line, value);
+    screen::PutGlyphs(value.View(), r, static_cast<std::uint8_t>(ValueColumn()), ValueAttr());
+}
+
+void BlankRow(int row) {
+    const auto r = static_cast<std::uint8_t>(row);
+    screen::PutText(errors::BlankLine.View().substr(0, View.NameColumns), r, 1, ScreenAttrs[2]);
+    screen::PutText(errors::BlankLine.View().substr(0, screen::ScreenCols - View.NameColumns), r,
+                    static_cast<std::uint8_t>(View.NameColumns + 1), ScreenAttrs[0]);
+}
+
+// The lines from Top down, as many as the page holds or the record has.
+void DrawLines() {
+    ViewLine line = View.Top;
+    int row = 0;
+    for (;;) {
+        DrawLine(TopRow() + row, line);
+        View.Bottom = line;
+        ++row;
+        if (row == View.PageLines || NextViewLine(line) != LineStep::Moved)
+            break;
+    }
+    View.Rows = row;
+    for (; row < View.PageLines; ++row)
+        BlankRow(TopRow() + row);
+}
+
+void DrawHeading() {
+    TextLine line;
+    line.SetLength(screen::ScreenCols);
+    PlaceBytes(line, 1, FieldHeading);
+    PlaceBytes(line, FieldHeading.size() + 1,
+               DashLine.View().substr(0, View.NameColumns - FieldHeading.size()));
+    PlaceBytes(line, ValueColumn(), ValueHeading);
+    PlaceBytes(line, ValueColumn() + ValueHeading.size(),
+               DashLine.View().substr(0, ValueWidth() - ValueHeading.size()));
+    screen::PutGlyphs(line.View(), 2, 1, ScreenAttrs[2]);
+}
+
+// The whole screen: title, heading, lines and key help.
+void DrawView(BrowseState& state) {
+    FitRecordArea();
+    View.PageLines = RecordArea.Rows;
+    screen::SetViewport(1, 1, static_cast<std::uint8_t>(screen::ScreenCols),
+                        static_cast<std::uint8_t>(screen::ScreenRows));
+    screen::CurrentAttr = ScreenAttrs[0];
+    screen::ClearViewport();
+    screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
+    ShowRecordPosition(state, View.Record);
+    DrawHeading();
+    DrawLines();
+    ShowKeyHelp();
+}
+
+// Record N from its first line.
+void ShowRecord(BrowseState& state, std::int32_t n) {
+    View.Record = n;
+    table::ReadRecord(n);
+    BeginRecordLines(ValueWidth());
+    View.Top = FirstViewLine();
+    DrawLines();
+    ShowRecordPosition(state, n);
+}
+
+// Whether Line is among the first page of lines from From.
+bool WithinPage(ViewLine from, const ViewLine& line) {
+    for (int i = 0; i < View.PageLines; ++i) {
+        if (from == line)
+            return true;
+        if (NextViewLine(from) != LineStep::Moved)
+            return false;
+    }
+    return false;
+}
+
+std::int32_t ViewFirstRecord(const BrowseState&) {
+    return View.Record;
+}
+
+// The view again for the terminal's new size (--fit), from the line that
+// holds the first byte shown before.
+void RelayoutView(BrowseState& state) {
+    FitRecordArea();
+    SetRecordLinesWidth(ValueWidth());
+    if (!View.Top.Note)
+        View.Top = ViewLineAt(View.Top.Field, View.Top.Offset);
+    DrawView(state);
+}
+
+// Highlights bytes From to To of Field's value from Line on, as far as the
+// page shows them.
+void HighlightValue(const ViewLine& first, std::int64_t from, std::int64_t to) {
+    ViewLine line = View.Top;
+    for (int row = 0; row < View.Rows; ++row) {
+        if (line.Field == first.Field && !line.Note && line.Offset <= to) {
+            TextLine glyphs;
+            ColumnRange cols;
+            ViewLineGlyphs(line, glyphs, from, to, &cols);
+            if (cols.Last > cols.First)
+                HighlightCells(TopRow() + row, static_cast<int>(ValueColumn() + cols.First),
+                               static_cast<int>(cols.Last - cols.First));
+        }
+        if (NextViewLine(line) != LineStep::Moved)
+            break;
+    }
+}
+
+void ViewShowMatch(BrowseState& state, const table::SearchResult& match) {
+    ShowRecord(state, match.Record);
+    const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(match.Field)];
+    // A date found in its stored form is shown as MM/DD/YY: all of it.
+    const bool wholeDate = field.Kind == table::FieldKind::Date && !match.Shown;
+    const std::int64_t from = wholeDate ? 0 : match.Offset;
+    const std::int64_t to = wholeDate ? DateColumns : match.Offset + match.Length;
+    const ViewLine line = ViewLineAt(match.Field, from);
+    if (!WithinPage(View.Top, line)) {
+        View.Top = line;
+        DrawLines();
+    }
+    HighlightValue(line, from, to);
+}
+
+void ViewShowRecord(BrowseState& state, std::int32_t record) {
+    ShowRecord(state, record);
+}
+
+const FindPlace ViewPlace{ViewFirstRecord, RelayoutView, ViewShowMatch, ViewShowRecord};
+
+// --- The keys
+
+void LineDown(BrowseState&) {
+    ViewLine next = View.Bottom;
+    if (View.Rows < View.PageLines || NextViewLine(next) != LineStep::Moved)
+        return;
+    NextViewLine(View.Top);
+    View.Bottom = next;
+    const auto bottom = static_cast<std::uint8_t>(TopRow() + View.PageLines - 1);
+    screen::ScrollRegionUp(1, TopRow(), static_cast<std::uint8_t>(screen::ScreenCols), bottom, 1);
+    DrawLine(bottom, next);
+}
+
+// A move that may pass through much of a memo: its progress on the last
+// row, and Esc to stop it.
+template <typename Move>
+LineStep WithProgress(BrowseState& state, Move move) {
+    StartProgress();
+    const LineStep step = move();
+    EndProgress(state, RelayoutView);
+    return step;
+}
+
+void LineUp(BrowseState& state) {
+    ViewLine previous = View.Top;
+    if (WithProgress(state, [&] { return PreviousViewLine(previous, PassGoesOnWithProgress); }) !=
+        LineStep::Moved)
+        return;
+    View.Top = previous;
+    screen::ScrollRegionDown(1, TopRow(), static_cast<std::uint8_t>(screen::ScreenCols),
+                             static_cast<std::uint8_t>(TopRow() + View.PageLines - 1), 1);
+    DrawLine(TopRow(), previous);
+    // The bottom line is the page's last again.
+    ViewLine line = View.Top;
+    int rows = 1;
+    while (rows < View.PageLines && NextViewLine(line) == LineStep::Moved)
+        ++rows;
+    View.Bottom = line;
+    View.Rows = rows;
+}
+
+void PageDown(BrowseState&) {
+    bool moved = false;
+    for (int i = 0; i < View.PageLines && View.Rows == View.PageLines; ++i) {
+        ViewLine next = View.Bottom;
+        if (NextViewLine(next) != LineStep::Moved)
+            break;
+        NextViewLine(View.Top);
+        View.Bottom = next;
+        moved = true;
+    }
+    if (moved)
+        DrawLines();
+}
+
+void PageUp(BrowseState& state) {
+    ViewLine top = View.Top;
+    const LineStep step = WithProgress(state, [&] {
+        LineStep s = LineStep::AtEnd;
+        for (int i = 0; i < View.PageLines; ++i) {
+            ViewLine previous = top;
+            const LineStep one = PreviousViewLine(previous, PassGoesOnWithProgress);
+            if (one == LineStep::Stopped)
+                return one;
+            if (one != LineStep::Moved)
+                break;
+            top = previous;
+            s = LineStep::Moved;
+        }
+        return s;
+    });
+    if (step == LineStep::Stopped) {
+        ShowMessage(StoppedLine);
+        return;
+    }
+    if (step == LineStep::Moved) {
+        View.Top = top;
+        DrawLines();
+    }
+}
+
+void FirstLine(BrowseState&) {
+    const ViewLine first = FirstViewLine();
+    if (View.Top == first)
+        return;
+    View.Top = first;
+    DrawLines();
+}
+
+void LastLine(BrowseState& state) {
+    ViewLine top;
+    const LineStep step = WithProgress(state, [&] {
+        ViewLine line;
+        const LineStep last = LastViewLine(line, PassGoesOnWithProgress);
+        if (last != LineStep::Moved)
+            return last;
+        for (int i = 1; i < View.PageLines; ++i) {
+            ViewLine previous = line;
+            const LineStep one = PreviousViewLine(previous, PassGoesOnWithProgress);
+            if (one == LineStep::Stopped)
+                return one;
+            if (one != LineStep::Moved)
+                break;
+            line = previous;
+        }
+        top = line;
+        return LineStep::Moved;
+    });
+    if (step == LineStep::Stopped) {
+        ShowMessage(StoppedLine);
+        return;
+    }
+    if (step == LineStep::Moved && !(top == View.Top)) {
+        View.Top = top;
+        DrawLines();
+    }
+}
+
+void PreviousRecord(BrowseState& state) {
+    if (View.Record > 1)
+        ShowRecord(state, View.Record - 1);
+}
+
+void NextRecord(BrowseState& state) {
+    if (View.Record < table::TableHeader.RecordCount)
+        ShowRecord(state, View.Record + 1);
+}
+
+void FirstRecordOfTable(BrowseState& state) {
+    if (View.Record != 1)
+        ShowRecord(state, 1);
+}
+
+void LastRecordOfTable(BrowseState& state) {
+    if (View.Record != table::TableHeader.RecordCount)
+        ShowRecord(state, table::TableHeader.RecordCount);
+}
+
+using ViewCommand = void (*)(BrowseState&);
+
+struct ViewKey {
+    std::uint8_t Scan;
+    ViewCommand Run;
+};
+
+// The extended keys (character 0) and what they do.
+inline constexpr std::array<ViewKey, 13> ViewKeys = {{
+    {72, LineUp},              // Up
+    {80, LineDown},            // Down
+    {73, PageUp},              // PgUp
+    {81, PageDown},            // PgDn
+    {71, FirstLine},           // Home
+    {119, FirstLine},          // Ctrl+Home
+    {79, LastLine},            // End
+    {117, LastLine},           // Ctrl+End
+    {75, PreviousRecord},      // Left
+    {77, NextRecord},          // Right
+    {132, FirstRecordOfTable}, // Ctrl+PgUp
+    {118, LastRecordOfTable},  // Ctrl+PgDn
+    // Not a key: the terminal's new size, with --fit.
+    {static_cast<std::uint8_t>(screen::ResizeKey >> 8), RelayoutView},
+}};
+
+struct ViewCharacterKey {
+    char Key;
+    ViewCommand Run;
+};
+
+inline constexpr std::array<ViewCharacterKey, 4> ViewCharacterKeys = {{
+    {'/', [](BrowseState& s) { FindText(s, false, ViewPlace); }},
+    {'?', [](BrowseState& s) { FindText(s, true, ViewPlace); }},
+    {'N', [](BrowseState& s) { FindAgain(s, ViewPlace); }},
+    {'G', [](BrowseState& s) { GoToRecord(s, ViewPlace); }},
+}};
+
+char Capital(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool LeavesView(std::uint16_t key) {
+    const char c = Capital(static_cast<char>(key & 0xFF));
+    return c == static_cast<char>(CharEsc) || c == static_cast<char>(CharEnter) || c == 'Q' ||
+           c == 'X';
+}
+
+} // namespace
+
+void ShowRecordViewKeyHelp() {
+    const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
+                                                   ScreenAttrs[7]};
+    const auto first = static_cast<std::uint8_t>(screen::ScreenRows - 1);
+    const auto second = static_cast<std::uint8_t>(screen::ScreenRows);
+    for (std::uint8_t row : {first, second})
+        screen::PutText(errors::BlankLine.View().substr(0, screen::ScreenCols), row, 1,
+                        ScreenAttrs[4]);
+    screen::PutFlexText(ViewKeyHelp1, first, 1, helpAttrs);
+    screen::PutFlexText(ViewKeyHelp2, second, 1, helpAttrs);
+}
+
+void RecordView(BrowseState& state) {
+    if (table::TableHeader.RecordCount < 1)
+        return;
+    View = RecordViewRecord{};
+    View.Record = state.FirstRecord;
+    View.NameColumns = RecordNameColumns();
+    KeyHelpInForce = KeyHelpKind::RecordView;
+    FitRecordArea();
+    table::ReadRecord(View.Record);
+    BeginRecordLines(ValueWidth());
+    View.Top = FirstViewLine();
+    DrawView(state);
+    for (;;) {
+        state.Key = screen::ReadKeyCode();
+        ClearFindMarks();
+        if (LeavesView(state.Key))
+            break;
+        const char c = static_cast<char>(state.Key & 0xFF);
+        if (c == 0) {
+            for (const ViewKey& k : ViewKeys)
+                if (k.Scan == static_cast<std::uint8_t>(state.Key >> 8))
+                    k.Run(state);
+            continue;
+        }
+        for (const ViewCharacterKey& k : ViewCharacterKeys)
+            if (k.Key == Capital(c))
+                k.Run(state);
+    }
+    // The page again, its window from the record last shown (or the last
+    // full window), its field page kept.
+    KeyHelpInForce = KeyHelpKind::Page;
+    state.FirstRecord = View.Record;
+    RelayoutPage(state);
+    // The key that left the view must not end the run.
+    state.Key = 0;
+}
+
+} // namespace browser
