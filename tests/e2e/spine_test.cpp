@@ -19,10 +19,10 @@ using e2e::Tmux;
 const std::vector<std::string> Banner = {
     "",
     "Tabulon v1.2",
-    "A read-only viewer for dBASE III tables.",
+    "A read-only viewer for dBASE and FoxPro tables.",
     "Copyright (C) The Tabulon developers.",
     "Free to use and to share. The tables it shows are never written.",
-    "Keys: arrows, Home, End, PgUp, PgDn (with Ctrl), S, Esc, Q, X.",
+    "Keys: arrows, Home, End, PgUp, PgDn (with Ctrl), S, Enter, Esc, Q, X.",
     "",
 };
 

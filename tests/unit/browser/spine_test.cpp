@@ -18,12 +18,12 @@ namespace {
 using namespace browser_test;
 
 const std::string BannerRows = Padded("") + Padded("Tabulon v1.2") +
-                               Padded("A read-only viewer for dBASE III tables.") +
+                               Padded("A read-only viewer for dBASE and FoxPro tables.") +
                                Padded("Copyright (C) The Tabulon developers.") +
                                Padded("Free to use and to share. The tables it shows are never "
                                       "written.") +
-                               Padded("Keys: arrows, Home, End, PgUp, PgDn (with Ctrl), S, Esc, "
-                                      "Q, X.") +
+                               Padded("Keys: arrows, Home, End, PgUp, PgDn (with Ctrl), S, Enter, "
+                                      "Esc, Q, X.") +
                                Padded("");
 
 // One row's bytes as stored, for rows whose glyphs are not plain ASCII.
