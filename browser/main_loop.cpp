@@ -63,28 +63,23 @@ Line KeyHelp4{StoredKeyHelp4};
 inline constexpr std::string_view UsageLine = "Usage: tabl filename[.ext]";
 // Short enough to show whole on the design's 80 x 25 screen with the
 // command that asked for it; the manual page has the rest.
-inline constexpr std::array<std::string_view, 21> HelpLines = {
-    "Shows a .dbf table of dBASE III, IV or 7, FoxPro 2 or Visual FoxPro, its memo",
-    "text from the .DBT or .FPT beside it. \".DBF\" is added to a name without an",
-    "extension. A last parameter /B shows it in monochrome.",
+inline constexpr std::array<std::string_view, 17> HelpLines = {
+    "Shows a .dbf table: dBASE III, IV or 7, FoxPro 2, Visual FoxPro, its memos",
+    "from the .DBT or .FPT beside it. \".DBF\" is added to a name without an",
+    "extension; a last parameter /B shows it in monochrome.",
     "Options, anywhere on the line; TABL_OPTIONS holds defaults, the line wins:",
-    "  --encoding=NAME  the table's code page (1252, 850, 866, 932, UTF-8, any",
-    "                   iconv name); auto, the default: a .cpg file beside the",
-    "                   table, the header's language driver, UTF-8 in the data",
+    "  --encoding=NAME  the code page (1252, 850, 866, 932, UTF-8, any iconv",
+    "                   name); auto, the default: a .cpg, the header, the data",
     "  --fit            the page as large as the terminal (--no-fit: 80 x 25)",
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
-    "Keys: the arrows, Home, End, PgUp and PgDn, alone or with Ctrl, move",
-    "through the records and across the fields. S lists the fields, the dialect",
-    "and the code page. Enter shows the top record whole, memos too: the arrows,",
-    "PgUp, PgDn, Home and End scroll it, Left and Right go to the record before",
-    "or after, Enter or Esc go back. Deleted records show in a colour of their own.",
-    "G goes to a record by its number. / and ? find a text forward or backward",
-    "(Enter alone: the last text again), N finds it again: in the values as the",
-    "page shows them but memos, letters in either case, from the top record",
-    "shown, without wrapping; Esc stops it. In a prompt: Backspace, Ctrl+U",
-    "clears, Esc cancels; pasted text is typed.",
-    "Esc ends with the page left on the screen, Q with the screen cleared,",
-    "X with the screen as it was before."};
+    "Keys: arrows, Home, End, PgUp, PgDn, alone or with Ctrl, move through the",
+    "records and fields. S lists the fields. Enter shows the top record whole,",
+    "memos too (arrows, PgUp, PgDn, Home, End scroll; Left, Right: the record",
+    "before, after; Enter, Esc: back). G goes to a record. / and ? find a text",
+    "forward or backward, N again: in the values as shown (not memos), letters",
+    "in either case, from the top record, no wrapping; Esc stops. In a prompt:",
+    "Backspace, Ctrl+U clears, Esc cancels; pasted text is typed.",
+    "Esc ends keeping the page, Q clearing the screen, X with the screen as it was."};
 inline constexpr std::string_view NoTerminalLine =
     "tabl needs a terminal on standard input and output.";
 inline constexpr std::string_view BannerAlteredLine =
