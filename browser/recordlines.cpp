@@ -65,6 +65,9 @@ struct MarksRecord {
 MarksRecord LineMarks;
 
 std::size_t LineWidth = 60;
+// Whether the bytes 0x20 to 0x7E are each one character a column wide in
+// the code page in use: then a line is measured over runs of them at once.
+bool AsciiNarrow = true;
 
 // The memo bytes the last ReadMemo gave: field Field's from byte From.
 struct WindowRecord {
@@ -340,9 +343,29 @@ LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineO
         }
         return i < b.size();
     };
+    const bool measureOnly = out.Glyphs == nullptr && out.Cols == nullptr && AsciiNarrow;
     bool full = false;
     while (refill()) {
         const std::span<const std::uint8_t> here = b.subspan(i);
+        if (measureOnly) {
+            // A run of printable ASCII: a column a byte, up to the line's end.
+            const auto room = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(here.size()), width - col));
+            std::size_t n = 0;
+            while (n < room && here[n] >= 0x20 && here[n] < 0x7F)
+                ++n;
+            if (n > 0) {
+                col += static_cast<std::int64_t>(n);
+                pos += static_cast<std::int64_t>(n);
+                i += n;
+                last = col - 1;
+                if (col == width) {
+                    full = true;
+                    break;
+                }
+                continue;
+            }
+        }
         if (src.Breaks) {
             if (const std::size_t n = BreakAt(here); n > 0) {
                 pos += static_cast<std::int64_t>(n);
@@ -533,10 +556,8 @@ LineStep LastLineOf(std::int16_t f, PassGoesOn goesOn, ViewLine& line) {
 void BeginRecordLines(std::size_t width) {
     for (std::int16_t f = 1; f <= table::FieldCount; ++f)
         Memos[static_cast<std::size_t>(f)].Located = false;
-    LineMarks.Count = 0;
-    LineMarks.Spacing = FirstSpacing;
     Window = {};
-    LineWidth = std::max<std::size_t>(width, 2);
+    SetRecordLinesWidth(width);
 }
 
 void SetRecordLinesWidth(std::size_t width) {
@@ -545,6 +566,12 @@ void SetRecordLinesWidth(std::size_t width) {
     LineMarks.Count = 0;
     LineMarks.Spacing = FirstSpacing;
     LineWidth = std::max<std::size_t>(width, 2);
+    AsciiNarrow = true;
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const std::array<std::uint8_t, 1> b = {static_cast<std::uint8_t>(c)};
+        const CharAt ch = DecodeAt(b, true, false);
+        AsciiNarrow = AsciiNarrow && ch.Bytes == 1 && ch.Width == 1;
+    }
 }
 
 std::size_t RecordNameColumns() {

@@ -1,6 +1,6 @@
 // The table file services: open by the DOS name rules, 64-bit positioning,
-// block read, read at a position, close, and the pending I/O result with
-// the check after each.
+// block read, read at a position, the size, close, and the pending I/O
+// result with the check after each and the system's error behind it.
 #include "runtime/runtime.h"
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -40,6 +41,21 @@ constexpr std::array<ErrnoCode, 11> DosCodes{{
 }};
 
 std::uint16_t PendingResult = 0;
+// The errno behind PendingResult's last failure, 0 for a refusal of the
+// services' own.
+int LastError = 0;
+
+// Leaves a failed system call's errno as the pending result.
+void FailWith(int err) {
+    PendingResult = DosCodeFor(err);
+    LastError = err;
+}
+
+// Leaves a refusal of the services' own, no system call having failed.
+void Refuse(std::uint16_t code) {
+    PendingResult = code;
+    LastError = 0;
+}
 
 // A path with room for its terminating NUL, as open() wants it.
 using PathBuffer = BoundedString<MaxPath + 1>;
@@ -156,11 +172,11 @@ void Open(File& f, std::string_view name, std::string_view defaultExt, bool matc
     // The path is never cut: one that does not fit is too long, as it would
     // be for the file system.
     if (name.size() + (addExt ? defaultExt.size() : 0) >= MaxPath) {
-        PendingResult = DosPathNotFound;
+        Refuse(DosPathNotFound);
         return;
     }
     if (name.find('\0') != std::string_view::npos) {
-        PendingResult = DosFileNotFound;
+        Refuse(DosFileNotFound);
         return;
     }
     PathBuffer path{name};
@@ -176,29 +192,31 @@ void Open(File& f, std::string_view name, std::string_view defaultExt, bool matc
         PathBuffer found;
         std::uint16_t code = MatchLeaf(dir, leafName, found);
         if (code != 0) {
+            // What failed is the open of the name as given.
             PendingResult = code;
+            LastError = ENOENT;
             return;
         }
         path = found;
         fd = OpenPath(path);
     }
     if (fd == NotRegular) {
-        PendingResult = DosAccessDenied;
+        Refuse(DosAccessDenied);
         return;
     }
     if (fd < 0) {
-        PendingResult = DosCodeFor(errno);
+        FailWith(errno);
         return;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        PendingResult = DosCodeFor(errno);
+        FailWith(errno);
         ::close(fd);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        PendingResult = DosAccessDenied;
+        Refuse(DosAccessDenied);
         return;
     }
     int flags = ::fcntl(fd, F_GETFL);
@@ -216,7 +234,7 @@ void SeekFile(File& f, std::int64_t position) {
         return;
     ++FileStats.Seeks;
     if (::lseek(f.Handle, static_cast<off_t>(position), SEEK_SET) < 0)
-        PendingResult = DosCodeFor(errno);
+        FailWith(errno);
 }
 
 namespace {
@@ -235,7 +253,7 @@ std::size_t ReadWhole(File& f, std::int64_t position, void* buf, std::size_t cou
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            PendingResult = DosCodeFor(errno);
+            FailWith(errno);
             break;
         }
         if (n == 0)
@@ -268,7 +286,7 @@ void CloseFile(File& f) {
         return;
     // Linux releases the descriptor even when close() reports an error.
     if (::close(f.Handle) != 0 && errno != EINTR)
-        PendingResult = DosCodeFor(errno);
+        FailWith(errno);
     f.Handle = -1;
 }
 
@@ -280,6 +298,31 @@ std::uint16_t IOResult() {
 
 std::uint16_t PendingIOResult() {
     return PendingResult;
+}
+
+int LastSystemError() {
+    return LastError;
+}
+
+void SystemErrorText(int err, SystemErrorString& text) {
+    // The C locale's text: the program's own notes are English whatever
+    // the user's locale, and its bytes stay ASCII.
+    const auto none = static_cast<locale_t>(nullptr);
+    locale_t c = ::newlocale(LC_ALL_MASK, "C", none);
+    text.Assign(c != none ? ::strerror_l(err, c) : std::strerror(err));
+    if (c != none)
+        ::freelocale(c);
+}
+
+std::int64_t FileSize(File& f) {
+    if (PendingResult != 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(f.Handle, &st) != 0) {
+        FailWith(errno);
+        return -1;
+    }
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 [[gnu::noinline]] void CheckIO() {

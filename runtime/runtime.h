@@ -145,6 +145,22 @@ std::uint16_t IOResult();
 // The pending I/O result, read without clearing it.
 std::uint16_t PendingIOResult();
 
+// The errno of the system call behind the last failure the file services
+// left as the pending result, kept until the next failure (IOResult does
+// not clear it); 0 when no system call failed: a name the services refused
+// on their own rules (no regular file, a path too long or holding a NUL).
+int LastSystemError();
+
+// The system's text for errno Err ("No such file or directory", "Unknown
+// error 1234"), in English whatever the user's locale.
+using SystemErrorString = BoundedString<128>;
+void SystemErrorText(int err, SystemErrorString& text);
+
+// The open file's size in bytes; -1 when the system cannot tell, which is
+// left as the pending result. Does nothing and returns -1 while a result is
+// already pending.
+std::int64_t FileSize(File& f);
+
 // The check after every file operation: a pending result is raised as a
 // run-time error whose address is this call's return address. Returns when
 // there is nothing pending or when the entry hook resumes; otherwise the

@@ -25,8 +25,8 @@ enum class MemoStatus : std::uint8_t {
     Found,     // the memo starts at Start
     NoFile,    // no memo file beside the table (or it is no regular file)
     PastEnd,   // its block lies at or past the end of the memo file
-    Damaged,   // inside the file's header, or an FPT type other than 0, 1, 2
-    ReadError, // the system refused a read; Error holds its errno
+    Damaged,   // in the header; an FPT type not 0-2; its head cut off, or a DBT length < 8
+    ReadError, // the system refused to open or read it; Error holds its errno
 };
 
 // One memo, located in the memo file.

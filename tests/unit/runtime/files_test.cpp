@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <algorithm>
 #include <sys/socket.h>
@@ -191,6 +192,100 @@ TEST_F(RuntimeTest, OpenFileRefusesSocketsAndDevicesWithCodeFive) {
         EXPECT_EQ(f.Handle, -1) << name;
     }
     ::close(sock);
+}
+
+// The errno behind a failure is kept beside its DOS code, so that a note
+// can give the system's own words; a refusal of the services' own has none.
+TEST_F(RuntimeTest, AFailureKeepsTheSystemsErrorBesideItsCode) {
+    MakeFile(Path("t.dbf"), std::string(1234, 'x'));
+    ASSERT_EQ(::mkdir(Path("sub.dbf").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("loop.dbf", Path("loop.dbf").c_str()), 0);
+    ASSERT_EQ(::symlink("/proc/self/mem", Path("mem.dbf").c_str()), 0);
+    // Nothing is mapped at address 0: a read there fails, even for root.
+    runtime::File mem;
+    runtime::OpenNamedFile(mem, Path("mem.dbf"));
+    ASSERT_EQ(runtime::IOResult(), 0);
+    struct Case {
+        const char* What;
+        std::function<void()> Fail;
+        std::uint16_t Code;
+        int Err;
+    };
+    const Case cases[] = {
+        {"no such name",
+         [&] {
+             runtime::File f;
+             runtime::OpenNamedFile(f, Path("no.dbf"));
+         },
+         2, ENOENT},
+        {"no name in any case",
+         [&] {
+             runtime::File f;
+             runtime::OpenFile(f, Path("no"), ".DBF");
+         },
+         2, ENOENT},
+        {"a name that loops",
+         [&] {
+             runtime::File f;
+             runtime::OpenNamedFile(f, Path("loop.dbf"));
+         },
+         3, ELOOP},
+        {"a directory",
+         [&] {
+             runtime::File f;
+             runtime::OpenNamedFile(f, Path("sub.dbf"));
+         },
+         5, 0},
+        {"a path too long",
+         [&] {
+             runtime::File f;
+             runtime::OpenNamedFile(f, std::string(runtime::MaxPath, 'a'));
+         },
+         3, 0},
+        {"a read that fails",
+         [&] {
+             char byte = 0;
+             runtime::ReadAt(mem, 0, &byte, 1);
+         },
+         runtime::DosDiskReadError, EIO},
+        {"the size of a closed file",
+         [&] {
+             runtime::File f;
+             EXPECT_EQ(runtime::FileSize(f), -1);
+         },
+         6, EBADF},
+    };
+    for (const Case& c : cases) {
+        c.Fail();
+        EXPECT_EQ(runtime::LastSystemError(), c.Err) << c.What;
+        EXPECT_EQ(runtime::IOResult(), c.Code) << c.What;
+        EXPECT_EQ(runtime::LastSystemError(), c.Err) << c.What << ": cleared by IOResult";
+    }
+    runtime::CloseFile(mem);
+    EXPECT_EQ(runtime::IOResult(), 0);
+    EXPECT_EQ(runtime::LastSystemError(), EBADF) << "cleared by an operation that went well";
+
+    runtime::File f;
+    runtime::OpenNamedFile(f, Path("t.dbf"));
+    EXPECT_EQ(runtime::FileSize(f), 1234);
+    EXPECT_EQ(runtime::IOResult(), 0);
+    runtime::CloseFile(f);
+
+    struct Text {
+        int Err;
+        const char* Expected;
+    };
+    constexpr Text texts[] = {
+        {ENOENT, "No such file or directory"},
+        {EIO, "Input/output error"},
+        {EACCES, "Permission denied"},
+        {123456, "Unknown error 123456"},
+    };
+    for (const Text& t : texts) {
+        runtime::SystemErrorString text{"stale"};
+        runtime::SystemErrorText(t.Err, text);
+        EXPECT_EQ(text.View(), t.Expected) << t.Err;
+    }
 }
 
 TEST_F(RuntimeTest, BlockReadReportsWhatArrivedAndSeeksPast4GiB) {

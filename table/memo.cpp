@@ -1,0 +1,438 @@
+// The memo file beside the table: found by name in any case of its
+// extension, opened once, its header's block size, each memo located by its
+// block, read in chunks into one static buffer, and the notes for what went
+// wrong.
+#include "table/memo.h"
+
+#include <algorithm>
+#include <array>
+
+#include "table/dialect.h"
+#include "table/table.h"
+
+namespace table {
+
+namespace {
+
+// Where the headers keep the block size: dBASE IV at 20-21 (u16), or as
+// some writers do at 4-7 (u32); the .FPT at 6-7 (u16, big-endian).
+constexpr std::size_t DbtIVBlockSizeAt = 20;
+constexpr std::size_t DbtIVOtherBlockSizeAt = 4;
+constexpr std::size_t FptBlockSizeAt = 6;
+// What the header read takes: up to dBASE IV's block size.
+constexpr std::size_t HeaderReadSize = DbtIVBlockSizeAt + 2;
+constexpr std::uint32_t DbtIIIBlockSize = 512;
+// An .FPT whose header is too short to hold its block size takes the
+// usual one.
+constexpr std::uint32_t FptDefaultBlockSize = 64;
+constexpr std::int64_t FptHeaderSize = 512;
+// Before a memo's data: an .FPT's type and length, a dBASE IV .DBT's mark
+// and length.
+constexpr std::size_t BlockHeadSize = 8;
+constexpr std::size_t HeadLengthAt = 4;
+constexpr std::array<std::uint8_t, 4> DbtIVMark{0xFF, 0xFF, 0x08, 0x00};
+// The end of a text without a length.
+constexpr std::uint8_t TextEnd = 0x1A;
+// The FPT types: 0 picture, 1 text, 2 object; any higher one is damage.
+constexpr std::uint32_t FptTextType = 1;
+constexpr std::uint32_t FptLastType = 2;
+
+enum class FileState : std::uint8_t { Unopened, Open, Failed };
+
+struct MemoFileRecord {
+    FileState State = FileState::Unopened;
+    runtime::File File;
+    MemoFormat Format = MemoFormat::DbtIII;
+    std::uint32_t BlockSize = DbtIIIBlockSize;
+    // The blocks below this offset are the header's.
+    std::int64_t HeaderSize = DbtIIIBlockSize;
+    std::int64_t Size = 0;
+    // Failed: what every memo is told.
+    MemoStatus Failure = MemoStatus::NoFile;
+    int Error = 0;
+};
+MemoFileRecord MemoFile;
+
+// How far a text without a length is known, so that an Offset past its
+// 0x1A gives its end, and reading it in order never looks at a byte twice.
+struct TextExtentRecord {
+    std::int64_t Start = -1;
+    // Its bytes before this offset hold no 0x1A.
+    std::int64_t Clean = 0;
+    // Its length, once its 0x1A or the file's end (Cut) was met; -1 before.
+    std::int64_t End = -1;
+    bool Cut = false;
+};
+TextExtentRecord TextExtent;
+
+// The one buffer of every read of the memo file.
+std::array<std::uint8_t, MemoChunkSize> ChunkBuffer;
+
+std::uint32_t Le16(std::size_t at) {
+    return static_cast<std::uint32_t>(ChunkBuffer[at] | ChunkBuffer[at + 1] << 8);
+}
+std::uint32_t Le32(std::size_t at) {
+    return Le16(at) | Le16(at + 2) << 16;
+}
+std::uint32_t Be16(std::size_t at) {
+    return static_cast<std::uint32_t>(ChunkBuffer[at] << 8 | ChunkBuffer[at + 1]);
+}
+std::uint32_t Be32(std::size_t at) {
+    return Be16(at) << 16 | Be16(at + 2);
+}
+
+// Fetches the pending result of the read just made: 0 when it went well,
+// else the errno behind it.
+int TakeError() {
+    return runtime::IOResult() == 0 ? 0 : runtime::LastSystemError();
+}
+
+// The table's path split where its extension starts: the leaf's last ".",
+// or the end of a leaf without one.
+struct TableNameParts {
+    std::string_view Path;
+    std::size_t LeafAt = 0;
+    std::size_t Dot = 0;
+    std::string_view Extension;
+};
+
+TableNameParts SplitTableName() {
+    TableNameParts parts;
+    parts.Path = TableFile.Name.View();
+    std::size_t slash = parts.Path.rfind('/');
+    parts.LeafAt = slash == std::string_view::npos ? 0 : slash + 1;
+    std::size_t dot = parts.Path.rfind('.');
+    parts.Dot = dot == std::string_view::npos || dot < parts.LeafAt ? parts.Path.size() : dot;
+    if (parts.Dot < parts.Path.size())
+        parts.Extension = parts.Path.substr(parts.Dot + 1);
+    return parts;
+}
+
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+// The case of the table's extension as three bits, bit i set for an upper
+// case letter i of the memo's: letter by letter for three letters, else
+// lower case only for an extension of lower-case letters and no capital.
+unsigned CaseBits(std::string_view extension) {
+    if (extension.size() == 3) {
+        unsigned bits = 0;
+        for (unsigned i = 0; i < 3; ++i)
+            if (!IsLower(extension[i]))
+                bits |= 1u << i;
+        return bits;
+    }
+    bool lower = std::any_of(extension.begin(), extension.end(), IsLower);
+    bool upper = std::any_of(extension.begin(), extension.end(),
+                             [](char c) { return c >= 'A' && c <= 'Z'; });
+    return lower && !upper ? 0u : 7u;
+}
+
+// Appends the dialect's memo extension with the case of Bits.
+template <std::size_t N>
+void AppendExtension(runtime::BoundedString<N>& name, unsigned bits) {
+    std::string_view upper = Dialect.MemoExtension;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        char c = upper[i];
+        if (i < 3 && (bits >> i & 1) == 0 && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        name.Append(c);
+    }
+}
+
+// Whether an open's failure only says that no regular file has the name,
+// so that the other cases of the extension are tried and, if none opens,
+// the file is not found.
+bool NotThere(std::uint16_t code) {
+    return code == runtime::DosFileNotFound || code == runtime::DosPathNotFound ||
+           runtime::LastSystemError() == 0;
+}
+
+// The header's block size: dBASE III's 512; dBASE IV's at 20-21, else at
+// 4-7, else 512; the .FPT's big-endian one at 6-7.
+std::uint32_t BlockSizeOf(MemoFormat format, std::size_t got) {
+    switch (format) {
+    case MemoFormat::DbtIII:
+        return DbtIIIBlockSize;
+    case MemoFormat::DbtIV:
+        if (got >= DbtIVBlockSizeAt + 2 && Le16(DbtIVBlockSizeAt) != 0)
+            return Le16(DbtIVBlockSizeAt);
+        if (got >= DbtIVOtherBlockSizeAt + 4 && Le32(DbtIVOtherBlockSizeAt) != 0)
+            return Le32(DbtIVOtherBlockSizeAt);
+        return DbtIIIBlockSize;
+    case MemoFormat::Fpt:
+        return got >= FptBlockSizeAt + 2 ? Be16(FptBlockSizeAt) : FptDefaultBlockSize;
+    }
+    return DbtIIIBlockSize;
+}
+
+// Looks for the memo file and reads its header: MemoFile is then Open, or
+// Failed with what every memo is to be told.
+void OpenMemoFile() {
+    MemoFile.State = FileState::Failed;
+    MemoFile.Failure = MemoStatus::NoFile;
+    MemoFile.Error = 0;
+    MemoFile.Format = Dialect.Memo;
+    const TableNameParts parts = SplitTableName();
+    if (parts.Path.empty())
+        return;
+    // The table's own name with the extension in each of its cases, the
+    // case of the table's extension first, each asked for by its name: no
+    // directory is listed.
+    const unsigned preferred = CaseBits(parts.Extension);
+    runtime::File& file = MemoFile.File;
+    for (unsigned variant = 0; variant < 8 && file.Handle < 0; ++variant) {
+        runtime::BoundedString<runtime::MaxPath + 8> path{parts.Path.substr(0, parts.Dot)};
+        path.Append('.');
+        AppendExtension(path, preferred ^ variant);
+        runtime::OpenNamedFile(file, path);
+        std::uint16_t code = runtime::IOResult();
+        if (code != 0 && !NotThere(code) && MemoFile.Error == 0) {
+            MemoFile.Failure = MemoStatus::ReadError;
+            MemoFile.Error = runtime::LastSystemError();
+        }
+    }
+    if (file.Handle < 0)
+        return;
+    std::size_t got = runtime::ReadAt(file, 0, ChunkBuffer.data(), HeaderReadSize);
+    int error = TakeError();
+    std::int64_t size = error == 0 ? runtime::FileSize(file) : -1;
+    if (error == 0)
+        error = TakeError();
+    if (error != 0) {
+        runtime::CloseFile(file);
+        (void)runtime::IOResult();
+        MemoFile.Failure = MemoStatus::ReadError;
+        MemoFile.Error = error;
+        return;
+    }
+    MemoFile.BlockSize = BlockSizeOf(MemoFile.Format, got);
+    MemoFile.HeaderSize = MemoFile.Format == MemoFormat::Fpt ? FptHeaderSize : MemoFile.BlockSize;
+    MemoFile.Size = size;
+    MemoFile.State = FileState::Open;
+}
+
+// Reads the stretch of a text without a length at Offset from its start:
+// its bytes before the first 0x1A. Offset lies within what TextExtent
+// knows to be clean, so a 0x1A met is the text's first.
+MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset) {
+    MemoChunk chunk;
+    std::size_t got =
+        runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), MemoChunkSize);
+    chunk.Error = TakeError();
+    const auto* end = std::find(ChunkBuffer.data(), ChunkBuffer.data() + got, TextEnd);
+    chunk.Bytes = {ChunkBuffer.data(), end};
+    const std::int64_t reach = offset + static_cast<std::int64_t>(chunk.Bytes.size());
+    TextExtent.Clean = std::max(TextExtent.Clean, reach);
+    if (end != ChunkBuffer.data() + got) {
+        chunk.End = true;
+        TextExtent.End = reach;
+    } else if (chunk.Error != 0) {
+        chunk.End = true;
+    } else if (got < MemoChunkSize) {
+        chunk.End = true;
+        chunk.Cut = true;
+        chunk.Held = reach;
+        TextExtent.End = reach;
+        TextExtent.Cut = true;
+    }
+    return chunk;
+}
+
+// A text without a length from Offset: the bytes before Offset that were
+// never looked at are looked at first, so that a 0x1A among them ends it.
+MemoChunk ReadText(const MemoRecord& memo, std::int64_t offset) {
+    if (TextExtent.Start != memo.Start)
+        TextExtent = {memo.Start, 0, -1, false};
+    while (TextExtent.End < 0 && TextExtent.Clean < offset) {
+        MemoChunk passed = ReadTextAt(memo, TextExtent.Clean);
+        if (passed.Error != 0) {
+            passed.Bytes = {};
+            return passed;
+        }
+    }
+    if (TextExtent.End >= 0 && offset >= TextExtent.End) {
+        MemoChunk chunk;
+        chunk.End = true;
+        chunk.Cut = TextExtent.Cut;
+        chunk.Held = TextExtent.Cut ? TextExtent.End : 0;
+        return chunk;
+    }
+    return ReadTextAt(memo, offset);
+}
+
+void AppendNumber(MemoNote& note, std::uint64_t n) {
+    std::array<char, 20> digits{};
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0)
+        note.Append(digits[--count]);
+}
+
+void AppendReadError(MemoNote& note, int error) {
+    runtime::SystemErrorString text;
+    runtime::SystemErrorText(error, text);
+    note.Append("(memo not read: ");
+    note.Append(text);
+    note.Append(')');
+}
+
+} // namespace
+
+MemoRecord LocateMemo(std::uint32_t block) {
+    MemoRecord memo;
+    memo.Block = block;
+    if (block == 0)
+        return memo;
+    if (MemoFile.State == FileState::Unopened)
+        OpenMemoFile();
+    if (MemoFile.State == FileState::Failed) {
+        memo.Status = MemoFile.Failure;
+        memo.Error = MemoFile.Error;
+        return memo;
+    }
+    // Both below 2^32: the product fits, and a file never reaches 2^63.
+    const std::uint64_t at = static_cast<std::uint64_t>(block) * MemoFile.BlockSize;
+    if (at >= static_cast<std::uint64_t>(MemoFile.Size)) {
+        memo.Status = MemoStatus::PastEnd;
+        return memo;
+    }
+    if (static_cast<std::int64_t>(at) < MemoFile.HeaderSize) {
+        memo.Status = MemoStatus::Damaged;
+        return memo;
+    }
+    memo.Start = static_cast<std::int64_t>(at);
+    memo.Status = MemoStatus::Found;
+    if (MemoFile.Format == MemoFormat::DbtIII)
+        return memo;
+
+    std::size_t got = runtime::ReadAt(MemoFile.File, memo.Start, ChunkBuffer.data(), BlockHeadSize);
+    if (int error = TakeError(); error != 0) {
+        memo.Status = MemoStatus::ReadError;
+        memo.Error = error;
+        return memo;
+    }
+    if (MemoFile.Format == MemoFormat::Fpt) {
+        // A head cut by the file's end, or a type the format does not have.
+        if (got < BlockHeadSize || Be32(0) > FptLastType) {
+            memo.Status = MemoStatus::Damaged;
+            return memo;
+        }
+        memo.Binary = Be32(0) != FptTextType;
+        memo.Length = Be32(HeadLengthAt);
+        memo.Start += BlockHeadSize;
+        return memo;
+    }
+    // dBASE IV: without its mark the block is read as dBASE III's.
+    if (got < DbtIVMark.size() ||
+        !std::equal(DbtIVMark.begin(), DbtIVMark.end(), ChunkBuffer.begin()))
+        return memo;
+    // The length counts the 8 bytes before the data.
+    if (got < BlockHeadSize || Le32(HeadLengthAt) < BlockHeadSize) {
+        memo.Status = MemoStatus::Damaged;
+        return memo;
+    }
+    memo.Length = Le32(HeadLengthAt) - BlockHeadSize;
+    memo.Start += BlockHeadSize;
+    return memo;
+}
+
+MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset) {
+    MemoChunk chunk;
+    chunk.End = true;
+    if (memo.Status != MemoStatus::Found || MemoFile.State != FileState::Open)
+        return chunk;
+    offset = std::max<std::int64_t>(offset, 0);
+    if (memo.Length < 0)
+        return ReadText(memo, offset);
+    // What the file holds of the memo, as far as its size tells.
+    const std::int64_t fileHolds =
+        std::clamp<std::int64_t>(MemoFile.Size - memo.Start, 0, memo.Length);
+    if (offset >= memo.Length) {
+        chunk.Cut = fileHolds < memo.Length;
+        chunk.Held = chunk.Cut ? fileHolds : 0;
+        return chunk;
+    }
+    const auto want =
+        static_cast<std::size_t>(std::min<std::int64_t>(MemoChunkSize, memo.Length - offset));
+    std::size_t got = runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), want);
+    chunk.Bytes = {ChunkBuffer.data(), got};
+    chunk.Error = TakeError();
+    const std::int64_t reach = offset + static_cast<std::int64_t>(got);
+    chunk.End = chunk.Error != 0 || got < want || reach == memo.Length;
+    if (chunk.Error == 0 && got < want) {
+        // An Offset past the file's end reads nothing: its size then tells.
+        chunk.Cut = true;
+        chunk.Held = got > 0 ? reach : std::min(fileHolds, offset);
+    }
+    return chunk;
+}
+
+runtime::BoundedString<255> MemoFileName() {
+    const TableNameParts parts = SplitTableName();
+    runtime::BoundedString<255> name{parts.Path.substr(parts.LeafAt, parts.Dot - parts.LeafAt)};
+    name.Append('.');
+    AppendExtension(name, CaseBits(parts.Extension));
+    return name;
+}
+
+void MemoStatusNote(const MemoRecord& memo, MemoNote& note) {
+    note.Assign({});
+    switch (memo.Status) {
+    case MemoStatus::None:
+    case MemoStatus::Found:
+        return;
+    case MemoStatus::NoFile:
+        note.Append("(memo file ");
+        note.Append(MemoFileName());
+        note.Append(" not found)");
+        return;
+    case MemoStatus::PastEnd:
+        note.Append("(memo block ");
+        AppendNumber(note, memo.Block);
+        note.Append(" is past the end of ");
+        note.Append(MemoFileName());
+        note.Append(')');
+        return;
+    case MemoStatus::Damaged:
+        note.Append("(memo block ");
+        AppendNumber(note, memo.Block);
+        note.Append(" is damaged)");
+        return;
+    case MemoStatus::ReadError:
+        AppendReadError(note, memo.Error);
+        return;
+    }
+}
+
+void MemoEndNote(const MemoRecord& memo, const MemoChunk& chunk, MemoNote& note) {
+    note.Assign({});
+    if (chunk.Error != 0) {
+        AppendReadError(note, chunk.Error);
+    } else if (chunk.Cut && memo.Length >= 0) {
+        note.Append("(memo cut short: ");
+        AppendNumber(note, static_cast<std::uint64_t>(chunk.Held));
+        note.Append(" of ");
+        AppendNumber(note, static_cast<std::uint64_t>(memo.Length));
+        note.Append(" bytes)");
+    } else if (chunk.Cut) {
+        note.Append("(memo cut short at the end of ");
+        note.Append(MemoFileName());
+        note.Append(')');
+    }
+}
+
+void CloseMemoFile() {
+    if (MemoFile.File.Handle >= 0) {
+        runtime::CloseFile(MemoFile.File);
+        (void)runtime::IOResult();
+    }
+    MemoFile = {};
+    TextExtent = {};
+}
+
+} // namespace table
