@@ -538,6 +538,10 @@ bool ShownMatch(std::string_view shown, std::size_t at) {
     return Matches(bytes + at) && (!Query.DoubleByte || AtCharacter(bytes, at));
 }
 
+// The shown text of the field looked at: kept here, not made afresh for
+// every field of every record.
+ShownText ShownScratch;
+
 // The first (Backward: the last) shown-form match of block record Record.
 bool ScanShown(std::size_t record, bool backward, Hit& hit) {
     const std::span<const std::uint8_t> r = BlockRecord(record);
@@ -545,9 +549,8 @@ bool ScanShown(std::size_t record, bool backward, Hit& hit) {
         const std::int16_t f = ShownFields[backward ? ShownFieldCount - 1 - k : k];
         if (IsNull(r, f))
             continue;
-        ShownText text;
         std::string_view shown;
-        ShowField(r, f, text, shown);
+        ShowField(r, f, ShownScratch, shown);
         if (shown.size() < Query.Length)
             continue;
         const std::size_t places = shown.size() - Query.Length + 1;
