@@ -1,36 +1,23 @@
-// The table's code page: where it is declared, in the order Tabulon asks
-// (--encoding, the .cpg file, the language-driver byte, a look at the
-// data), and the decoding of the table's bytes through glibc's
-// iconv. No conversion table is written here: the single-byte tables are
-// built from iconv one byte at a time, and the multi-byte pages are decoded
-// by iconv field by field. The one hand-written check is the UTF-8
-// validator of the look at the data.
+// Choosing the table's code page once, in the order Tabulon asks:
+// --encoding, the .cpg file beside the table, the language driver (byte 29,
+// or dBASE 7's driver name), a look at the data; making a page the one in
+// use (UseCodePage) and the structure list's label. The language drivers'
+// tables are in languagedriver.cpp, the decoders in decode.cpp.
 #include "table/codepage.h"
 
 #include <iconv.h>
 
 #include <algorithm>
-#include <bit>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "screen/screen.h"
+#include "table/codepage_internal.h"
+#include "table/dialect.h"
 #include "table/table.h"
 
 namespace table {
 
 namespace {
-
-constexpr char32_t Replacement = U'\uFFFD';
-
-// iconv's name of 32-bit Unicode in the machine's byte order, so that what
-// it writes is an array of char32_t.
-constexpr const char* UnicodeName =
-    std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
-
-const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
-constexpr std::size_t IconvFailed = static_cast<std::size_t>(-1);
 
 // The header's language-driver byte.
 constexpr std::size_t LanguageDriverAt = 29;
@@ -43,42 +30,6 @@ constexpr std::size_t SampleSize = 64 * 1024;
 
 // The one buffer of the .cpg file and of the data samples.
 std::array<std::uint8_t, SampleSize> SampleBuffer;
-
-// The code page in use's decoder, open while it is Utf8 or DoubleByte.
-iconv_t Decoder = NoDescriptor;
-// Whether bytes 0x20 to 0x7E stand for themselves in the code page in use:
-// the fast path of DecodeText for a field of plain ASCII.
-bool AsciiIsAscii = true;
-
-bool IsControl(char32_t c) {
-    return c < 0x20 || c == 0x7F;
-}
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool AllDigits(std::string_view s) {
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (!IsDigit(c))
-            return false;
-    return true;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
-}
 
 // A name that can be a code page's: printable ASCII without blanks, no "/"
 // (iconv's "//TRANSLIT" and "ISO-10646/UTF8/" forms are not code pages),
@@ -120,275 +71,64 @@ bool NumberName(std::string_view digits, CodePageName& name) {
     return true;
 }
 
-iconv_t OpenDecoder(std::string_view name) {
-    std::array<char, CodePageNameSize + 1> z{};
-    if (name.size() >= z.size())
-        return NoDescriptor;
-    std::copy_n(name.data(), name.size(), z.data());
-    return ::iconv_open(UnicodeName, z.data());
-}
-
-void Close(iconv_t& cd) {
-    if (cd != NoDescriptor)
-        ::iconv_close(cd);
-    cd = NoDescriptor;
-}
-
-// --- The probe of a code page: every byte converted alone
-
-enum class Lone : std::uint8_t {
-    One,        // one character
-    Several,    // more than one (a page that composes or decomposes)
-    Nothing,    // no character even when the state is flushed
-    Refused,    // iconv has no character for it (EILSEQ)
-    Incomplete, // it begins a longer sequence (EINVAL)
-};
-
-Lone DecodeLone(iconv_t cd, std::uint8_t b, char32_t& c) {
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in[1] = {static_cast<char>(b)};
-    char* from = in;
-    std::size_t fromLeft = 1;
-    std::array<char32_t, 4> out{};
-    char* to = reinterpret_cast<char*>(out.data());
-    std::size_t toLeft = sizeof out;
-    if (::iconv(cd, &from, &fromLeft, &to, &toLeft) == IconvFailed) {
-        if (errno == EINVAL)
-            return Lone::Incomplete;
-        if (errno == E2BIG)
-            return Lone::Several;
-        return Lone::Refused;
-    }
-    // A page such as CP1258 holds a base letter back until it sees whether
-    // a combining mark follows: the flush gives it.
-    if (::iconv(cd, nullptr, nullptr, &to, &toLeft) == IconvFailed)
-        return Lone::Several;
-    std::size_t n = (sizeof out - toLeft) / sizeof(char32_t);
-    c = n > 0 ? out[0] : Replacement;
-    return n == 1 ? Lone::One : n == 0 ? Lone::Nothing : Lone::Several;
-}
-
-struct PageProbe {
-    CodePageKind Kind = CodePageKind::SingleByte;
-    std::array<char32_t, 256> Chars{};
-    std::array<bool, 256> LeadBytes{};
-    bool AsciiIsAscii = true;
-};
-
-// Classifies the page of Cd and builds its tables. A page where some byte
-// alone is incomplete, or gives more than one character, is decoded field by
-// field (DoubleByte); every other page is SingleByte. False for a page that
-// is no table's: one whose bytes 0x00 to 0x7F are not each one character
-// (UTF-16, UTF-32, UTF-7, the ISO-2022 pages), whose blanks and digits
-// would not be what the table's layout says they are.
-bool ProbePage(iconv_t cd, bool utf8, PageProbe& p) {
-    std::array<Lone, 256> lone{};
-    bool multiByte = false;
-    for (int b = 0; b < 256; ++b) {
-        auto byte = static_cast<std::uint8_t>(b);
-        char32_t c = Replacement;
-        lone[byte] = DecodeLone(cd, byte, c);
-        p.Chars[byte] = lone[byte] == Lone::One ? c : Replacement;
-        p.LeadBytes[byte] = lone[byte] == Lone::Incomplete;
-        if (lone[byte] == Lone::Incomplete || lone[byte] == Lone::Several)
-            multiByte = true;
-        if (IsControl(byte))
-            p.Chars[byte] = screen::Cp437Char(byte);
-    }
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    p.AsciiIsAscii = true;
-    for (int b = 0x20; b < 0x7F; ++b)
-        if (lone[static_cast<std::size_t>(b)] != Lone::One ||
-            p.Chars[static_cast<std::size_t>(b)] != static_cast<char32_t>(b))
-            p.AsciiIsAscii = false;
-    if (utf8) {
-        p.Kind = CodePageKind::Utf8;
-        p.LeadBytes = {};
-        return true;
-    }
-    if (!multiByte) {
-        p.Kind = CodePageKind::SingleByte;
-        p.LeadBytes = {};
-        return true;
-    }
-    for (int b = 0; b < 0x80; ++b)
-        if (lone[static_cast<std::size_t>(b)] != Lone::One)
-            return false;
-    p.Kind = CodePageKind::DoubleByte;
-    return true;
-}
-
-// Whether UseCodePage would take the (canonical) name.
-bool Usable(const CodePageName& name) {
-    if (name == "CP437")
-        return true;
-    iconv_t cd = OpenDecoder(name);
-    if (cd == NoDescriptor)
-        return false;
-    PageProbe probe;
-    bool ok = ProbePage(cd, name == "UTF-8", probe);
-    ::iconv_close(cd);
-    return ok;
-}
-
 CodePageRecord Cp437Record() {
     CodePageRecord r;
     for (int b = 0; b < 256; ++b)
         r.Chars[static_cast<std::size_t>(b)] = screen::Cp437Char(static_cast<std::uint8_t>(b));
+    r.Utf8Chars = Utf8Table(r.Chars);
     return r;
 }
 
-// --- Decoding through iconv
-
-// Bytes through Cd into Out, as DecodeText says; with PerByteAtEnd, a
-// sequence cut by the end gives one U+FFFD per byte (DecodeUtf8's rule),
-// else one in all.
-std::size_t DecodeThrough(iconv_t cd, std::string_view bytes, std::span<char32_t> out,
-                          bool perByteAtEnd) {
-    if (out.empty())
-        return 0;
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    // iconv's prototype wants a char**; it does not write through it.
-    char* from = const_cast<char*>(bytes.data());
-    std::size_t fromLeft = bytes.size();
-    char* to = reinterpret_cast<char*>(out.data());
-    const std::size_t room = out.size() * sizeof(char32_t);
-    std::size_t toLeft = room;
-    auto emit = [&](char32_t c) {
-        if (toLeft < sizeof c)
-            return false;
-        std::memcpy(to, &c, sizeof c);
-        to += sizeof c;
-        toLeft -= sizeof c;
-        return true;
-    };
-    while (fromLeft > 0) {
-        if (::iconv(cd, &from, &fromLeft, &to, &toLeft) != IconvFailed)
-            break;
-        if (errno == EILSEQ) {
-            if (!emit(Replacement))
-                break;
-            ++from;
-            --fromLeft;
-            continue;
-        }
-        if (errno == EINVAL) {
-            std::size_t marks = perByteAtEnd ? fromLeft : 1;
-            for (std::size_t i = 0; i < marks && emit(Replacement); ++i) {
-            }
-        }
-        break; // EINVAL: the end; E2BIG: Out is full
-    }
-    if (toLeft >= sizeof(char32_t))
-        ::iconv(cd, nullptr, nullptr, &to, &toLeft);
-    std::size_t n = (room - toLeft) / sizeof(char32_t);
-    for (std::size_t i = 0; i < n; ++i)
-        if (IsControl(out[i]))
-            out[i] = screen::Cp437Char(static_cast<std::uint8_t>(out[i]));
-    return n;
-}
-
-bool PlainAscii(std::string_view bytes) {
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b > 0x7E)
-            return false;
-    }
-    return true;
-}
-
-std::size_t CopyAscii(std::string_view bytes, std::span<char32_t> out) {
-    std::size_t n = std::min(bytes.size(), out.size());
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(bytes[i]);
-    return n;
-}
-
-std::size_t DecodeByTable(std::string_view bytes, std::span<char32_t> out) {
-    std::size_t n = std::min(bytes.size(), out.size());
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = CodePage.Chars[static_cast<unsigned char>(bytes[i])];
-    return n;
-}
-
-// --- The UTF-8 validator (Unicode's table 3-7 of well-formed sequences)
-
-enum class Sequence : std::uint8_t { WellFormed, Cut, IllFormed };
-
-// The sequence that starts at Bytes[At]: well-formed (Length its bytes),
-// cut by the end of Bytes after a well-formed beginning, or ill-formed.
-Sequence ScanSequence(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t& length) {
-    std::uint8_t b = bytes[at];
-    length = 1;
-    if (b < 0x80)
-        return Sequence::WellFormed;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (b == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0)
-            low = 0x90; // no overlong forms
-        else if (b == 0xF4)
-            high = 0x8F; // nothing past U+10FFFF
-    } else {
-        return Sequence::IllFormed;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at + i >= bytes.size())
-            return Sequence::Cut;
-        std::uint8_t c = bytes[at + i];
-        if (c < low || c > high)
-            return Sequence::IllFormed;
-        low = 0x80;
-        high = 0xBF;
-    }
-    return Sequence::WellFormed;
-}
+// --- The look at the data
 
 enum class Utf8Look : std::uint8_t { Ascii, WellFormed, IllFormed };
+
+// The kinds whose stored bytes are no text, in the dialects after dBASE III.
+constexpr std::array<FieldKind, 10> BinaryKinds{{
+    FieldKind::Integer,
+    FieldKind::FlippedInteger,
+    FieldKind::Currency,
+    FieldKind::Double,
+    FieldKind::FlippedDouble,
+    FieldKind::DateTime,
+    FieldKind::Timestamp,
+    FieldKind::VarBinary,
+    FieldKind::NullFlags,
+    FieldKind::Memo,
+}};
+
+// Whether the look reads the field: every field of a dBASE III table (its
+// memo pointers are ASCII digits, and were always looked at); in the later
+// dialects the fields of text only, for a binary number or a pointer may
+// hold any byte.
+bool LookedAt(const FieldDescriptor& field) {
+    if (Dialect.Kind == DialectKind::Dbase3)
+        return true;
+    return !BinaryText(field) &&
+           std::find(BinaryKinds.begin(), BinaryKinds.end(), field.Kind) == BinaryKinds.end();
+}
 
 // The look at whole records laid out by FieldOffsets: IllFormed as soon as
 // a byte above 0x7F is in no well-formed sequence of its field; WellFormed
 // when at least one whole non-ASCII sequence was seen; Ascii otherwise. A
-// sequence cut by the end of its field is neither for nor against.
-// Whether any byte of Bytes is above 0x7F, eight bytes a step: most
+// sequence cut by the end of its field is neither for nor against. Most
 // samples are plain ASCII and need no look field by field.
-bool AnyAboveAscii(std::span<const std::uint8_t> bytes) {
-    constexpr std::uint64_t HighBits = 0x8080808080808080ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & HighBits) != 0)
-            return true;
-    }
-    for (; i < bytes.size(); ++i)
-        if (bytes[i] >= 0x80)
-            return true;
-    return false;
-}
-
 Utf8Look LookAtRecords(std::span<const std::uint8_t> records) {
     const std::int64_t recordLength = TableHeader.RecordLength;
-    if (recordLength <= 0 || FieldCount < 1 || !AnyAboveAscii(records))
+    if (recordLength <= 0 || FieldCount < 1 || AsciiPrefix(records) == records.size())
         return Utf8Look::Ascii;
     const auto rl = static_cast<std::size_t>(recordLength);
     const std::size_t whole = records.size() / rl;
     bool sawNonAscii = false;
     for (std::size_t r = 0; r < whole; ++r) {
         auto record = records.subspan(r * rl, rl);
-        for (std::int16_t f = 1; f <= FieldCount; ++f) {
+        for (std::int16_t f = 1; f <= StoredFieldCount; ++f) {
+            const FieldDescriptor& descriptor = Descriptors[static_cast<std::size_t>(f)];
+            if (!LookedAt(descriptor))
+                continue;
             // FieldOffsets are 1-based with the deletion flag at position 1.
             std::size_t at = FieldOffsets[static_cast<std::size_t>(f)];
-            std::size_t length = Descriptors[static_cast<std::size_t>(f)].FieldLength;
+            std::size_t length = descriptor.FieldLength;
             if (at < 2 || at - 1 >= rl)
                 continue;
             auto field = record.subspan(at - 1, std::min(length, rl - (at - 1)));
@@ -489,43 +229,6 @@ bool MatchCpgRow(const CpgRow& row, std::string_view line, CodePageName& candida
     return true;
 }
 
-// The language drivers that dBASE, FoxPro and GIS programs write: the LDID
-// and the code page it stands for.
-struct LanguageDriverRow {
-    std::uint8_t Ldid;
-    std::uint16_t CodePage;
-};
-
-constexpr std::array<LanguageDriverRow, 67> LanguageDrivers{{
-    {0x01, 437},   {0x02, 850},   {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},
-    {0x0A, 850},   {0x0B, 437},   {0x0D, 437},  {0x0E, 850},   {0x0F, 437},  {0x10, 850},
-    {0x11, 437},   {0x12, 850},   {0x13, 932},  {0x14, 850},   {0x15, 437},  {0x16, 850},
-    {0x17, 865},   {0x18, 437},   {0x19, 437},  {0x1A, 850},   {0x1B, 437},  {0x1C, 863},
-    {0x1D, 850},   {0x1F, 852},   {0x22, 852},  {0x23, 852},   {0x24, 860},  {0x25, 850},
-    {0x26, 866},   {0x37, 850},   {0x40, 852},  {0x4D, 936},   {0x4E, 949},  {0x4F, 950},
-    {0x50, 874},   {0x57, 1252},  {0x58, 1252}, {0x59, 1252},  {0x64, 852},  {0x65, 866},
-    {0x66, 865},   {0x67, 861},   {0x68, 895},  {0x69, 620},   {0x6A, 737},  {0x6B, 857},
-    {0x6C, 863},   {0x78, 950},   {0x79, 949},  {0x7A, 936},   {0x7B, 932},  {0x7C, 874},
-    {0x7D, 1255},  {0x7E, 1256},  {0x86, 737},  {0x87, 852},   {0x88, 857},  {0x96, 10007},
-    {0x97, 10029}, {0x98, 10006}, {0xC8, 1250}, {0xC9, 1251},  {0xCA, 1254}, {0xCB, 1253},
-    {0xCC, 1257},
-}};
-
-// The code pages whose iconv name is no "CP<N>", in the order tried; a page
-// listed here is declared only under one of its names.
-struct PageNameRow {
-    std::uint16_t CodePage;
-    std::string_view Name;
-};
-
-constexpr std::array<PageNameRow, 5> PageNames{{
-    {10000, "MACINTOSH"},
-    {10006, "MAC-GREEK"}, // not in glibc 2.36: LDID 0x98 then declares nothing
-    {10006, "MACGREEK"},
-    {10007, "MAC-CYRILLIC"},
-    {10029, "MAC-CENTRALEUROPE"},
-}};
-
 bool IsAuto(std::string_view given) {
     return EqualsIgnoringCase(given, "auto");
 }
@@ -617,6 +320,28 @@ bool DataLooksLikeUtf8() {
     return sawNonAscii;
 }
 
+// The page the language driver declares: byte 29, or in a dBASE 7 table
+// whose byte 29 is 0 the driver's name. A page iconv lacks declares nothing
+// in a dBASE III table; in the later dialects it makes CP437 the page,
+// marked unavailable, without a look at the data.
+bool ChooseDriversPage(std::uint8_t ldid) {
+    const bool byName = Dialect.Kind == DialectKind::Dbase7 && ldid == 0;
+    const CodePageSource source =
+        byName ? CodePageSource::DriverName : CodePageSource::LanguageDriver;
+    const std::uint16_t page =
+        byName ? DriverNamePage(LanguageDriverName) : LanguageDriverPage(ldid);
+    if (page == 0)
+        return false;
+    CodePageName name;
+    if (PageNumberName(page, name) && UseCodePage(name, source))
+        return true;
+    if (Dialect.Kind == DialectKind::Dbase3)
+        return false;
+    UseCodePage("CP437", source);
+    CodePage.Unavailable = page;
+    return true;
+}
+
 bool ChooseDeclared(std::string_view given, std::uint8_t ldid) {
     CodePageName name;
     if (!given.empty() && !IsAuto(given) && EncodingName(given, name) &&
@@ -624,7 +349,7 @@ bool ChooseDeclared(std::string_view given, std::uint8_t ldid) {
         return true;
     if (CpgFileCodePage(name) && UseCodePage(name, CodePageSource::CpgFile))
         return true;
-    return LanguageDriverCodePage(ldid, name) && UseCodePage(name, CodePageSource::LanguageDriver);
+    return ChooseDriversPage(ldid);
 }
 
 } // namespace
@@ -667,38 +392,8 @@ bool CpgCodePage(std::string_view contents, CodePageName& name) {
     return EncodingName(upper, name);
 }
 
-bool LanguageDriverCodePage(std::uint8_t ldid, CodePageName& name) {
-    for (const LanguageDriverRow& driver : LanguageDrivers) {
-        if (driver.Ldid != ldid)
-            continue;
-        bool named = false;
-        for (const PageNameRow& row : PageNames) {
-            if (row.CodePage != driver.CodePage)
-                continue;
-            named = true;
-            if (EncodingName(row.Name, name))
-                return true;
-        }
-        if (named)
-            return false;
-        std::array<char, 8> digits{};
-        int n = std::snprintf(digits.data(), digits.size(), "%u", unsigned{driver.CodePage});
-        return EncodingName({digits.data(), static_cast<std::size_t>(n)}, name);
-    }
-    return false;
-}
-
 bool RecordsLookLikeUtf8(std::span<const std::uint8_t> records) {
     return LookAtRecords(records) == Utf8Look::WellFormed;
-}
-
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
-    if (at >= bytes.size())
-        return 0;
-    std::span<const std::uint8_t> b(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                    bytes.size());
-    std::size_t length = 0;
-    return ScanSequence(b, at, length) == Sequence::WellFormed ? length : 0;
 }
 
 bool UseCodePage(std::string_view name, CodePageSource source) {
@@ -706,8 +401,7 @@ bool UseCodePage(std::string_view name, CodePageSource source) {
     if (!CanonicalName(name, canonical))
         return false;
     if (canonical == "CP437") {
-        Close(Decoder);
-        AsciiIsAscii = true;
+        InstallDecoder(NoDescriptor, true, true);
         CodePageRecord r = Cp437Record();
         r.Source = source;
         r.LanguageDriver = CodePage.LanguageDriver;
@@ -722,16 +416,18 @@ bool UseCodePage(std::string_view name, CodePageSource source) {
         ::iconv_close(cd);
         return false;
     }
-    if (probe.Kind == CodePageKind::SingleByte)
-        Close(cd);
-    Close(Decoder);
-    Decoder = cd;
-    AsciiIsAscii = probe.AsciiIsAscii;
+    if (probe.Kind == CodePageKind::SingleByte) {
+        ::iconv_close(cd);
+        cd = NoDescriptor;
+    }
+    InstallDecoder(cd, probe.AsciiIsAscii, probe.LowHalfIsAscii);
     CodePage.Kind = probe.Kind;
     CodePage.Source = source;
     CodePage.Name = canonical;
+    CodePage.Unavailable = 0;
     CodePage.Chars = probe.Chars;
     CodePage.LeadBytes = probe.LeadBytes;
+    CodePage.Utf8Chars = Utf8Table(probe.Chars);
     return true;
 }
 
@@ -744,69 +440,18 @@ void ChooseCodePage(std::string_view given) {
     CodePage.LanguageDriver = ldid;
 }
 
-namespace {
-
-// UTF-8 by the validator that judges the data, character by character: a
-// byte in no well-formed sequence is U+FFFD, and a sequence cut by the end
-// of Bytes one U+FFFD (CutPerByte: one a byte, as a file name shows it).
-// iconv does the same work at several times the cost a field, which would
-// make a page of UTF-8 much dearer than one of code page 437.
-std::size_t DecodeUtf8Bytes(std::string_view bytes, std::span<char32_t> out, bool cutPerByte) {
-    auto b = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < b.size() && n < out.size();) {
-        std::size_t length = 1;
-        if (b[i] < 0x80) {
-            out[n++] = IsControl(b[i]) ? screen::Cp437Char(b[i]) : b[i];
-            ++i;
-            continue;
-        }
-        const Sequence sequence = ScanSequence(b, i, length);
-        if (sequence == Sequence::WellFormed) {
-            char32_t c = b[i] & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k)
-                c = (c << 6) | (b[i + k] & 0x3F);
-            out[n++] = c;
-            i += length;
-        } else if (sequence == Sequence::Cut && !cutPerByte) {
-            out[n++] = Replacement;
-            break;
-        } else {
-            out[n++] = Replacement;
-            ++i;
-        }
-    }
-    return n;
-}
-
-} // namespace
-
-std::size_t DecodeText(std::string_view bytes, std::span<char32_t> out) {
-    switch (CodePage.Kind) {
-    case CodePageKind::Cp437:
-    case CodePageKind::SingleByte:
-        return DecodeByTable(bytes, out);
-    case CodePageKind::Utf8:
-        return DecodeUtf8Bytes(bytes, out, false);
-    case CodePageKind::DoubleByte:
-        break;
-    }
-    if (AsciiIsAscii && PlainAscii(bytes))
-        return CopyAscii(bytes, out);
-    if (Decoder == NoDescriptor)
-        return DecodeByTable(bytes, out);
-    return DecodeThrough(Decoder, bytes, out, false);
-}
-
-std::size_t DecodeUtf8(std::string_view bytes, std::span<char32_t> out) {
-    return DecodeUtf8Bytes(bytes, out, true);
-}
-
-runtime::BoundedString<40> CodePageLabel() {
-    runtime::BoundedString<40> label;
-    if (CodePage.Kind == CodePageKind::Cp437)
+runtime::BoundedString<80> CodePageLabel() {
+    runtime::BoundedString<80> label;
+    if (CodePage.Kind == CodePageKind::Cp437 && CodePage.Unavailable == 0)
         return label;
-    label.Assign(CodePage.Name);
+    if (CodePage.Unavailable != 0) {
+        std::array<char, 8> digits{};
+        int n = std::snprintf(digits.data(), digits.size(), "%u", unsigned{CodePage.Unavailable});
+        label.Assign("CP");
+        label.Append({digits.data(), static_cast<std::size_t>(n)});
+    } else {
+        label.Assign(CodePage.Name);
+    }
     switch (CodePage.Source) {
     case CodePageSource::Default:
         break;
@@ -824,10 +469,17 @@ runtime::BoundedString<40> CodePageLabel() {
         label.Append(')');
         break;
     }
+    case CodePageSource::DriverName:
+        label.Append(" (");
+        label.Append(LanguageDriverName.View());
+        label.Append(')');
+        break;
     case CodePageSource::Data:
         label.Append(" (data)");
         break;
     }
+    if (CodePage.Unavailable != 0)
+        label.Append(" unavailable, CP437 shown");
     return label;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The table's code page: where it is declared (--encoding, a .cpg file
-// beside the table, the language-driver byte of the header, or a look at the
-// data) and the decoding of the table's bytes into Unicode characters
-// through glibc's iconv. Code page 437, the default, decodes through the
-// screen kit's own table, so an undeclared table shows byte for byte as
-// before.
+// beside the table, the language-driver byte of the header or dBASE 7's
+// language driver name, or a look at the data), the decoding of the
+// table's bytes into Unicode characters for the screen through glibc's
+// iconv, and their conversion into UTF-8 for output files. Code page 437,
+// the default, decodes through the screen kit's own table, so an undeclared
+// table shows byte for byte as before.
 
 #include <array>
 #include <cstddef>
@@ -29,11 +30,18 @@ enum class CodePageSource : std::uint8_t {
     Option,         // --encoding
     CpgFile,        // the .cpg file beside the table
     LanguageDriver, // byte 29 of the header
+    DriverName,     // dBASE 7's language driver name (header bytes 32 to 63)
     Data,           // the look at the records found well-formed UTF-8
 };
 
 inline constexpr std::size_t CodePageNameSize = 32;
 using CodePageName = runtime::BoundedString<CodePageNameSize>;
+
+// A character's UTF-8 bytes, 1 to 4 of them.
+struct Utf8Char {
+    std::array<char, 4> Bytes{};
+    std::uint8_t Length = 0;
+};
 
 struct CodePageRecord {
     CodePageKind Kind = CodePageKind::Cp437;
@@ -42,6 +50,11 @@ struct CodePageRecord {
     CodePageName Name{"CP437"};
     // The header's byte 29, for the structure list's label.
     std::uint8_t LanguageDriver = 0;
+    // The code page the language driver (byte 29 or dBASE 7's name) of a
+    // table after dBASE III declares when iconv has no converter for it
+    // (620, 895): CP437 is shown in its place, and the label says so. 0
+    // otherwise.
+    std::uint16_t Unavailable = 0;
     // Cp437 and SingleByte: the character of every byte, U+FFFD where the
     // page has none; bytes below 0x20 and 0x7F hold their CP437 glyphs.
     // (Utf8 and DoubleByte fill it too, for the bytes that are a character
@@ -49,6 +62,11 @@ struct CodePageRecord {
     std::array<char32_t, 256> Chars{};
     // DoubleByte: the bytes that begin a two-byte character.
     std::array<bool, 256> LeadBytes{};
+    // Cp437 and SingleByte: every byte's character as UTF-8 for output
+    // files: bytes below 0x20 and 0x7F as themselves, U+FFFD where the page
+    // has none. (Utf8 and DoubleByte fill it too; TextToUtf8 does not use
+    // it for them.)
+    std::array<Utf8Char, 256> Utf8Chars{};
 };
 // The code page in use; CP437 until ChooseCodePage or UseCodePage.
 extern CodePageRecord CodePage;
@@ -74,9 +92,20 @@ bool CpgCodePage(std::string_view contents, CodePageName& name);
 // values not in the table and for pages iconv lacks.
 bool LanguageDriverCodePage(std::uint8_t ldid, CodePageName& name);
 
+// The code page of a dBASE 7 language driver name, compared without regard
+// to ASCII case: Borland's "DB", the code page, a country and a digit
+// ("DB866RU0" -> "CP866"), and DBWINUS0, DBWINWE0, DBWINES0 (1252),
+// DB437GR0 (737), DBHEBREW (862), DB867CZ0 (Kamenicky, 895). False for a
+// name not in the table and for pages iconv lacks (895).
+bool DriverNameCodePage(std::string_view driver, CodePageName& name);
+
 // The look at the data: Records holds whole records of the header's
 // RecordLength laid out by FieldOffsets (a trailing partial record and the
-// deletion flags are not looked at). True when their fields hold at least
+// deletion flags are not looked at). The fields looked at are the stored
+// ones (1 to StoredFieldCount) whose bytes are text: every field of a
+// dBASE III table; in the later dialects none of the binary kinds (binary
+// numbers, dates and times, Q, _NullFlags, memo pointers) nor a field of
+// binary text (BinaryText). True when those fields hold at least
 // one whole well-formed UTF-8 sequence above 0x7F and every byte above 0x7F
 // is part of a well-formed sequence inside its field (no overlong forms,
 // surrogates or values past U+10FFFF); a well-formed beginning cut by the
@@ -84,22 +113,25 @@ bool LanguageDriverCodePage(std::uint8_t ldid, CodePageName& name);
 bool RecordsLookLikeUtf8(std::span<const std::uint8_t> records);
 
 // Makes Name (an iconv name, as EncodingName gives it) the code page in use,
-// from Source; builds its table. False, CodePage unchanged, when iconv
-// cannot convert from it.
+// from Source; builds its tables (Unavailable is 0). False, CodePage
+// unchanged, when iconv cannot convert from it.
 bool UseCodePage(std::string_view name, CodePageSource source);
 
 // Chooses the code page once, after ComputeFieldOffsets: Given (from
 // --encoding, already checked with EncodingName; empty or "auto" for the
 // automatic order), else the .cpg beside TableFile.Name (a regular file,
 // opened read-only without blocking, at most 64 bytes read), else byte 29
-// of the header, else the look at the data (every record when they take at
-// most 192 KiB, else the first, middle and last 64 KiB of records), else
-// CP437. A declared page that UseCodePage refuses falls to the next source;
-// a .cpg that fills the 64 bytes without ending its first line declares
-// nothing. Never reports an error: what cannot be read declares nothing,
-// and no I/O result is left pending. The table file's position is not
-// relied on afterwards (ReadRecord seeks). Sets CodePage.LanguageDriver to
-// the header's byte 29 whatever the source.
+// of the header (in a dBASE 7 table whose byte 29 is 0, LanguageDriverName
+// instead), else the look at the data (every record when they take at most
+// 192 KiB, else the first, middle and last 64 KiB of records), else CP437.
+// A declared page that UseCodePage refuses falls to the next source; a .cpg
+// that fills the 64 bytes without ending its first line declares nothing.
+// In a dBASE III table a language driver whose page iconv lacks declares
+// nothing; in the later dialects (Dialect) it makes the page CP437, with
+// Unavailable set, and the data is not looked at. Never reports an error:
+// what cannot be read declares nothing, and no I/O result is left pending.
+// The table file's position is not relied on afterwards (ReadRecord seeks).
+// Sets CodePage.LanguageDriver to the header's byte 29 whatever the source.
 void ChooseCodePage(std::string_view given);
 
 // Decodes Bytes in the code page in use into at most Out.size() characters
@@ -118,10 +150,25 @@ std::size_t DecodeUtf8(std::string_view bytes, std::span<char32_t> out);
 // character.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 
+// Converts a field's bytes from the code page in use into UTF-8 for an
+// output file, not for the screen: bytes below 0x20 and 0x7F stay the bytes
+// they are; a byte that does not decode, and a sequence cut by the end of
+// Bytes, become U+FFFD (EF BF BD). With Binary (a field of binary text,
+// BinaryText) nothing is converted: bytes below 0x80 stay as they are and
+// the others become their code page 437 glyphs, as the screen shows them.
+// Writes whole characters only, at most Out.size() bytes, and returns how
+// many it wrote: 4 bytes a byte of Bytes always suffice, and 3 do with
+// Binary and in every page but the double-byte ones; a smaller Out ends the
+// text at the last character that fits.
+std::size_t TextToUtf8(std::string_view bytes, bool binary, std::span<char> out);
+
 // The structure list's label of the code page in use: "CP1252 (LDID
-// 0x57)", "UTF-8 (.cpg)", "UTF-8 (data)", "CP866 (--encoding)"; empty for
-// CP437, declared or not, whose structure list stays as it always was; the
-// name alone for another page made current with the source Default.
-runtime::BoundedString<40> CodePageLabel();
+// 0x57)", "CP866 (DB866RU0)" (the driver name as the file holds it), "UTF-8
+// (.cpg)", "UTF-8 (data)", "CP866 (--encoding)"; for an unavailable page
+// "CP620 (LDID 0x69) unavailable, CP437 shown", "CP895 (DB867CZ0)
+// unavailable, CP437 shown"; otherwise empty for CP437, declared or not,
+// whose structure list stays as it always was; the name alone for another
+// page made current with the source Default.
+runtime::BoundedString<80> CodePageLabel();
 
 } // namespace table

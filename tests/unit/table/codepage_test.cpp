@@ -20,6 +20,7 @@
 #include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/dialect.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
 
@@ -73,6 +74,8 @@ class CodePageTest : public ::testing::Test {
         runtime::Initialise(1, argv);
         ASSERT_TRUE(table::UseCodePage("CP437", CodePageSource::Default));
         CodePage.LanguageDriver = 0;
+        table::Dialect = table::DialectRecord{};
+        table::LanguageDriverName = {};
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp ? tmp : "/tmp") + "/tabl-codepage-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -373,6 +376,58 @@ TEST_F(CodePageTest, LanguageDriversNameTheirCodePages) {
         EXPECT_EQ(table::LanguageDriverCodePage(c.ldid, name), c.name.has_value());
         if (c.name) {
             EXPECT_EQ(name.View(), *c.name);
+        }
+    }
+}
+
+TEST_F(CodePageTest, DriverNamesNameTheirCodePages) {
+    struct Case {
+        const char* driver;
+        const char* name; // nullptr: declares nothing
+    };
+    const Case cases[] = {
+        {"DB437US0", "CP437"},
+        {"DB437ES1", "CP437"},
+        {"DB437TH0", "CP437"},
+        {"DB850DE0", "CP850"},
+        {"DB850IT1", "CP850"},
+        {"DB850SV1", "CP850"},
+        {"DB852CZ0", "CP852"},
+        {"DB852HDC", "CP852"},
+        {"DB857TR0", "CP857"},
+        {"DB860PT0", "CP860"},
+        {"DB863CF1", "CP863"},
+        {"DB865DA0", "CP865"},
+        {"DB865NO0", "CP865"},
+        {"DB866RU0", "CP866"},
+        // ASCII case is not looked at.
+        {"db866ru0", "CP866"},
+        {"Db852Po0", "CP852"},
+        // The names whose digits are no code page.
+        {"DBWINUS0", "CP1252"},
+        {"dbwinwe0", "CP1252"},
+        {"DBWINES0", "CP1252"},
+        {"DB437GR0", "CP737"},
+        {"DBHEBREW", "CP862"},
+        // Kamenicky: iconv has no converter for it.
+        {"DB867CZ0", nullptr},
+        // Not in the table.
+        {"", nullptr},
+        {"DB866RU", nullptr},
+        {"DB866RU0 ", nullptr},
+        {"DB866RU1", nullptr},
+        {"DB866US0", nullptr},
+        {"DB999US0", nullptr},
+        {"DB437GR1", nullptr},
+        {"DBWINUS0X", nullptr},
+        {"ancyrr", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        CodePageName name{"unchanged"};
+        EXPECT_EQ(table::DriverNameCodePage(c.driver, name), c.name != nullptr);
+        if (c.name) {
+            EXPECT_EQ(name.View(), c.name);
         }
     }
 }
@@ -700,6 +755,210 @@ TEST_F(CodePageTest, Utf8SequenceLengthAgreesWithDecodeUtf8) {
     EXPECT_EQ(table::Utf8SequenceLength("a", 1), 0u);
 }
 
+// --- Converting for output files
+
+const std::string Fffd = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+// TextToUtf8 into Room bytes (4 a byte of Bytes unless given), with guard
+// bytes after them that must stay as they were.
+std::string ToUtf8(std::string_view bytes, bool binary = false,
+                   std::optional<std::size_t> room = std::nullopt) {
+    const std::size_t size = room.value_or(4 * bytes.size());
+    std::vector<char> out(size + 8, '\x55');
+    std::size_t n = table::TextToUtf8(bytes, binary, std::span(out.data(), size));
+    EXPECT_LE(n, size);
+    for (std::size_t i = size; i < out.size(); ++i)
+        EXPECT_EQ(out[i], '\x55') << "written past Out at " << i;
+    return std::string(out.data(), std::min(n, size));
+}
+
+// For the failure messages: the bytes in hexadecimal.
+std::string HexOf(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c));
+        out += buf;
+    }
+    return out;
+}
+
+TEST_F(CodePageTest, TextToUtf8ConvertsForOutputFiles) {
+    struct Case {
+        const char* page;
+        bool binary;
+        std::string bytes;
+        std::string utf8;
+    };
+    const std::string controls("\x00\x01\x09\x0A\x0D\x1B\x1F\x7F", 8);
+    const Case cases[] = {
+        {"CP437", false, "caf\x82", "café"},
+        {"CP437", false, "\xC9\xCD\xBB\xFF", "╔═╗\u00A0"},
+        {"CP437", false, "", ""},
+        {"CP1252", false, "\x80", "€"},
+        {"CP1252", false, "a\x81z\x8D", "a" + Fffd + "z" + Fffd},
+        {"CP1252", false, "caf\xE9 \x93ok\x94", "café “ok”"},
+        {"CP1251", false, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {"CP1251", false, "Moscow \xCC\xEE\xF1\xEA\xE2\xE0 is a city", "Moscow Москва is a city"},
+        // EBCDIC: bytes below 0x80 are no ASCII here ("A", "B", " ", "a").
+        {"CP037", false, "\xC1\xC2\x40\x81", "AB a"},
+        {"UTF-8", false, Utf8Cafe, "café"},
+        {"UTF-8", false, "\xE6\x97\xA5 \xF0\x9F\x98\x80 e\xCC\x81", "日 😀 e\u0301"},
+        {"UTF-8", false,
+         "a\xFF"
+         "b",
+         "a" + Fffd + "b"},
+        {"UTF-8", false, "caf\xE9 bar", "caf" + Fffd + " bar"},
+        {"UTF-8", false,
+         "\xE2\x82"
+         "A",
+         Fffd + Fffd + "A"},
+        {"UTF-8", false, "\xC0\xAF\xED\xA0\x80", Fffd + Fffd + Fffd + Fffd + Fffd},
+        // A sequence cut by the end: one U+FFFD, whatever its length.
+        {"UTF-8", false, "ab\xC3", "ab" + Fffd},
+        {"UTF-8", false, "ab\xF0\x9F\x98", "ab" + Fffd},
+        {"CP932", false, "\x93\xFA\x96\x7B", "日本"},
+        {"CP932", false,
+         "A\x82\xA0"
+         "B\xB1\xB2",
+         "AあBｱｲ"},
+        {"CP932", false, "plain ASCII first, then \x93\xFA", "plain ASCII first, then 日"},
+        {"CP932", false, "AB\x93", "AB" + Fffd},
+        {"CP932", false,
+         "\xA0"
+         "A",
+         Fffd + "A"},
+        {"CP932", false, "\x93\xFA\xFF\x96\x7B", "日" + Fffd + "本"},
+        {"CP932", false, "", ""},
+        {"CP936", false, "\xC4\xE3\xBA\xC3", "你好"},
+        {"SHIFT_JIS", false, "\\~\x93\xFA", "¥‾日"},
+        // Binary text: no conversion, the code page 437 glyphs above 0x7F.
+        {"CP1251", true,
+         "\xCF\x01"
+         "A",
+         "╧\x01"
+         "A"},
+        {"UTF-8", true, "\xC3\xA9", "├⌐"},
+        {"CP932", true, "\x93\xFA", "ô·"},
+        {"CP037", true, "\x40\xC1", "@┴"},
+        {"CP437", true, "\x82", "é"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + (c.binary ? " binary " : " ") + HexOf(c.bytes));
+        ASSERT_TRUE(table::UseCodePage(c.page, CodePageSource::Option));
+        const std::string got = ToUtf8(c.bytes, c.binary);
+        EXPECT_EQ(got, c.utf8) << HexOf(got);
+    }
+    // Control bytes stay the bytes they are in every page, binary or not.
+    for (const char* page : {"CP437", "CP1252", "KOI8-R", "UTF-8", "CP932", "CP936"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(table::UseCodePage(page, CodePageSource::Option));
+        EXPECT_EQ(ToUtf8(controls), controls);
+        EXPECT_EQ(ToUtf8(controls, true), controls);
+        EXPECT_EQ(ToUtf8("a" + controls + "z"), "a" + controls + "z");
+    }
+}
+
+// Every byte of a one-byte page gives DecodeText's character (the byte
+// itself below 0x20 and at 0x7F), the whole page in 3 bytes a byte.
+TEST_F(CodePageTest, TextToUtf8AgreesWithDecodeTextInOneBytePages) {
+    iconv_t toUtf8 = iconv_open("UTF-8", "UTF-32LE");
+    ASSERT_NE(toUtf8, reinterpret_cast<iconv_t>(-1));
+    auto utf8Of = [&](char32_t c) {
+        char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8 & 0xFF),
+                      static_cast<char>(c >> 16 & 0xFF), static_cast<char>(c >> 24)};
+        char out[8];
+        char* from = in;
+        char* to = out;
+        std::size_t fromLeft = 4;
+        std::size_t toLeft = sizeof out;
+        iconv(toUtf8, &from, &fromLeft, &to, &toLeft);
+        return std::string(out, sizeof out - toLeft);
+    };
+    for (const char* page : {"CP437", "CP1252", "CP1251", "CP866", "KOI8-R", "ISO-8859-5", "CP1258",
+                             "MACINTOSH", "CP037"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(table::UseCodePage(page, CodePageSource::Option));
+        std::string all;
+        std::string expected;
+        for (int b = 0; b < 256; ++b) {
+            const std::string one(1, static_cast<char>(b));
+            const std::string want = b < 0x20 || b == 0x7F ? one : utf8Of(Decode(one).at(0));
+            EXPECT_EQ(ToUtf8(one), want) << "byte " << b;
+            all += one;
+            expected += want;
+        }
+        EXPECT_EQ(ToUtf8(all, false, 3 * all.size()), expected);
+    }
+    iconv_close(toUtf8);
+}
+
+// The runs of ASCII are copied eight bytes a step: a character at every
+// place against those steps converts as alone.
+TEST_F(CodePageTest, TextToUtf8AcrossTheAsciiRuns) {
+    struct Case {
+        const char* page;
+        std::string character;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"CP437", "\x82", "é"},  {"CP1252", "\xE9", "é"},     {"UTF-8", "\xE2\x82\xAC", "€"},
+        {"UTF-8", "\xFF", Fffd}, {"CP932", "\x93\xFA", "日"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(table::UseCodePage(c.page, CodePageSource::Option));
+        for (int run = 0; run < 20; ++run) {
+            std::string bytes;
+            std::string expected;
+            for (int k = 0; k < 4; ++k) {
+                const std::string ascii((run + 3 * k) % 19, static_cast<char>('a' + k));
+                bytes += ascii + c.character;
+                expected += ascii + c.utf8;
+            }
+            bytes += std::string(static_cast<std::size_t>(run), 'z');
+            expected += std::string(static_cast<std::size_t>(run), 'z');
+            EXPECT_EQ(ToUtf8(bytes), expected) << "run " << run;
+        }
+    }
+}
+
+TEST_F(CodePageTest, TextToUtf8WritesWholeCharactersWithinOut) {
+    struct Case {
+        const char* page;
+        bool binary;
+        std::string bytes;
+        std::size_t room;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"CP1251", false, "\xCF\xF0", 3, "П"},
+        {"CP1251", false, "\xCF\xF0", 4, "Пр"},
+        {"CP1252", false, "abcdefghijk", 9, "abcdefghi"},
+        {"CP1252", false, "abcdefghijk", 0, ""},
+        {"CP437", true, "\xC9\xC9", 5, "╔"},
+        // Three bytes a character, Out exactly full: the 3 bytes a byte
+        // the contract promises.
+        {"CP437", false, "\xC9\xCD\xBB", 9, "╔═╗"},
+        {"CP1251", true, "\xC9\xCD", 6, "╔═"},
+        {"CP1252", false, "\x80\x80", 6, "€€"},
+        {"UTF-8", false, "\xE2\x82\xAC", 2, ""},
+        {"UTF-8", false, "a\xFF", 3, "a"},
+        {"UTF-8", false, "abcdefghij\xC3\xA9", 11, "abcdefghij"},
+        // Bad bytes alone, three bytes each: 3 bytes a byte suffice.
+        {"UTF-8", false, "\xFF\xFF\xFF\xFF", 12, Fffd + Fffd + Fffd + Fffd},
+        {"CP932", false, "\x93\xFA\x96\x7B", 5, "日"},
+        {"CP932", false, "abcdefghi\x93\xFA", 2, "ab"},
+        {"CP932", false, "ab\x93", 4, "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + HexOf(c.bytes) + " in " + std::to_string(c.room));
+        ASSERT_TRUE(table::UseCodePage(c.page, CodePageSource::Option));
+        const std::string got = ToUtf8(c.bytes, c.binary, c.room);
+        EXPECT_EQ(got, c.utf8) << HexOf(got);
+    }
+}
+
 // --- The look at the data
 
 TEST_F(CodePageTest, RecordsLookLikeUtf8OnlyWhenWellFormed) {
@@ -784,6 +1043,103 @@ TEST_F(CodePageTest, RecordsLookLikeUtf8OnlyWhenWellFormed) {
     }
 }
 
+// The later dialects' binary fields may hold any byte: the look reads only
+// their text, yet every stored field of it, the hidden ones too. A dBASE
+// III table's every field is text, as it always was.
+TEST_F(CodePageTest, TheLookReadsTheFieldsOfText) {
+    const std::string bad = "\xFF\xFE\x80\xC0"; // no UTF-8 in any field
+    using F = dbfwriter::Field;
+    struct Case {
+        const char* what;
+        std::uint8_t version;
+        std::vector<F> fields;
+        std::vector<std::string> values;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Visual FoxPro: I, B, Y, T",
+         0x30,
+         {{"NAME", 'C', 10}, {"I", 'I', 4}, {"B", 'B', 8}, {"Y", 'Y', 8}, {"T", 'T', 8}},
+         {Utf8Cafe, dbfwriter::Int32Le(-1), dbfwriter::DoubleLe(-2500.55),
+          dbfwriter::CurrencyLe(-1),
+          dbfwriter::DateTimeLe(dbfwriter::JulianDay(1970, 1, 1), 86399999)},
+         "UTF-8"},
+        {"Visual FoxPro: a memo pointer and Q",
+         0x32,
+         {{"NAME", 'C', 10}, {"M", 'M', 4}, {"Q", 'Q', 6}},
+         {Utf8Cafe, dbfwriter::MemoPointer(0xC0C0, 4), bad},
+         "UTF-8"},
+        {"Visual FoxPro: _NullFlags",
+         0x30,
+         {{"NAME", 'C', 10, 0, 0x02}, {"_NullFlags", '0', 1, 0, 0x05}},
+         {Utf8Cafe, "\xFE"},
+         "UTF-8"},
+        {"Visual FoxPro: binary text",
+         0x30,
+         {{"NAME", 'C', 10}, {"RAW", 'C', 4, 0, 0x04}},
+         {Utf8Cafe, bad},
+         "UTF-8"},
+        {"Visual FoxPro: text with a bad byte",
+         0x30,
+         {{"NAME", 'C', 10}, {"MORE", 'C', 4}},
+         {Utf8Cafe, bad},
+         "CP437"},
+        {"Visual FoxPro: a hidden field before the others is looked at",
+         0x30,
+         {{"SYS", 'C', 6, 0, 0x01}, {"NAME", 'C', 10}},
+         {Utf8Cafe, "plain"},
+         "UTF-8"},
+        {"Visual FoxPro: a bad byte in a hidden field",
+         0x30,
+         {{"NAME", 'C', 10}, {"SYS", 'C', 4, 0, 0x01}},
+         {Utf8Cafe, bad},
+         "CP437"},
+        {"dBASE 7: I, +, O, @",
+         0x04,
+         {{"NAME", 'C', 10}, {"I", 'I', 4}, {"A", '+', 4}, {"O", 'O', 8}, {"T", '@', 8}},
+         {Utf8Cafe, dbfwriter::FlippedInt32(-1), dbfwriter::FlippedInt32(1),
+          dbfwriter::FlippedDouble(43.65), dbfwriter::TimestampBe(62135683200000.0)},
+         "UTF-8"},
+        {"FoxPro 2: a memo pointer",
+         0xF5,
+         {{"NAME", 'C', 10}, {"M", 'M', 10}},
+         {Utf8Cafe, bad},
+         "UTF-8"},
+        {"dBASE IV: a B memo pointer",
+         0x8B,
+         {{"NAME", 'C', 10}, {"B", 'B', 10}},
+         {Utf8Cafe, bad},
+         "UTF-8"},
+        {"dBASE III: the M field is looked at",
+         0x83,
+         {{"NAME", 'C', 10}, {"M", 'M', 10}},
+         {Utf8Cafe, bad},
+         "CP437"},
+        {"dBASE III: UTF-8 in an M field counts",
+         0x83,
+         {{"NAME", 'C', 10}, {"M", 'M', 10}},
+         {"plain", Utf8Cafe},
+         "UTF-8"},
+        {"dBASE III: an I field is text",
+         0x03,
+         {{"NAME", 'C', 10}, {"I", 'I', 4}},
+         {Utf8Cafe, "\xFF\xFF\xFF\xFF"},
+         "CP437"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbfwriter::Table t;
+        t.Version = c.version;
+        t.Fields = c.fields;
+        t.Records = {dbfwriter::RecordOf(t, c.values)};
+        OpenTable(dbfwriter::Bytes(t));
+        table::ChooseCodePage("");
+        EXPECT_EQ(CodePage.Name.View(), c.name);
+        EXPECT_EQ(CodePage.Source,
+                  c.name == std::string("UTF-8") ? CodePageSource::Data : CodePageSource::Default);
+    }
+}
+
 // --- The order of the sources
 
 TEST_F(CodePageTest, ChoosesFromTheSourcesInOrder) {
@@ -846,6 +1202,120 @@ TEST_F(CodePageTest, ChoosesFromTheSourcesInOrder) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(table::RecordBuffer.data() + 2), 6),
                   "second");
     }
+}
+
+// A table of one 20-byte character field holding these values, in the
+// dialect of Version, with byte 29 and (dBASE 7) the language driver's name.
+dbfwriter::Table InDialect(std::uint8_t version, std::uint8_t ldid, const std::string& driver,
+                           const std::vector<std::string>& values) {
+    dbfwriter::Table t = Names(values);
+    t.Version = version;
+    t.LanguageDriver = ldid;
+    t.DriverName = driver;
+    return t;
+}
+
+TEST_F(CodePageTest, LaterDialectsTakeTheLanguageDriverOrShowCp437) {
+    struct Case {
+        const char* what;
+        std::uint8_t version;
+        std::uint8_t ldid;
+        const char* driver; // dBASE 7's language driver name
+        const char* given;
+        std::optional<std::string> cpg;
+        std::string text; // the table's one value
+        const char* name;
+        CodePageSource source;
+        std::uint16_t unavailable;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"Visual FoxPro, Mazovia: CP437, no look at the data", 0x30, 0x69, "", "", std::nullopt,
+         Utf8Cafe, "CP437", CodePageSource::LanguageDriver, 620,
+         "CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"then a table that declares nothing: no mark left", 0x30, 0, "", "", std::nullopt, "plain",
+         "CP437", CodePageSource::Default, 0, ""},
+        {"Visual FoxPro, Kamenicky", 0x31, 0x68, "", "", std::nullopt, Utf8Cafe, "CP437",
+         CodePageSource::LanguageDriver, 895, "CP895 (LDID 0x68) unavailable, CP437 shown"},
+        {"FoxPro 2, Mazovia", 0xF5, 0x69, "", "", std::nullopt, Utf8Cafe, "CP437",
+         CodePageSource::LanguageDriver, 620, "CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"dBASE IV, Mazovia", 0x8B, 0x69, "", "", std::nullopt, "plain", "CP437",
+         CodePageSource::LanguageDriver, 620, "CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"dBASE III, Mazovia: declares nothing, the data decides", 0x03, 0x69, "", "", std::nullopt,
+         Utf8Cafe, "UTF-8", CodePageSource::Data, 0, "UTF-8 (data)"},
+        {"dBASE III with memo, Mazovia, ASCII: CP437 unmarked", 0x83, 0x69, "", "", std::nullopt,
+         "plain", "CP437", CodePageSource::Default, 0, ""},
+        {"Visual FoxPro, CP1251", 0x30, 0xC9, "", "", std::nullopt, Utf8Cafe, "CP1251",
+         CodePageSource::LanguageDriver, 0, "CP1251 (LDID 0xC9)"},
+        {"Visual FoxPro, an unknown LDID: the data", 0x30, 0xEE, "", "", std::nullopt, Utf8Cafe,
+         "UTF-8", CodePageSource::Data, 0, "UTF-8 (data)"},
+        {"Visual FoxPro, LDID 0: the data", 0x32, 0, "", "", std::nullopt, Utf8Cafe, "UTF-8",
+         CodePageSource::Data, 0, "UTF-8 (data)"},
+        {"the .cpg over an unavailable LDID", 0x30, 0x69, "", "", "1251", Utf8Cafe, "CP1251",
+         CodePageSource::CpgFile, 0, "CP1251 (.cpg)"},
+        {"--encoding over an unavailable LDID", 0x30, 0x69, "", "866", std::nullopt, Utf8Cafe,
+         "CP866", CodePageSource::Option, 0, "CP866 (--encoding)"},
+        {"dBASE 7, DB866RU0", 0x04, 0, "DB866RU0", "", std::nullopt, Utf8Cafe, "CP866",
+         CodePageSource::DriverName, 0, "CP866 (DB866RU0)"},
+        {"dBASE 7, the name as a list writes it", 0x8C, 0, "db866ru0", "", std::nullopt, "plain",
+         "CP866", CodePageSource::DriverName, 0, "CP866 (db866ru0)"},
+        {"dBASE 7, DBWINUS0", 0x04, 0, "DBWINUS0", "", std::nullopt, AnsiCafe, "CP1252",
+         CodePageSource::DriverName, 0, "CP1252 (DBWINUS0)"},
+        {"dBASE 7, DB437US0 over UTF-8 data: CP437 unmarked", 0x04, 0, "DB437US0", "", std::nullopt,
+         Utf8Cafe, "CP437", CodePageSource::DriverName, 0, ""},
+        {"dBASE 7, Kamenicky", 0x04, 0, "DB867CZ0", "", std::nullopt, Utf8Cafe, "CP437",
+         CodePageSource::DriverName, 895, "CP895 (DB867CZ0) unavailable, CP437 shown"},
+        {"dBASE 7, a name not in the table: the data", 0x04, 0, "ancyrr", "", std::nullopt,
+         Utf8Cafe, "UTF-8", CodePageSource::Data, 0, "UTF-8 (data)"},
+        {"dBASE 7, no name: the data", 0x8C, 0, "", "", std::nullopt, Utf8Cafe, "UTF-8",
+         CodePageSource::Data, 0, "UTF-8 (data)"},
+        {"dBASE 7, byte 29 over the name", 0x04, 0x57, "DB866RU0", "", std::nullopt, Utf8Cafe,
+         "CP1252", CodePageSource::LanguageDriver, 0, "CP1252 (LDID 0x57)"},
+        {"dBASE 7, byte 29 unavailable", 0x04, 0x69, "DB866RU0", "", std::nullopt, Utf8Cafe,
+         "CP437", CodePageSource::LanguageDriver, 620,
+         "CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"dBASE 7, the .cpg over the name", 0x04, 0, "DB867CZ0", "", "UTF-8", Utf8Cafe, "UTF-8",
+         CodePageSource::CpgFile, 0, "UTF-8 (.cpg)"},
+        {"dBASE 7, --encoding over the name", 0x04, 0, "DB866RU0", "1251", std::nullopt, Utf8Cafe,
+         "CP1251", CodePageSource::Option, 0, "CP1251 (--encoding)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path("t.cpg"));
+        if (c.cpg)
+            WriteCpg(*c.cpg);
+        OpenTable(dbfwriter::Bytes(InDialect(c.version, c.ldid, c.driver, {c.text, "second"})));
+        table::ChooseCodePage(c.given);
+        EXPECT_EQ(CodePage.Name.View(), c.name);
+        EXPECT_EQ(CodePage.Source, c.source);
+        EXPECT_EQ(CodePage.Unavailable, c.unavailable);
+        EXPECT_EQ(CodePage.LanguageDriver, c.ldid);
+        EXPECT_EQ(table::CodePageLabel().View(), c.label);
+        EXPECT_EQ(runtime::PendingIOResult(), 0);
+        if (c.unavailable != 0) {
+            EXPECT_EQ(CodePage.Kind, CodePageKind::Cp437);
+            EXPECT_EQ(Decode("\x80\xA0"), U"Çá");
+        }
+        table::ReadRecord(2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(table::RecordBuffer.data() + 2), 6),
+                  "second");
+    }
+}
+
+TEST_F(CodePageTest, Dbase7DriverNameDecodesTheText) {
+    // "Москва" and "Привет" in CP866.
+    OpenTable(dbfwriter::Bytes(
+        InDialect(0x04, 0, "DB866RU0", {"\x8C\xAE\xE1\xAA\xA2\xA0", "\x8F\xE0\xA8\xA2\xA5\xE2"})));
+    ASSERT_EQ(table::Dialect.Kind, table::DialectKind::Dbase7);
+    ASSERT_EQ(table::LanguageDriverName.View(), "DB866RU0");
+    table::ChooseCodePage("");
+    ASSERT_EQ(CodePage.Name.View(), "CP866");
+    table::ReadRecord(1);
+    std::string_view first(reinterpret_cast<const char*>(table::RecordBuffer.data() + 2), 6);
+    EXPECT_EQ(Decode(first), U"Москва");
+    table::ReadRecord(2);
+    std::string_view second(reinterpret_cast<const char*>(table::RecordBuffer.data() + 2), 6);
+    EXPECT_EQ(Decode(second), U"Привет");
 }
 
 TEST_F(CodePageTest, CpgFilesBesideTheTable) {

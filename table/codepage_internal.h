@@ -1,0 +1,108 @@
+#pragma once
+// Shared by the code page's own files only: codepage.cpp (choosing the
+// page), languagedriver.cpp (the language drivers' tables) and decode.cpp
+// (the iconv probe, the decoders and the UTF-8 validator).
+
+#include <iconv.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "table/codepage.h"
+
+namespace table {
+
+inline constexpr char32_t Replacement = U'\uFFFD';
+inline const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
+inline constexpr std::size_t IconvFailed = static_cast<std::size_t>(-1);
+
+inline bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+inline char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline bool AllDigits(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+// --- decode.cpp: the probe of a page and the decoder in use
+
+// What the probe of a page found: its kind, the character of every byte
+// (U+FFFD where it has none, the CP437 glyphs for bytes below 0x20 and
+// 0x7F), the bytes that begin a longer sequence (DoubleByte), and whether
+// bytes 0x20 to 0x7E, and all of 0x00 to 0x7F, stand for themselves.
+struct PageProbe {
+    CodePageKind Kind = CodePageKind::SingleByte;
+    std::array<char32_t, 256> Chars{};
+    std::array<bool, 256> LeadBytes{};
+    bool AsciiIsAscii = true;
+    bool LowHalfIsAscii = true;
+};
+
+// iconv's converter from the page Name to UTF-32; NoDescriptor when it has
+// none (or the name is longer than a CodePageName).
+iconv_t OpenDecoder(std::string_view name);
+
+// Classifies the page of Cd (UTF-8 when Utf8) and builds its tables in P.
+// False for a page that is no table's: one whose bytes 0x00 to 0x7F are not
+// each one character (UTF-16, UTF-32, UTF-7, the ISO-2022 pages).
+bool ProbePage(iconv_t cd, bool utf8, PageProbe& p);
+
+// Whether UseCodePage would take the (canonical) name.
+bool Usable(const CodePageName& name);
+
+// Makes Cd the decoder of the code page in use (NoDescriptor for a page
+// decoded by its table alone), closing the one before; the flags as
+// PageProbe has them.
+void InstallDecoder(iconv_t cd, bool asciiIsAscii, bool lowHalfIsAscii);
+
+// Chars (a CodePageRecord's) as UTF-8 for output files: bytes below 0x20
+// and 0x7F as themselves.
+std::array<Utf8Char, 256> Utf8Table(const std::array<char32_t, 256>& chars);
+
+// --- decode.cpp: the UTF-8 validator (Unicode's table 3-7 of well-formed
+// sequences)
+
+enum class Sequence : std::uint8_t { WellFormed, Cut, IllFormed };
+
+// The sequence that starts at Bytes[At]: well-formed (Length its bytes),
+// cut by the end of Bytes after a well-formed beginning, or ill-formed.
+Sequence ScanSequence(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t& length);
+
+// How many bytes from the start of Bytes are below 0x80, eight a step.
+std::size_t AsciiPrefix(std::span<const std::uint8_t> bytes);
+
+// --- languagedriver.cpp
+
+// The code page number a language-driver ID declares; 0 for none.
+std::uint16_t LanguageDriverPage(std::uint8_t ldid);
+
+// The code page number a dBASE 7 language driver name declares (ASCII case
+// ignored); 0 for none.
+std::uint16_t DriverNamePage(std::string_view driver);
+
+// The iconv name of code page Page as EncodingName gives it; false when
+// iconv lacks it.
+bool PageNumberName(std::uint16_t page, CodePageName& name);
+
+} // namespace table
