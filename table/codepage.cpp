@@ -131,7 +131,11 @@ Utf8Look LookAtRecords(std::span<const std::uint8_t> records) {
             std::size_t length = descriptor.FieldLength;
             if (at < 2 || at - 1 >= rl)
                 continue;
-            auto field = record.subspan(at - 1, std::min(length, rl - (at - 1)));
+            // A V field's last byte may be its length, not its text.
+            const std::span<const std::uint8_t> field =
+                descriptor.Kind == FieldKind::VarText
+                    ? ValueBytes(record, f)
+                    : record.subspan(at - 1, std::min(length, rl - (at - 1)));
             for (std::size_t i = 0; i < field.size();) {
                 if (field[i] < 0x80) {
                     ++i;
