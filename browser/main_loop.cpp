@@ -17,6 +17,7 @@
 #include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/memo.h"
 #include "table/table.h"
 
 namespace browser {
@@ -385,6 +386,7 @@ void ShutDown(std::uint16_t key, StartScreenRecord start) {
     // output silent.
     runtime::CloseFile(table::TableFile);
     (void)runtime::IOResult();
+    table::CloseMemoFile();
     char k = Capital(KeyChar(key));
     if (k == 'X' && !ScreenSaved)
         k = EscChar;
