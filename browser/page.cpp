@@ -95,10 +95,12 @@ const table::FieldDescriptor& Field(std::int16_t n) {
 }
 
 // The wider of the name and the columns the value takes (a dBASE III
-// field's length).
+// field's length), at most a record line's: a FoxPro C field's length goes
+// up to 65535, past what the 16 signed bits of the sums hold.
 std::int16_t ColumnWidth(const table::FieldDescriptor& field) {
+    const std::size_t shown = std::min<std::size_t>(field.ShownWidth, TextLine::Capacity());
     return MaxInt(static_cast<std::int16_t>(FieldName(field).size()),
-                  static_cast<std::int16_t>(field.ShownWidth));
+                  static_cast<std::int16_t>(shown));
 }
 
 // A field's value takes at most four rows of the page's width.

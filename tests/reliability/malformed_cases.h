@@ -110,6 +110,128 @@ inline std::vector<MalformedCase> MalformedCases() {
         line("wrong version and short header", t, HeaderMessage);
     }
 
+    // The later layouts: dBASE 7's 68-byte header and 48-byte descriptors,
+    // Visual FoxPro's backlink, each header read up to its terminator.
+    for (std::uint8_t v : {0x04, 0x8C}) {
+        auto t = BaseTable();
+        t.Version = v;
+        t.DriverName = "DB437US0";
+        page("dBASE 7 version " + std::to_string(v), t, "Anvil");
+    }
+    struct LaterLayout {
+        const char* Name;
+        std::uint8_t Version;
+        std::size_t DescriptorsAt;
+        std::size_t DescriptorSize;
+    };
+    for (const LaterLayout& l :
+         {LaterLayout{"dBASE IV", 0x8B, 32, 32}, LaterLayout{"FoxPro 2", 0xF5, 32, 32},
+          LaterLayout{"Visual FoxPro", 0x30, 32, 32}, LaterLayout{"dBASE 7", 0x04, 68, 48}}) {
+        const std::string name = l.Name;
+        for (std::size_t into : {1, 20}) {
+            auto t = BaseTable();
+            t.Version = l.Version;
+            t.CutTo = l.DescriptorsAt + 2 * l.DescriptorSize + into;
+            line(name + ": cut inside descriptor 3", t, HeaderMessage);
+        }
+        {
+            auto t = BaseTable();
+            t.Version = l.Version;
+            t.HeaderLength = static_cast<std::int32_t>(l.DescriptorsAt + 4 * l.DescriptorSize + 7);
+            line(name + ": header length ends inside descriptor 5", t, HeaderMessage);
+        }
+        {
+            auto t = BaseTable();
+            t.Version = l.Version;
+            t.Terminator = false;
+            line(name + ": no terminator", t, HeaderMessage);
+        }
+        {
+            auto t = BaseTable();
+            t.Version = l.Version;
+            t.HeaderLength = static_cast<std::int32_t>(l.DescriptorsAt + 5 * l.DescriptorSize);
+            line(name + ": header ends before its terminator", t, HeaderMessage);
+        }
+        {
+            auto t = BaseTable();
+            t.Version = l.Version;
+            t.RecordLength = 39;
+            line(name + ": a field past the record", t, HeaderMessage);
+        }
+        {
+            auto t = BaseTable();
+            t.Version = l.Version;
+            t.HeaderLength = static_cast<std::int32_t>(l.DescriptorsAt) - 1;
+            line(name + ": header length before the descriptors", t, HeaderMessage);
+        }
+        {
+            // An extra 0x00 after the terminator, counted in the header.
+            auto t = BaseTable();
+            t.Version = l.Version;
+            t.AfterTerminator = std::string(1, '\0');
+            page(name + ": 32 + 32n + 2", t, "Anvil");
+        }
+    }
+    for (std::size_t cut : {34, 50, 67, 68}) {
+        auto t = BaseTable();
+        t.Version = 0x04;
+        t.CutTo = cut;
+        line("dBASE 7 cut at " + std::to_string(cut) + " in its header", t, HeaderMessage);
+    }
+    {
+        // The header of other tools: no room for the backlink.
+        auto t = BaseTable();
+        t.Version = 0x30;
+        t.HeaderLength = 32 + 5 * 32 + 1;
+        std::string bytes = Bytes(t);
+        bytes.erase(32 + 5 * 32 + 1, 263);
+        cases.push_back({"Visual FoxPro without its backlink", bytes, Outcome::Page, "", "Anvil"});
+    }
+    // Visual FoxPro's _NullFlags shorter or longer than its bits: a bit past
+    // its end reads as not null.
+    for (std::uint16_t length : {0, 1, 3}) {
+        dbfwriter::Table t;
+        t.Version = 0x32;
+        t.Fields = {{"NAME", 'C', 12, 0, 0x02},
+                    {"NOTE", 'V', 10, 0, 0x02},
+                    {"COUNT", 'I', 4, 0, 0x06},
+                    {"_NullFlags", '0', length, 0, 0x05}};
+        t.Records = {"Anvil       " + std::string("abc      \x03", 10) + dbfwriter::Int32Le(7) +
+                         dbfwriter::NullFlags(length, {1, 3}),
+                     "Bellows     " + std::string(10, 'v') + dbfwriter::Int32Le(-7) +
+                         dbfwriter::NullFlags(length, {0, 2, 8, 15})};
+        page("Visual FoxPro _NullFlags of " + std::to_string(length) + " bytes", t, "Anvil");
+    }
+    {
+        // Every binary type with values no decoder can read: "?" across.
+        dbfwriter::Table t;
+        t.Version = 0x30;
+        t.Fields = {{"NAME", 'C', 6, 0},
+                    {"WHEN", 'T', 8, 0},
+                    {"PRICE", 'Y', 8, 4},
+                    {"RATE", 'B', 8, 0},
+                    {"COUNT", 'I', 4, 0}};
+        t.Records = {"Anvil " + std::string(8, '\xFF') + std::string(8, '\xFF') +
+                         std::string(8, '\xFF') + std::string(4, '\xFF'),
+                     "Forge " + dbfwriter::DateTimeLe(2440588, 86400000) + std::string(20, '\0')};
+        page("Visual FoxPro binary values out of range", t, "?????????????????");
+    }
+    {
+        dbfwriter::Table t;
+        t.Version = 0xF5;
+        t.Fields = {{"LONG", 'C', 300, 0}, {"AFTER", 'C', 5, 0}};
+        t.Records = {std::string(299, 'w') + "Wafter"};
+        page("FoxPro C(300)", t, "wwwwwwwwww");
+    }
+    {
+        dbfwriter::Table t;
+        t.Version = 0x04;
+        for (int i = 1; i <= 1024; ++i)
+            t.Fields.push_back({"a field of dBASE 7 named " + std::to_string(i), 'C', 1, 0});
+        t.Records = {std::string(1024, 'w')};
+        page("dBASE 7, 1024 fields with long names", t, "a field of dBASE 7 named 1");
+    }
+
     // Header lengths: below one descriptor the table has no fields; one
     // that reaches past the file runs out of descriptors.
     for (int hl : {0, 1, 2, 32, 33, 64}) {

@@ -10,6 +10,7 @@
 
 #include "browser/browser.h"
 #include "browser_fixture.h"
+#include "table/codepage.h"
 
 namespace {
 
@@ -148,6 +149,150 @@ TEST_F(StructureViewTest, FieldNumbersFrom1000ShowTheirFirstThreeDigits) {
     for (const auto& c : cases)
         EXPECT_EQ(browser_test::Bytes(browser::StructureLine(c.n)).substr(1), c.line)
             << "field " << c.n;
+}
+
+// --- The dialects after dBASE III
+
+// The type names, lengths and decimals of every type, and the names cut to
+// the column, each line in the list's 46 columns.
+TEST_F(StructureViewTest, LinesOfTheLaterDialectsTypes) {
+    struct Table {
+        const char* what;
+        std::uint8_t version;
+        std::vector<dbfwriter::Field> fields;
+        std::vector<const char*> lines; // the fields' in list order
+    };
+    const Table tables[] = {
+        {"Visual FoxPro",
+         0x32,
+         {{"NAME", 'C', 300, 0},
+          {"AMOUNT", 'N', 12, 2},
+          {"RATE", 'F', 20, 18},
+          {"BORN", 'D', 8, 0},
+          {"OK", 'L', 1, 0, 0x02},
+          {"_NullFlags", '0', 2, 0, 0x05},
+          {"NOTES", 'M', 4, 0},
+          {"OLE", 'G', 4, 0},
+          {"PIC", 'P', 4, 0},
+          {"BLOB", 'W', 4, 0},
+          {"SHARE", 'B', 8, 3, 0x04},
+          {"COUNT", 'I', 4, 0, 0x04},
+          {"PRICE", 'Y', 8, 4, 0x04},
+          {"SEEN", 'T', 8, 0, 0x04},
+          {"TEXT", 'V', 254, 0, 0x02},
+          {"RAW", 'Q', 10, 0},
+          {"ODD", 'X', 3, 2},
+          {"STAMP", '@', 8, 0}},
+         {
+             "   1   NAME        Character    300           ",
+             "   2   AMOUNT      Numeric       12        2  ",
+             "   3   RATE        Float         20       18  ",
+             "   4   BORN        Date           8           ",
+             "   5   OK          Logical        1           ",
+             "   6   NOTES       Memo           4           ",
+             "   7   OLE         General        4           ",
+             "   8   PIC         Picture        4           ",
+             "   9   BLOB        Blob           4           ",
+             "  10   SHARE       Double         8        3  ",
+             "  11   COUNT       Integer        4           ",
+             "  12   PRICE       Currency       8        4  ",
+             "  13   SEEN        DateTime       8           ",
+             "  14   TEXT        Varchar      254           ",
+             "  15   RAW         Varbinary     10           ",
+             "  16   ODD         Unknown        3           ",
+             "  17   STAMP       Unknown        8           ",
+             // The hidden field is listed after the shown ones.
+             "  18   _NullFlags  NullFlags      2           ",
+         }},
+        {"dBASE 7",
+         0x04,
+         {{"a name of thirty-one characters", 'C', 10, 0},
+          {"Length CM", 'N', 5, 1},
+          {"number", '+', 4, 0},
+          {"counted", 'I', 4, 0},
+          {"weight", 'O', 8, 2},
+          {"when", '@', 8, 0},
+          {"picture", 'B', 10, 0},
+          {"price", 'Y', 8, 4}},
+         {
+             "   1   a name of t Character     10           ",
+             "   2   Length CM   Numeric        5        1  ",
+             "   3   number      AutoInc        4           ",
+             "   4   counted     Integer        4           ",
+             "   5   weight      Double         8           ",
+             "   6   when        Timestamp      8           ",
+             "   7   picture     Binary        10           ",
+             "   8   price       Unknown        8           ",
+         }},
+        {"dBASE IV",
+         0x8B,
+         {{"NAME", 'C', 300, 0}, {"RATE", 'F', 20, 18}, {"DATA", 'B', 10, 0}, {"ID", 'I', 4, 0}},
+         {
+             // Byte 17 is the decimals here: 300 is 44 with 1 decimal.
+             "   1   NAME        Character     44           ",
+             "   2   RATE        Float         20       18  ",
+             "   3   DATA        Binary        10           ",
+             "   4   ID          Unknown        4           ",
+         }},
+        {"FoxPro 2",
+         0xF5,
+         {{"NAME", 'C', 1000, 0}, {"RATE", 'F', 20, 18}, {"OLE", 'G', 10, 0}, {"SHARE", 'B', 8, 2}},
+         {
+             "   1   NAME        Character    100           ",
+             "   2   RATE        Float         20       18  ",
+             "   3   OLE         General       10           ",
+             "   4   SHARE       Unknown        8           ",
+         }},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.what);
+        dbfwriter::Table table;
+        table.Version = t.version;
+        table.Fields = t.fields;
+        Reopen(table);
+        ASSERT_EQ(table::StoredFieldCount, static_cast<std::int16_t>(t.lines.size()));
+        for (std::size_t i = 0; i < t.lines.size(); ++i)
+            EXPECT_EQ(browser_test::Bytes(browser::StructureLine(static_cast<std::int16_t>(i + 1))),
+                      t.lines[i])
+                << "field " << i + 1;
+    }
+}
+
+// The heading row names the dialect and the code page from column 49, cut
+// at the row's end; a dBASE III table's row is as it always was.
+TEST_F(StructureViewTest, HeadingNamesTheDialectAndTheCodePage) {
+    struct Case {
+        const char* what;
+        std::uint8_t version;
+        std::uint8_t ldid;
+        const char* driver;
+        const char* label; // from column 49, "" for none
+    };
+    const Case cases[] = {
+        {"Visual FoxPro, cut at column 80", 0x30, 0x03, "", "Visual FoxPro, CP1252 (LDID 0x03"},
+        {"Visual FoxPro, a page iconv lacks", 0x31, 0x69, "", "Visual FoxPro, CP620 (LDID 0x69)"},
+        {"Visual FoxPro, code page 437", 0x30, 0x01, "", "Visual FoxPro"},
+        {"FoxPro 2", 0xF5, 0xC9, "", "FoxPro 2, CP1251 (LDID 0xC9)"},
+        {"dBASE IV without a code page", 0x8B, 0x00, "", "dBASE IV"},
+        {"dBASE 7's driver name", 0x04, 0x00, "DBWINUS0", "dBASE 7, CP1252 (DBWINUS0)"},
+        {"dBASE III", 0x03, 0x57, "", "CP1252 (LDID 0x57)"},
+        {"dBASE III without a code page", 0x83, 0x00, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbfwriter::Table t = GridTable(1, 3);
+        t.Version = c.version;
+        t.LanguageDriver = c.ldid;
+        t.DriverName = c.driver;
+        Reopen(t);
+        table::ChooseCodePage("");
+        FillScreen();
+        Run({KeyEsc});
+        const std::string label = c.label;
+        EXPECT_EQ(Rows(2, 2), Padded(label.empty() ? Heading : Heading + "  " + label));
+        EXPECT_EQ(Rows(3, 5), GridRows(1, 3));
+        EXPECT_EQ(screen::readback::DumpAttrs(2), "1-80:2F");
+    }
 }
 
 // --- Opening and the list of a table without fields

@@ -295,6 +295,201 @@ TEST_F(Search, ShowsAShortDateFieldAsTheBrowsePageDoes) {
     });
 }
 
+// --- The dialects after dBASE III
+
+// A Visual FoxPro table: NAME C(6), COUNT I nullable, PRICE Y, WHEN T,
+// NOTE V(10) nullable, and _NullFlags (COUNT's null bit 0, NOTE's length
+// bit 1 and null bit 2).
+dbfwriter::Table TypesTable() {
+    dbfwriter::Table t;
+    t.Version = 0x32;
+    t.Fields = {{"NAME", 'C', 6, 0},        {"COUNT", 'I', 4, 0, 0x06},
+                {"PRICE", 'Y', 8, 4, 0x04}, {"WHEN", 'T', 8, 0, 0x04},
+                {"NOTE", 'V', 10, 0, 0x02}, {"_NullFlags", '0', 1, 0, 0x05}};
+    const std::int32_t april28 = dbfwriter::JulianDay(2015, 4, 28);
+    t.Records = {
+        "first " + dbfwriter::Int32Le(1234) + dbfwriter::CurrencyLe(990000) +
+            dbfwriter::DateTimeLe(april28, 61984999) + std::string("abczzzz  \x03", 10) +
+            dbfwriter::NullFlags(1, {1}),
+        "second" + dbfwriter::Int32Le(7) + dbfwriter::CurrencyLe(12340000) +
+            dbfwriter::DateTimeLe(april28 + 1, 0) + "zzzz full " + dbfwriter::NullFlags(1, {}),
+        // 23:59:59.700 on the 28th is the 29th at midnight; COUNT and NOTE
+        // are null over values that would match.
+        "third " + dbfwriter::Int32Le(5555) + dbfwriter::CurrencyLe(-5) +
+            dbfwriter::DateTimeLe(april28, 86399700) + "qqqq      " +
+            dbfwriter::NullFlags(1, {0, 2}),
+        "fourth" + dbfwriter::Int32Le(5555) + dbfwriter::CurrencyLe(0) +
+            dbfwriter::DateTimeLe(0, 0) + "qqqq      " + dbfwriter::NullFlags(1, {}),
+    };
+    return t;
+}
+
+TEST_F(Search, FindsTheLaterTypesInTheirShownForm) {
+    Open(TypesTable());
+    CheckAll({
+        // The integer right-aligned in 11, the currency with 4 decimals in 21.
+        {"1234", 1, Fwd, SearchEnd::Found, 1, 2, 7, true},
+        {"1234", 2, Fwd, SearchEnd::Found, 2, 3, 12, true},
+        {"1234.0000", 1, Fwd, SearchEnd::Found, 2, 3, 12, true},
+        {"99.0000", 1, Fwd, SearchEnd::Found, 1, 3, 14, true},
+        {"-0.0005", 1, Fwd, SearchEnd::Found, 3, 3, 14, true},
+        {"1234", 4, Bwd, SearchEnd::Found, 2, 3, 12, true},
+        {"   7", 1, Fwd, SearchEnd::Found, 2, 2, 7, true},
+        // The date and time as the page shows them, rounded to the second.
+        {"04/28/15", 1, Fwd, SearchEnd::Found, 1, 4, 0, true},
+        {"17:13:05", 1, Fwd, SearchEnd::Found, 1, 4, 9, true},
+        {"17:13:04", 1, Fwd, SearchEnd::NotFound},
+        {"04/29/15", 1, Fwd, SearchEnd::Found, 2, 4, 0, true},
+        {"04/28/15", 2, Fwd, SearchEnd::NotFound},
+        {"04/29/15 00:00:00", 3, Fwd, SearchEnd::Found, 3, 4, 0, true},
+        // V only within its stored length.
+        {"abc", 1, Fwd, SearchEnd::Found, 1, 5, 0, false},
+        {"zzz", 1, Fwd, SearchEnd::Found, 2, 5, 0, false},
+        {"cz", 1, Fwd, SearchEnd::NotFound},
+        {"full", 1, Fwd, SearchEnd::Found, 2, 5, 5, false},
+        // Null values never match, whatever bytes they hold.
+        {"5555", 1, Fwd, SearchEnd::Found, 4, 2, 7, true},
+        {"5555", 3, Bwd, SearchEnd::NotFound},
+        {"qqqq", 1, Fwd, SearchEnd::Found, 4, 5, 0, false},
+        // The stored bytes of the binary fields are never searched: COUNT's
+        // 1234 is D2 04 00 00, typed as its code page 437 glyphs.
+        {"\u2565\u2666", 1, Fwd, SearchEnd::NotFound},
+        {"second", 1, Fwd, SearchEnd::Found, 2, 1, 0, false},
+    });
+}
+
+// A text no binary field can show is looked for in the text fields alone,
+// even where a binary field's bytes spell it.
+TEST_F(Search, FindsTextBesideBinaryFieldsThatHoldItsBytes) {
+    dbfwriter::Table t;
+    t.Version = 0x30;
+    t.Fields = {{"I", 'I', 4, 0, 0x04},
+                {"Y", 'Y', 8, 4, 0x04},
+                {"B", 'B', 8, 0, 0x04},
+                {"T", 'T', 8, 0, 0x04},
+                {"TEXT", 'C', 8, 0}};
+    t.Records = {"wordwordwordwordwordwordwordnothing!", "wordwordwordwordwordwordworda word  "};
+    Open(t);
+    const std::uint64_t reads = runtime::FileStats.Reads;
+    CheckAll({
+        {"word", 1, Fwd, SearchEnd::Found, 2, 5, 2},
+        {"WORD", 1, Fwd, SearchEnd::Found, 2, 5, 2},
+        {"word", 2, Bwd, SearchEnd::Found, 2, 5, 2},
+        {"ordw", 1, Fwd, SearchEnd::NotFound},
+        {"nothing", 1, Fwd, SearchEnd::Found, 1, 5, 0},
+    });
+    // One block read a search.
+    EXPECT_EQ(runtime::FileStats.Reads - reads, 5u);
+    // Their shown text is searched instead: I holds 1685221239 ("word").
+    CheckAll({{"1685221239", 1, Fwd, SearchEnd::Found, 1, 1, 1, true}});
+}
+
+// Random Visual FoxPro tables of integers, amounts, dates and times and
+// text, some values null, against a plain search of the texts the page
+// shows, each chosen with its value.
+TEST_F(Search, AgreesWithAPlainSearchOfTheShownTexts) {
+    struct Value {
+        std::string bytes;
+        std::string shown;
+    };
+    const std::int32_t day = dbfwriter::JulianDay(2015, 4, 28);
+    const std::vector<Value> integers = {{dbfwriter::Int32Le(1234), "1234"},
+                                         {dbfwriter::Int32Le(-1234), "-1234"},
+                                         {dbfwriter::Int32Le(0), "0"},
+                                         {dbfwriter::Int32Le(12340), "12340"},
+                                         {dbfwriter::Int32Le(-2147483647 - 1), "-2147483648"}};
+    const std::vector<Value> amounts = {{dbfwriter::CurrencyLe(12340000), "1234.0000"},
+                                        {dbfwriter::CurrencyLe(-5), "-0.0005"},
+                                        {dbfwriter::CurrencyLe(0), "0.0000"},
+                                        {dbfwriter::CurrencyLe(98765432), "9876.5432"}};
+    const std::vector<Value> times = {
+        {dbfwriter::DateTimeLe(day, 61984999), "04/28/15 17:13:05"},
+        {dbfwriter::DateTimeLe(0, 0), std::string(17, ' ')},
+        {dbfwriter::DateTimeLe(dbfwriter::JulianDay(2012, 3, 4), 3600000), "03/04/12 01:00:00"},
+        {dbfwriter::DateTimeLe(day, 86400000), std::string(17, '?')}};
+    const std::vector<std::string> alphabet = {"0", "1", "2", "3", "4", "5", "/",
+                                               ":", ".", "-", " ", "?", "a"};
+    std::mt19937 random(20250601);
+    auto pick = [&](std::size_t n) {
+        return static_cast<std::size_t>(
+            std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        dbfwriter::Table t;
+        t.Version = 0x30;
+        // The null bits in field order: COUNT 0, PRICE 1, WHEN 2.
+        t.Fields = {{"TEXT", 'C', 6, 0},
+                    {"COUNT", 'I', 4, 0, 0x06},
+                    {"PRICE", 'Y', 8, 4, 0x06},
+                    {"WHEN", 'T', 8, 0, 0x06},
+                    {"_NullFlags", '0', 1, 0, 0x05}};
+        const std::size_t records = 100 + pick(200);
+        // Each record's texts as the page shows them, "" for a null.
+        std::vector<std::vector<std::string>> shown;
+        for (std::size_t r = 0; r < records; ++r) {
+            std::string text;
+            while (text.size() < 6)
+                text += alphabet[pick(alphabet.size())];
+            const Value& i = integers[pick(integers.size())];
+            const Value& y = amounts[pick(amounts.size())];
+            const Value& w = times[pick(times.size())];
+            std::vector<int> nulls;
+            for (int bit = 0; bit < 3; ++bit)
+                if (pick(6) == 0)
+                    nulls.push_back(bit);
+            const auto isNull = [&](int bit) {
+                return std::find(nulls.begin(), nulls.end(), bit) != nulls.end();
+            };
+            t.Records.push_back(text + i.bytes + y.bytes + w.bytes +
+                                dbfwriter::NullFlags(1, nulls));
+            shown.push_back({text, isNull(0) ? "" : std::string(11 - i.shown.size(), ' ') + i.shown,
+                             isNull(1) ? "" : std::string(21 - y.shown.size(), ' ') + y.shown,
+                             isNull(2) ? "" : w.shown});
+        }
+        Open(t);
+        for (int q = 0; q < 200; ++q) {
+            std::string query;
+            const std::size_t length = 1 + pick(5);
+            while (query.size() < length)
+                query += alphabet[pick(alphabet.size())];
+            const auto from = static_cast<std::int32_t>(1 + pick(records));
+            for (bool backward : {false, true}) {
+                SCOPED_TRACE("\"" + query + "\" from " + std::to_string(from) +
+                             (backward ? " backward" : " forward"));
+                using Hit = std::tuple<std::int16_t, std::uint16_t, bool>;
+                std::int32_t record = 0;
+                Hit match{};
+                for (std::int32_t r = from; r >= 1 && r <= static_cast<std::int32_t>(records);
+                     r += backward ? -1 : 1) {
+                    std::vector<Hit> all;
+                    const auto& texts = shown[static_cast<std::size_t>(r - 1)];
+                    for (std::size_t f = 0; f < texts.size(); ++f)
+                        for (std::size_t at = texts[f].find(query); at != std::string::npos;
+                             at = texts[f].find(query, at + 1))
+                            all.emplace_back(static_cast<std::int16_t>(f + 1),
+                                             static_cast<std::uint16_t>(at), f > 0);
+                    if (!all.empty()) {
+                        record = r;
+                        match = backward ? all.back() : all.front();
+                        break;
+                    }
+                }
+                const table::SearchResult r = Find(query, from, backward);
+                if (record == 0) {
+                    ASSERT_EQ(EndName(r.End), std::string("NotFound"));
+                    continue;
+                }
+                ASSERT_EQ(EndName(r.End), std::string("Found"));
+                EXPECT_EQ(r.Record, record);
+                EXPECT_EQ(r.Field, std::get<0>(match));
+                EXPECT_EQ(r.Offset, std::get<1>(match));
+                EXPECT_EQ(r.Shown, std::get<2>(match));
+            }
+        }
+    }
+}
+
 // --- Blocks
 
 struct BlockCase {

@@ -12,6 +12,8 @@
 
 #include "errors/errors.h"
 #include "runtime/runtime.h"
+#include "table/dialect.h"
+#include "table/fieldtypes.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
 
@@ -390,6 +392,351 @@ TEST_F(TableReader, HoldsTheTableOpenForReadingOnly) {
         ;
     ASSERT_TRUE(info >> flags) << "no flags in fdinfo";
     EXPECT_EQ(std::stoi(flags, nullptr, 8) & O_ACCMODE, O_RDONLY) << "flags " << flags;
+}
+
+// --- The dialects after dBASE III
+
+// People() in the layout of Version: the writer lays a table out by its
+// version byte (32-byte descriptors, Visual FoxPro's backlink, or dBASE
+// 7's 68-byte header and 48-byte descriptors).
+dbfwriter::Table PeopleIn(std::uint8_t version) {
+    dbfwriter::Table t = People();
+    t.Version = version;
+    return t;
+}
+
+std::string Name(int i) {
+    const auto& name = table::Descriptors[static_cast<std::size_t>(i)].FieldName;
+    std::size_t length = 0;
+    while (length < name.size() && name[length] != 0)
+        ++length;
+    return std::string(reinterpret_cast<const char*>(name.data()), length);
+}
+
+// Every byte value: the sixteen of the dialects open with their layout and
+// the same three fields; every other byte, dBASE II's 0x02 among them, is
+// refused as before.
+TEST_F(TableReader, OpensTheVersionBytesOfEveryDialectAndRefusesTheRest) {
+    using K = table::DialectKind;
+    struct Known {
+        std::uint8_t version;
+        K kind;
+    };
+    const Known known[] = {
+        {0x03, K::Dbase3},       {0x83, K::Dbase3},       {0x43, K::Dbase4},
+        {0x63, K::Dbase4},       {0x7B, K::Dbase4},       {0x8B, K::Dbase4},
+        {0xCB, K::Dbase4},       {0x04, K::Dbase7},       {0x8C, K::Dbase7},
+        {0xF5, K::FoxPro2},      {0xFB, K::FoxPro2},      {0x30, K::VisualFoxPro},
+        {0x31, K::VisualFoxPro}, {0x32, K::VisualFoxPro},
+    };
+    for (int b = 0; b < 256; ++b) {
+        const auto version = static_cast<std::uint8_t>(b);
+        const Known* k = nullptr;
+        for (const Known& c : known)
+            if (c.version == version)
+                k = &c;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", b);
+        SCOPED_TRACE(std::string("version ") + hex);
+        Open(PeopleIn(version));
+        if (k == nullptr) {
+            EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1), VersionText)
+                << "version " << b;
+        } else {
+            table::ReadTableHeader();
+            table::ComputeFieldOffsets();
+            EXPECT_EQ(table::Dialect.Kind, k->kind) << "version " << b;
+            EXPECT_EQ(table::FieldCount, 3) << "version " << b;
+            table::ReadRecord(3);
+            EXPECT_EQ(Field(1), "Cy        ") << "version " << b;
+            EXPECT_EQ(Field(2), "20011231") << "version " << b;
+        }
+        runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+    }
+}
+
+// Each later layout's header checks: a good header opens; a header or a
+// file that ends inside a descriptor, a missing terminator, a field past
+// the record's end are "Error in database header.".
+TEST_F(TableReader, ChecksTheHeaderOfEachLaterLayout) {
+    struct Layout {
+        const char* name;
+        std::uint8_t version;
+        std::int32_t descriptorsAt;
+        std::int32_t descriptorSize;
+    };
+    const Layout layouts[] = {{"dBASE IV", 0x8B, 32, 32},
+                              {"FoxPro 2", 0xF5, 32, 32},
+                              {"Visual FoxPro", 0x30, 32, 32},
+                              {"dBASE 7", 0x04, 68, 48}};
+    struct Damage {
+        const char* what;
+        std::function<void(dbfwriter::Table&, const Layout&)> damage;
+        bool opens;
+    };
+    const Damage damages[] = {
+        {"good", [](auto&, const auto&) {}, true},
+        {"file ends inside descriptor 2",
+         [](auto& t, const auto& l) { t.CutTo = l.descriptorsAt + l.descriptorSize + 20; }, false},
+        {"file ends right after descriptor 3, no terminator",
+         [](auto& t, const auto& l) { t.CutTo = l.descriptorsAt + 3 * l.descriptorSize; }, false},
+        {"header length ends inside descriptor 3",
+         [](auto& t, const auto& l) {
+             t.HeaderLength = l.descriptorsAt + 2 * l.descriptorSize + 5;
+         },
+         false},
+        {"header length ends where the terminator would be",
+         [](auto& t, const auto& l) { t.HeaderLength = l.descriptorsAt + 3 * l.descriptorSize; },
+         false},
+        {"no terminator before the header's end",
+         [](auto& t, const auto&) {
+             t.Terminator = false;
+             t.AfterTerminator = std::string(100, ' ');
+         },
+         false},
+        {"header length shorter than the first descriptor",
+         [](auto& t, const auto& l) { t.HeaderLength = l.descriptorsAt - 1; }, false},
+        {"a field one byte past the record", [](auto& t, const auto&) { t.RecordLength = 19; },
+         false},
+        {"record length 0", [](auto& t, const auto&) { t.RecordLength = 0; }, false},
+        {"header length of the terminator alone, 32 + 32n + 1 in the 32-byte layouts",
+         [](auto& t, const auto& l) {
+             t.Backlink.clear();
+             t.HeaderLength = l.descriptorsAt + 3 * l.descriptorSize + 1;
+         },
+         true},
+    };
+    for (const Layout& l : layouts) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(l.name) + ": " + d.what);
+            dbfwriter::Table t = PeopleIn(l.version);
+            d.damage(t, l);
+            // Records start at the header length, wherever that is.
+            std::string bytes = dbfwriter::Bytes(t);
+            if (d.opens && t.HeaderLength) {
+                dbfwriter::Table whole = t;
+                whole.HeaderLength.reset();
+                const std::string full = dbfwriter::Bytes(whole);
+                const std::size_t records = full.size() - 3 * 20 - 1;
+                bytes = bytes.substr(0, static_cast<std::size_t>(*t.HeaderLength)) +
+                        full.substr(records);
+            }
+            OpenBytes(bytes);
+            if (d.opens) {
+                table::ReadTableHeader();
+                table::ComputeFieldOffsets();
+                EXPECT_EQ(table::FieldCount, 3);
+                table::ReadRecord(2);
+                EXPECT_EQ(Field(1), "Bob       ");
+                EXPECT_EQ(Field(3), "F");
+            } else {
+                EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1), HeaderText);
+            }
+            runtime::CloseFile(table::TableFile);
+            (void)runtime::IOResult();
+        }
+    }
+}
+
+TEST_F(TableReader, RefusesADbase7HeaderCutInsideItsSixtyEightBytes) {
+    for (std::size_t cut : {32u, 33u, 50u, 67u}) {
+        dbfwriter::Table t = PeopleIn(0x04);
+        t.CutTo = cut;
+        Open(t);
+        EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1), HeaderText)
+            << "cut to " << cut;
+        runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+    }
+}
+
+// The later dialects count their fields up to the terminator, never as
+// (HeaderLength - 33) div 32: Visual FoxPro's 263-byte backlink and dBASE
+// 7's properties block are no fields, and the records start at the
+// header length.
+TEST_F(TableReader, CountsTheLaterDialectsFieldsUpToTheTerminator) {
+    struct Case {
+        const char* what;
+        std::uint8_t version;
+        std::string backlink;
+        std::string after;
+        std::int32_t headerLength;
+    };
+    const Case cases[] = {
+        {"Visual FoxPro, the backlink of its database", 0x30, "northwind.dbc", "",
+         32 + 96 + 1 + 263},
+        {"Visual FoxPro, an empty backlink", 0x31, "", "", 32 + 96 + 1 + 263},
+        {"dBASE IV, 32 + 32n + 2", 0x8B, "", std::string(1, '\0'), 32 + 96 + 2},
+        {"FoxPro 2, 32 + 32n + 2", 0xF5, "", std::string(1, '\0'), 32 + 96 + 2},
+        {"dBASE 7, a properties block of 512 bytes", 0x8C, "", std::string(511, '\0') + "\x1A",
+         68 + 144 + 1 + 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbfwriter::Table t = PeopleIn(c.version);
+        t.Backlink = c.backlink;
+        t.AfterTerminator = c.after;
+        OpenAndRead(t);
+        EXPECT_EQ(table::TableHeader.HeaderLength, c.headerLength);
+        EXPECT_EQ(table::FieldCount, 3);
+        EXPECT_EQ(table::StoredFieldCount, 3);
+        EXPECT_EQ(Name(3), "OK");
+        table::ReadRecord(1);
+        EXPECT_EQ(table::RecordBuffer[1], ' ');
+        EXPECT_EQ(Field(1), "Ann       ");
+        table::ReadRecord(3);
+        EXPECT_EQ(Field(3), "T");
+        runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+    }
+}
+
+// A dBASE III table keeps the design's count whatever follows its
+// descriptors: the zeros of a backlink become eight empty fields.
+TEST_F(TableReader, CountsADbase3TableWithABacklinkAsTheDesignDoes) {
+    dbfwriter::Table t = People();
+    t.HeaderLayout = dbfwriter::Layout::Vfp;
+    OpenAndRead(t);
+    EXPECT_EQ(table::FieldCount, (32 + 96 + 1 + 263 - 33) / 32);
+    EXPECT_EQ(table::Descriptors[4].FieldName[0], 0x0D);
+    EXPECT_EQ(table::Descriptors[5].FieldLength, 0);
+    table::ReadRecord(2);
+    EXPECT_EQ(Field(1), "Bob       ");
+}
+
+TEST_F(TableReader, ReadsDbase7sThousandAndTwentyFourFieldsWithLongNames) {
+    constexpr int Count = 1024;
+    dbfwriter::Table t;
+    t.Version = 0x04;
+    t.DriverName = "DB437US0";
+    for (int i = 1; i <= Count; ++i) {
+        std::string name = "field number " + std::to_string(i);
+        name.resize(31, 'x');
+        t.Fields.push_back(
+            {name, i % 2 == 0 ? 'I' : 'C', static_cast<std::uint16_t>(i % 2 ? 3 : 4), 0});
+    }
+    std::string record;
+    for (int i = 1; i <= Count; ++i)
+        record += i % 2 == 0 ? dbfwriter::FlippedInt32(-i)
+                             : std::string("c") + std::to_string(i % 10) + ".";
+    t.Records = {record};
+    OpenAndRead(t);
+    ASSERT_EQ(table::FieldCount, Count);
+    EXPECT_EQ(table::TableHeader.HeaderLength, 68 + 48 * Count + 1);
+    EXPECT_EQ(std::string(table::LanguageDriverName.View()), "DB437US0");
+    EXPECT_EQ(Name(1), "field number 1" + std::string(17, 'x'));
+    EXPECT_EQ(Name(Count), "field number 1024" + std::string(14, 'x'));
+    EXPECT_EQ(table::Descriptors[Count].FieldType, 'I');
+    EXPECT_EQ(table::Descriptors[Count].Kind, table::FieldKind::FlippedInteger);
+    EXPECT_EQ(table::FieldOffsets[Count], 2 + 512 * 3 + 511 * 4);
+    table::ReadRecord(1);
+    EXPECT_EQ(Field(Count - 1), "c3.");
+    const auto* b = table::RecordBuffer.data() + table::FieldOffsets[Count];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), dbfwriter::FlippedInt32(-Count));
+}
+
+TEST_F(TableReader, TakesDbase7DescriptorsApart) {
+    dbfwriter::Table t;
+    t.Version = 0x8C;
+    t.DriverName = "DBWINUS0";
+    t.Fields = {{"Length CM", 'N', 12, 3}, {"a name of thirty-one characters", '@', 8, 0}};
+    OpenAndRead(t);
+    ASSERT_EQ(table::FieldCount, 2);
+    EXPECT_EQ(Name(1), "Length CM");
+    EXPECT_EQ(table::Descriptors[1].FieldType, 'N');
+    EXPECT_EQ(table::Descriptors[1].FieldLength, 12);
+    EXPECT_EQ(table::Descriptors[1].FieldDecimals, 3);
+    EXPECT_EQ(Name(2), "a name of thirty-one characters");
+    EXPECT_EQ(table::Descriptors[2].Kind, table::FieldKind::Timestamp);
+    EXPECT_EQ(std::string(table::LanguageDriverName.View()), "DBWINUS0");
+    EXPECT_EQ(table::FieldOffsets[2], 14);
+}
+
+// FoxPro and Visual FoxPro take a C field's byte 17 as its length's high
+// byte; dBASE keeps it as the decimals, and no other type has it.
+TEST_F(TableReader, TakesAFoxProCharacterFieldsHighLengthByte) {
+    struct Case {
+        std::uint8_t version;
+        char type;
+        std::uint16_t length; // as the writer puts it: 300 is 44 + 256 x 1
+        std::uint8_t writtenDecimals;
+        std::uint16_t fieldLength;
+        std::uint8_t decimals;
+    };
+    const Case cases[] = {
+        {0xF5, 'C', 300, 0, 300, 0}, {0x30, 'C', 300, 0, 300, 0}, {0xFB, 'C', 254, 0, 254, 0},
+        {0x8B, 'C', 300, 0, 44, 1},  {0x03, 'C', 300, 0, 44, 1},  {0xF5, 'N', 12, 2, 12, 2},
+        {0x30, 'C', 20, 0, 20, 0},
+    };
+    for (const Case& c : cases) {
+        dbfwriter::Table t;
+        t.Version = c.version;
+        t.Fields = {{"LONG", c.type, c.length, c.writtenDecimals}, {"AFTER", 'C', 5, 0}};
+        t.Records = {std::string(c.fieldLength, 'L') + "after"};
+        OpenAndRead(t);
+        const std::string ctx = "version " + std::to_string(c.version) + " " + c.type;
+        EXPECT_EQ(table::Descriptors[1].FieldLength, c.fieldLength) << ctx;
+        EXPECT_EQ(table::Descriptors[1].FieldDecimals, c.decimals) << ctx;
+        EXPECT_EQ(table::FieldOffsets[2], 2 + c.fieldLength) << ctx;
+        table::ReadRecord(1);
+        EXPECT_EQ(Field(2), "after") << ctx;
+        runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+    }
+}
+
+// Visual FoxPro's hidden fields (_NullFlags, and any field flagged system)
+// move after the shown ones, in their order, while every field keeps its
+// place in the record; the null and length bits go in stored order.
+TEST_F(TableReader, MovesVisualFoxProsHiddenFieldsLastAndKeepsTheirOffsets) {
+    dbfwriter::Table t;
+    t.Version = 0x32;
+    t.Fields = {{"A", 'C', 3, 0, 0x02},   {"_NullFlags", '0', 1, 0, 0x05}, {"B", 'V', 6, 0, 0x02},
+                {"SYS", 'C', 2, 0, 0x01}, {"C", 'I', 4, 0, 0x06},          {"D", 'N', 5, 2, 0x00}};
+    t.Records = {std::string("aaa") + dbfwriter::NullFlags(1, {0}) +
+                 std::string("bbbb\x04\x00", 6) + "ss" + dbfwriter::Int32Le(7) + "12.50"};
+    OpenAndRead(t);
+    ASSERT_EQ(table::FieldCount, 4);
+    ASSERT_EQ(table::StoredFieldCount, 6);
+    const char* order[] = {"", "A", "B", "C", "D", "_NullFlags", "SYS"};
+    const std::uint16_t offsets[] = {0, 2, 6, 14, 18, 5, 12};
+    const std::int16_t nullBits[] = {-1, 0, 2, 3, -1, -1, -1};
+    const std::int16_t lengthBits[] = {-1, -1, 1, -1, -1, -1, -1};
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(Name(i), order[i]) << "field " << i;
+        EXPECT_EQ(table::FieldOffsets[static_cast<std::size_t>(i)], offsets[i]) << order[i];
+        EXPECT_EQ(table::Descriptors[static_cast<std::size_t>(i)].NullBit, nullBits[i]) << order[i];
+        EXPECT_EQ(table::Descriptors[static_cast<std::size_t>(i)].VarLengthBit, lengthBits[i])
+            << order[i];
+    }
+    EXPECT_EQ(table::NullFlagsField, 5);
+    table::ReadRecord(1);
+    EXPECT_EQ(Field(4), "12.50");
+    EXPECT_EQ(Field(6), "ss");
+    EXPECT_EQ(table::RecordBuffer[5], 0x01);
+}
+
+// Byte 18 is a field's flags in Visual FoxPro only: elsewhere a system
+// flag there hides nothing.
+TEST_F(TableReader, ReadsFieldFlagsInVisualFoxProOnly) {
+    for (std::uint8_t version : {std::uint8_t{0x30}, std::uint8_t{0xF5}, std::uint8_t{0x03}}) {
+        dbfwriter::Table t;
+        t.Version = version;
+        t.HeaderLayout = dbfwriter::Layout::Vfp;
+        t.Fields = {{"A", 'C', 3, 0, 0x01}, {"B", 'C', 3, 0, 0x06}};
+        OpenAndRead(t);
+        const bool vfp = version == 0x30;
+        EXPECT_EQ(table::Descriptors[1].Flags, vfp ? 0x06 : 0x00) << int(version);
+        if (vfp) {
+            EXPECT_EQ(table::FieldCount, 1);
+            EXPECT_EQ(table::StoredFieldCount, 2);
+        } else if (version == 0xF5) {
+            EXPECT_EQ(table::FieldCount, 2) << int(version);
+        }
+        runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+    }
 }
 
 // --- Failures of the file services
