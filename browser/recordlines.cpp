@@ -8,8 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "screen/screen.h"
 #include "table/codepage.h"
@@ -61,6 +67,8 @@ struct MarksRecord {
     std::array<Mark, MaxMarks> At{};
     std::size_t Count = 0;
     std::int64_t Spacing = FirstSpacing;
+    // The mark (or text start) a pass met last.
+    Mark Near{0, 0};
 };
 MarksRecord LineMarks;
 
@@ -293,10 +301,68 @@ std::size_t BreakAt(std::span<const std::uint8_t> b) {
 
 // --- One line
 
+// How many bytes from the start of Bytes are printable ASCII (0x20 to
+// 0x7E), eight at a time: most memo text is.
+std::size_t PlainAsciiRun(std::span<const std::uint8_t> bytes) {
+    std::size_t n = 0;
+#ifdef __SSE2__
+    // Sixteen at a time: as signed bytes, the printable ones lie between
+    // 0x1F and 0x7F (bytes above 0x7F are negative).
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    for (; n + 16 <= bytes.size(); n += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + n));
+        const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(v, low), _mm_cmplt_epi8(v, high));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF)
+            return n + static_cast<std::size_t>(std::countr_one(mask));
+    }
+#endif
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    constexpr std::uint64_t Highs = 0x8080808080808080ull;
+    for (; n + 8 <= bytes.size(); n += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + n, sizeof w);
+        // A byte above 0x7F, below 0x20, or 0x7F itself stops the run.
+        const std::uint64_t below = (w - 0x20 * Ones) & ~w;
+        const std::uint64_t del = w ^ (0x7F * Ones);
+        if (((w | below | ((del - Ones) & ~del)) & Highs) != 0)
+            break;
+    }
+    while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] < 0x7F)
+        ++n;
+    return n;
+}
+
 struct LineEnd {
     std::int64_t Next = 0; // where the next line starts
     bool Ended = false;    // the text ends with this line
 };
+
+// The most common line, measured at once: printable ASCII up to a line
+// break or to the line's width (a line break right after it belongs to
+// it), all within Bytes. False when the line holds anything else or runs
+// past Bytes before the text's end: the whole layout is asked for then.
+bool MeasurePlainLine(std::span<const std::uint8_t> bytes, bool end, bool breaks, LineEnd& line) {
+    const std::size_t width = LineWidth;
+    // A line break of two bytes may follow a full line.
+    if (!end && bytes.size() < width + 2)
+        return false;
+    const std::size_t n = PlainAsciiRun(bytes.first(std::min(width, bytes.size())));
+    std::size_t next = n;
+    const std::span<const std::uint8_t> rest = bytes.subspan(n);
+    const std::size_t lineBreak = breaks && !rest.empty() ? BreakAt(rest) : 0;
+    if (lineBreak > 0)
+        next += lineBreak;
+    else if (n < width && !rest.empty())
+        return false; // a byte that is no plain ASCII, inside the line
+    else if (n == width && !rest.empty() && !(rest[0] >= 0x20 && rest[0] < 0x7F) &&
+             !(breaks && rest[0] == '\t'))
+        return false; // it might be a combining mark of the line's last character
+    line.Next = static_cast<std::int64_t>(next);
+    line.Ended = end && next >= bytes.size();
+    return true;
+}
 
 // What a line is laid out for: its glyphs and the columns of a stretch of
 // bytes, both optional.
@@ -334,6 +400,13 @@ LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineO
     bool end = false;
     std::span<const std::uint8_t> b = BytesAt(src, f, pos, end);
     std::size_t i = 0;
+    if (out.Glyphs == nullptr && out.Cols == nullptr && AsciiNarrow) {
+        LineEnd quick;
+        if (MeasurePlainLine(b, end, src.Breaks, quick)) {
+            quick.Next += offset;
+            return quick;
+        }
+    }
     // The bytes from Pos, fetched again when the chunk runs short.
     auto refill = [&] {
         if (!end && b.size() - i < Lookahead) {
@@ -351,9 +424,7 @@ LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineO
             // A run of printable ASCII: a column a byte, up to the line's end.
             const auto room = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(here.size()), width - col));
-            std::size_t n = 0;
-            while (n < room && here[n] >= 0x20 && here[n] < 0x7F)
-                ++n;
+            const std::size_t n = PlainAsciiRun(here.first(room));
             if (n > 0) {
                 col += static_cast<std::int64_t>(n);
                 pos += static_cast<std::int64_t>(n);
@@ -462,8 +533,16 @@ std::int64_t MarkBefore(std::int16_t f, std::int64_t offset) {
 void MarkLineStart(const Source& src, std::int16_t f, std::int64_t offset) {
     if (src.Kind != SourceKind::MemoText || offset <= 0)
         return;
-    if (offset - MarkBefore(f, offset) < LineMarks.Spacing)
+    // A pass meets the line starts in order: most are close after the mark
+    // it met last, and need no look through the marks.
+    if (f == LineMarks.Near.Field && offset >= LineMarks.Near.Offset &&
+        offset - LineMarks.Near.Offset < LineMarks.Spacing)
         return;
+    const std::int64_t before = MarkBefore(f, offset);
+    LineMarks.Near = {f, before};
+    if (offset - before < LineMarks.Spacing)
+        return;
+    LineMarks.Near = {f, offset};
     if (LineMarks.Count == MaxMarks) {
         std::size_t kept = 0;
         for (std::size_t k = 0; k < LineMarks.Count; k += 2)
@@ -484,7 +563,9 @@ void MarkLineStart(const Source& src, std::int16_t f, std::int64_t offset) {
 int PercentOf(const Source& src, std::int64_t offset) {
     if (src.Kind != SourceKind::MemoText)
         return 100;
-    const std::int64_t length = src.Memo->Memo.Length;
+    // A text without a length runs at most to the memo file's end.
+    const table::MemoRecord& memo = src.Memo->Memo;
+    const std::int64_t length = memo.Length >= 0 ? memo.Length : memo.Room;
     if (length <= 0)
         return src.Memo->EndKnown ? 100 : 0;
     return static_cast<int>(std::clamp<std::int64_t>(offset * 100 / length, 0, 100));
@@ -497,14 +578,33 @@ bool LineStartBefore(const Source& src, std::int16_t f, std::int64_t limit, Pass
                      std::int64_t& start) {
     std::int64_t line = src.Kind == SourceKind::MemoText ? MarkBefore(f, limit - 1) : 0;
     std::int64_t asked = line;
-    for (;;) {
-        const LineEnd e = LayOutLine(src, f, line, {});
+    // The next line's start, and whether the search ends with this line.
+    auto step = [&](const LineEnd& e) {
         if (e.Ended || e.Next >= limit) {
             start = line;
             return true;
         }
         line = e.Next;
         MarkLineStart(src, f, line);
+        return false;
+    };
+    for (;;) {
+        // The plain lines of the bytes at hand, each measured at once; the
+        // rest laid out in full.
+        bool end = false;
+        const std::span<const std::uint8_t> bytes =
+            AsciiNarrow ? BytesAt(src, f, line, end) : std::span<const std::uint8_t>{};
+        const std::int64_t from = line;
+        LineEnd quick;
+        bool done = false;
+        while (!done && AsciiNarrow &&
+               MeasurePlainLine(bytes.subspan(static_cast<std::size_t>(line - from)), end,
+                                src.Breaks, quick)) {
+            quick.Next += line;
+            done = step(quick);
+        }
+        if (done || step(LayOutLine(src, f, line, {})))
+            return true;
         if (goesOn != nullptr && line - asked >= PassStep) {
             asked = line;
             if (!goesOn(PercentOf(src, line)))
@@ -565,6 +665,7 @@ void SetRecordLinesWidth(std::size_t width) {
         Memos[static_cast<std::size_t>(f)].LastLine = -1;
     LineMarks.Count = 0;
     LineMarks.Spacing = FirstSpacing;
+    LineMarks.Near = {0, 0};
     LineWidth = std::max<std::size_t>(width, 2);
     AsciiNarrow = true;
     for (int c = 0x20; c < 0x7F; ++c) {
