@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "bench_table.h"
@@ -30,6 +32,28 @@ Options Opt;
 
 std::string TablePath(std::int32_t records) {
     return Opt.WorkDir + "/t" + std::to_string(records) + ".dbf";
+}
+
+void RunWriter(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{Opt.Writer};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> c;
+        for (const std::string& a : argv)
+            c.push_back(const_cast<char*>(a.c_str()));
+        c.push_back(nullptr);
+        execvp(c[0], c.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::string cmd;
+        for (const std::string& a : argv)
+            cmd += (cmd.empty() ? "" : " ") + a;
+        Fail("the table writer failed: " + cmd);
+    }
 }
 
 namespace {
@@ -71,6 +95,12 @@ void ParseOptions(int argc, char** argv) {
             Opt.GoToSizes = ParseSizes(value());
         else if (a == "--fit-size")
             Opt.FitSize = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--dialect-size")
+            Opt.DialectSize = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--memo-bytes")
+            Opt.MemoBytes = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--dbfwrite")
+            Opt.Writer = value();
         else if (a == "--search-runs")
             Opt.SearchRuns = std::stoi(value());
         else if (a == "--runs")
@@ -93,8 +123,14 @@ void ParseOptions(int argc, char** argv) {
     if (Opt.Tabl.empty() || Opt.WorkDir.empty())
         Fail("usage: driver --tabl PATH --workdir DIR [--loader FILE] [--inner FILE] "
              "[--sizes a,b] [--key-sizes a,b] [--search-sizes a,b] [--goto-sizes a,b] "
-             "[--fit-size N] [--runs N] [--key-runs N] [--peer-runs N] [--search-runs N] "
-             "[--vd-runs N] [--vd-max N] [--quiet-ms N] [--no-strace]");
+             "[--fit-size N] [--dialect-size N] [--memo-bytes N] [--dbfwrite PATH] [--runs N] "
+             "[--key-runs N] [--peer-runs N] [--search-runs N] [--vd-runs N] [--vd-max N] "
+             "[--quiet-ms N] [--no-strace]");
+    // The writer built beside tabl.
+    if (Opt.Writer.empty()) {
+        std::size_t slash = Opt.Tabl.rfind('/');
+        Opt.Writer = (slash == std::string::npos ? "" : Opt.Tabl.substr(0, slash + 1)) + "dbfwrite";
+    }
 }
 
 bool OnPath(const std::string& program) {
@@ -204,8 +240,10 @@ int main(int argc, char** argv) {
         r.Stop = MeasureStop(r.Finds.back().Records, r.Finds.back().Ms.Median);
     r.GoTos = MeasureGoTos(have.Strace);
     r.Fits = MeasureFits(have.Strace);
-    r.Peers = MeasurePeers(have); // the peers, on the same tables
-    r.Scans = MeasureScans(have); // the floor and the peers of the search
+    r.Dialects = MeasureDialects(have.Strace); // Visual FoxPro's binary fields
+    r.Memos = MeasureMemos(have.Strace);       // the record view on a large memo
+    r.Peers = MeasurePeers(have);              // the peers, on the same tables
+    r.Scans = MeasureScans(have);              // the floor and the peers of the search
     r.Inner = ReadInner(Opt.Inner);
     Report(r);
     return 0;

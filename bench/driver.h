@@ -1,9 +1,10 @@
 #pragma once
 // What the driver's files share: the options and table files (driver.cpp),
-// the terminal (terminal.cpp), the runs of tabl (tabl_runs.cpp) and of its
-// peers (peer_runs.cpp), and the report (report.cpp). A new kind of run
-// brings its figures and Measure function here, its runs beside the others
-// and its table in report.cpp.
+// the terminal (terminal.cpp), the runs of tabl (tabl_runs.cpp), of its
+// peers (peer_runs.cpp), on the later dialects' tables (dialect_runs.cpp)
+// and in the record view's memos (memo_runs.cpp), and the report
+// (report.cpp). A new kind of run brings its figures and Measure function
+// here, its runs beside the others and its table in report.cpp.
 
 #include <array>
 #include <chrono>
@@ -56,12 +57,15 @@ struct Options {
     std::string Tabl;
     std::string Loader; // VisiData's dbfread loader
     std::string WorkDir;
-    std::string Inner; // the inner loops' figures, one loop a line (scripts/bench)
+    std::string Inner;  // the inner loops' figures, one loop a line (scripts/bench)
+    std::string Writer; // the table writer, dbfwrite; beside Tabl when not given
     std::vector<std::int32_t> Sizes{10, 10000, 1000000, 10000000};
     std::vector<std::int32_t> KeySizes{100, 1000000, 10000000};
     std::vector<std::int32_t> SearchSizes{1000000, 10000000};
     std::vector<std::int32_t> GoToSizes{100, 10000000};
     std::int32_t FitSize = 1000000;
+    std::int32_t DialectSize = 10000000; // the large Visual FoxPro table; 0: no dialect runs
+    std::int32_t MemoBytes = 100000000;  // the large memo; 0: no memo runs
     int Runs = 15;
     int KeyRuns = 11;
     int PeerRuns = 7;
@@ -85,6 +89,9 @@ struct Tools {
 
 // The file of the table of Records records in Opt.WorkDir.
 std::string TablePath(std::int32_t records);
+
+// Runs the table writer (Opt.Writer) with Args; ends the driver when it fails.
+void RunWriter(const std::vector<std::string>& args);
 
 // ---------------------------------------------------------------- terminal
 
@@ -276,7 +283,74 @@ std::vector<KeyFigures> MeasureGoTos(bool strace);
 // With --fit, the first page and Down on Opt.FitSize, on 80 x 25 and on WideTerm.
 std::vector<KeyFigures> MeasureFits(bool strace);
 
+// ---------------------------------------------------------------- cases
+
+// The keys the runs send.
+inline constexpr Key KeyDown{"Down", VTERM_KEY_DOWN, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyUp{"Up", VTERM_KEY_UP, VTERM_MOD_NONE, 0};
+// Up with record 1 already on the top line: a key that changes nothing.
+inline constexpr Key KeyUpAtTop{"Up at the top", VTERM_KEY_UP, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyPgDn{"PgDn", VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyPgUp{"PgUp", VTERM_KEY_PAGEUP, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyCtrlEnd{"Ctrl+End", VTERM_KEY_END, VTERM_MOD_CTRL, 0};
+inline constexpr Key KeyCtrlHome{"Ctrl+Home", VTERM_KEY_HOME, VTERM_MOD_CTRL, 0};
+inline constexpr Key KeyRight{"Right", VTERM_KEY_RIGHT, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyEnd{"End", VTERM_KEY_END, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyS{"S", VTERM_KEY_NONE, VTERM_MOD_NONE, 'S'};
+inline constexpr Key KeyFind{"/", VTERM_KEY_NONE, VTERM_MOD_NONE, '/'};
+inline constexpr Key KeyGoTo{"G", VTERM_KEY_NONE, VTERM_MOD_NONE, 'G'};
+inline constexpr Key KeyEnter{"Enter", VTERM_KEY_ENTER, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyEsc{"Esc", VTERM_KEY_ESCAPE, VTERM_MOD_NONE, 0};
+
+// A key measured in a fresh run: the keys before it, what its frame must
+// show, and the records it brings into view. The functions are given the
+// size the case runs on: the table's records, or whatever else names its
+// table (the memo runs give the memo's bytes).
+struct Case {
+    Key Measured;
+    std::vector<Key> Before{}; // keys that bring the page to where the key acts
+    std::function<Check(std::int32_t records, const Grid& before)> Expect{};
+    std::function<std::int64_t(std::int32_t records)> RecordsIntoView{};
+    std::string EndKeys = "q"; // the structure list takes one "q", the page another
+    // Typed after Before, a character at a time, each given its frame (a prompt's text).
+    std::function<std::string(std::int32_t records)> Typed{};
+    // Sent after the typed text without waiting for a frame, ThenMs before
+    // the measured key: Enter that starts a search which Esc then stops.
+    const Key* Then = nullptr;
+    int ThenMs = 0;
+    std::string Name{}; // the figures' name; the measured key's when empty
+    TermSize Term = DesignTerm;
+    std::vector<std::string> Args{}; // tabl's options before the table
+    int TimeoutMs = 30000;           // for the measured key's frame
+    // The table file (TablePath when empty), its first page (the ID column's
+    // records when empty) and the file whose reads are counted (the table
+    // when empty).
+    std::function<std::string(std::int32_t records)> Table{};
+    std::function<Check(std::int32_t records)> First{};
+    std::function<std::string(std::int32_t records)> Traced{};
+    // What the screen shows once the keys before have done their work (a
+    // key that runs on after its first frame); no wait when empty.
+    std::function<Check(std::int32_t records)> Ready{};
+};
+
+// The cases on each of Sizes, Runs runs each, the sizes taking turns run by
+// run; the figures in the order size, then case. With Strace, one more run
+// of each under strace counts the reads of the traced file up to the first
+// page and between the key and its frame.
+std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
+                                     const std::vector<std::int32_t>& sizes, int runs, bool strace);
+
 // ---------------------------------------------------------------- peers
+
+// A run of a peer: whether it did what was asked, its time and peak RSS.
+struct PeerRun {
+    bool Ok = false;
+    double Ms = 0;
+    long RssKiB = 0;
+};
+
+// Runs Argv with its output on /dev/null, start to end.
+PeerRun RunQuiet(const std::vector<std::string>& argv);
 
 // The peers on one size.
 struct PeerFigures {
@@ -301,6 +375,56 @@ struct ScanFigures {
 // each of Opt.SearchSizes, in their order.
 std::vector<ScanFigures> MeasureScans(const Tools& have);
 
+// ---------------------------------------------------------------- the later dialects
+
+// The records of the small Visual FoxPro table, against Opt.DialectSize.
+inline constexpr std::int32_t DialectSmall = 30;
+
+// The Visual FoxPro tables (NAME C(20), QTY I, PRICE Y, RATE B, STAMP T) of
+// Records records, and the table of text fields only of the same size in
+// bytes, which hold the text of LastRecordText where the others do.
+std::string VfpPath(std::int32_t records);
+std::string TextPath(std::int32_t records);
+
+// The first page and Down on the small and the large Visual FoxPro table,
+// "/" for the text only the last record holds on the large one and on the
+// table of text fields, and "/" for a number only its last record shows.
+struct DialectFigures {
+    std::vector<KeyFigures> Pages; // the small table, then the large
+    KeyFigures Find, TextFind, DigitFind;
+    std::string DigitText;
+    std::int64_t RecordBytes = 0;
+    int TextFields = 0, TextFieldWidth = 0; // the text table's
+};
+
+// Writes the tables with the table writer and runs them (none when
+// Opt.DialectSize is 0); with Strace their reads too.
+DialectFigures MeasureDialects(bool strace);
+
+// ---------------------------------------------------------------- the record view's memos
+
+// The bytes of the small memo, against Opt.MemoBytes.
+inline constexpr std::int32_t SmallMemo = 1024;
+
+// The memo table of two records whose first record's memo holds Bytes
+// bytes (its second's 1 KiB), and its memo file.
+std::string MemoTablePath(std::int32_t bytes);
+std::string MemoFilePath(std::int32_t bytes);
+
+// Enter to the record view on the small and the large memo; in the large
+// one End to its last line, PgUp after it, Esc during it; cat of its memo
+// file.
+struct MemoFigures {
+    std::vector<KeyFigures> Opens; // the small memo, then the large
+    KeyFigures End, UpAfterEnd, Stop;
+    Summary Cat;
+    int CatFailed = 0;
+};
+
+// Writes the memo tables with the table writer and runs them (none when
+// Opt.MemoBytes is 0); with Strace the reads of the memo file too.
+MemoFigures MeasureMemos(bool strace);
+
 // ---------------------------------------------------------------- report
 
 // One inner loop's figures, as scripts/bench hands them over.
@@ -324,6 +448,8 @@ struct Results {
     std::vector<KeyFigures> GoTos;
     std::vector<KeyFigures> Fits;
     std::vector<InnerFigures> Inner;
+    DialectFigures Dialects;
+    MemoFigures Memos;
 };
 
 // Prints the figures, their ratios and the targets as markdown on standard output.

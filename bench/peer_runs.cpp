@@ -22,12 +22,6 @@
 namespace driver {
 namespace {
 
-struct PeerRun {
-    bool Ok = false;
-    double Ms = 0;
-    long RssKiB = 0;
-};
-
 [[noreturn]] void Exec(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -37,7 +31,8 @@ struct PeerRun {
     _exit(127);
 }
 
-// Runs a program with its output on /dev/null, start to end.
+} // namespace
+
 PeerRun RunQuiet(const std::vector<std::string>& argv) {
     Nanos started = Now();
     pid_t pid = fork();
@@ -57,6 +52,8 @@ PeerRun RunQuiet(const std::vector<std::string>& argv) {
     r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
+
+namespace {
 
 // Starts a program with its output on a pipe and reads until Done says the
 // output holds what was asked for (or the program ends).

@@ -1,6 +1,7 @@
 // The report: the statistics of the runs and the markdown tables made of
-// them (first page, keys, peers, ratios, find and go to, --fit, the inner
-// loops), with the targets checked against the figures.
+// them (first page, keys, peers, ratios, find and go to, --fit, the Visual
+// FoxPro tables, the record view's memo, the inner loops), with the targets
+// checked against the figures.
 
 #include <algorithm>
 #include <array>
@@ -332,6 +333,162 @@ void PrintFits(const Results& results) {
     std::printf("\n%s\n", notes.c_str());
 }
 
+// The size of the file at Path in MiB, or in KiB below one MiB.
+std::string FileSize(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return "n/a";
+    const double kib = static_cast<double>(st.st_size) / 1024;
+    return kib < 1024 ? Fixed(kib, 1) + " KiB" : MiB(kib) + " MiB";
+}
+
+// Reads, positionings and bytes read, or "n/a" for a run strace did not follow.
+std::string ReadsText(const FileCounts& c) {
+    return c.Ok ? Count(c.Reads) + " (" + Count(c.Bytes) + " bytes)" : "n/a";
+}
+
+// Peak RSS as "median (max ...)".
+std::string RssText(const Summary& rss) {
+    return rss.Count ? MiB(rss.Median) + " (max " + MiB(rss.Max) + ")" : "n/a";
+}
+
+// The Visual FoxPro table: the first page and Down, and "/" against the
+// table of text fields.
+void PrintDialects(const Results& results) {
+    const DialectFigures& d = results.Dialects;
+    if (d.Pages.empty())
+        return;
+    std::string notes;
+    std::printf("### Visual FoxPro tables\n\n");
+    std::printf(
+        "Tables written by `dbfwrite vfp`: NAME C(20), QTY I, PRICE Y, RATE B(8,2) and STAMP "
+        "T, records of %" PRId64
+        " bytes; the page of 80 columns shows NAME to RATE, STAMP is on the second field page. "
+        "The first page (time from start) and then Down (time from the key) in the same runs, "
+        "ms as median and range of %d runs; peak RSS; bytes sent up to the first page; the "
+        "reads, positionings and bytes read of the table up to the first page and between "
+        "Down and its frame (strace).\n\n",
+        d.RecordBytes, Opt.Runs);
+    std::printf("| Records | Table size | First page (ms) | Peak RSS (MiB) | Bytes to terminal | "
+                "Reads | Positionings | Bytes read | Down (ms) | Down: reads | Down: "
+                "positionings |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const KeyFigures& k : d.Pages) {
+        const FileCounts& s = k.StartCalls;
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+                    Size(k.Records).c_str(), FileSize(VfpPath(k.Records)).c_str(),
+                    Spread(k.FirstMs).c_str(), RssText(k.Rss).c_str(),
+                    Count(static_cast<std::int64_t>(k.FirstBytes)).c_str(),
+                    s.Ok ? Count(s.Reads).c_str() : "n/a", s.Ok ? Count(s.Seeks).c_str() : "n/a",
+                    s.Ok ? Count(s.Bytes).c_str() : "n/a", Spread(k.Ms).c_str(),
+                    k.Calls.Ok ? Count(k.Calls.Reads).c_str() : "n/a",
+                    k.Calls.Ok ? Count(k.Calls.Seeks).c_str() : "n/a");
+        notes += Failures(k.Failed, "the Visual FoxPro page on " + Size(k.Records) + " records");
+    }
+    std::printf("\n%s\n", notes.c_str());
+
+    const std::int32_t n = d.Find.Records;
+    std::printf(
+        "\"/\", the text and Enter after the first page of a fresh run, to the finished frame "
+        "of the window at the last record with its position (ms, median and range of %d runs), "
+        "with the reads of the table between Enter and that frame (strace) and tabl's peak "
+        "RSS, on %s records: the Visual FoxPro table and `%s` (the last record's NAME is `%s`; "
+        "the binary fields cannot show a letter of it, so none of them is decoded); a table "
+        "of text fields only of the same size (`dbfwrite grid`, %d fields of %d bytes, records "
+        "of %" PRId64
+        " bytes, `%s` in the last record's second field) and `%s`; the Visual FoxPro table and "
+        "`%s`, the last record's PRICE without its decimals, which no other record shows and "
+        "which each binary field could show, so that each of them is decoded in every "
+        "record.\n\n",
+        Opt.SearchRuns, Size(n).c_str(), SearchText, LastRecordText, d.TextFields, d.TextFieldWidth,
+        static_cast<std::int64_t>(1 + d.TextFields * d.TextFieldWidth), LastRecordText, SearchText,
+        d.DigitText.c_str());
+    std::printf("| Table | Table size | Text | \"/\" (ms) | Reads (bytes read) | Peak RSS (MiB) | "
+                "Against the text table |\n|---|---:|---|---:|---:|---:|---:|\n");
+    notes.clear();
+    struct Row {
+        const char* Table;
+        const KeyFigures* Figures;
+        std::string Path;
+    };
+    for (const Row& row : {Row{"Visual FoxPro", &d.Find, VfpPath(n)},
+                           Row{"Text fields only", &d.TextFind, TextPath(n)},
+                           Row{"Visual FoxPro", &d.DigitFind, VfpPath(n)}}) {
+        const KeyFigures& k = *row.Figures;
+        std::string reads = k.Calls.Ok
+                                ? Count(k.Calls.Reads) + " (" +
+                                      MiB(static_cast<double>(k.Calls.Bytes) / 1024) + " MiB)"
+                                : "n/a";
+        std::printf("| %s | %s | `%s` | %s | %s | %s | %s |\n", row.Table,
+                    FileSize(row.Path).c_str(), k.Name.substr(2).c_str(), Spread(k.Ms).c_str(),
+                    reads.c_str(), RssText(k.Rss).c_str(),
+                    Ratio(k.Ms.Median, d.TextFind.Ms.Median).c_str());
+        notes += Failures(k.Failed, std::string(row.Table) + " \"" + k.Name + "\"");
+    }
+    std::printf("\n%s\n", notes.c_str());
+}
+
+// A memo's size as the tables give it: 1 KiB, 100 MB.
+std::string MemoSize(std::int32_t bytes) {
+    if (bytes % 1000000 == 0)
+        return std::to_string(bytes / 1000000) + " MB";
+    if (bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KiB";
+    return Count(bytes) + " bytes";
+}
+
+// The record view: Enter on either memo, and End, PgUp and Esc in the large one.
+void PrintMemos(const Results& results) {
+    const MemoFigures& m = results.Memos;
+    if (m.Opens.empty())
+        return;
+    const std::int32_t large = m.Opens.back().Records;
+    std::string notes;
+    std::printf("### Record view and memo\n\n");
+    std::printf(
+        "Tables written by `dbfwrite memo`: two records, CODE C(10) and NOTES M(10), with a "
+        "dBASE IV memo file of 512-byte blocks; record 1's memo is %s or %s of text in lines "
+        "of words, some longer than the value column. Enter on the page opens the view of "
+        "record 1: time from Enter to the finished frame of the view's first page of lines "
+        "(ms, median and range of %d runs), bytes sent, the reads of the memo file between "
+        "Enter and that frame with the bytes they gave (strace, the file opened at Enter), "
+        "and tabl's peak RSS.\n\n",
+        MemoSize(SmallMemo).c_str(), MemoSize(large).c_str(), Opt.Runs);
+    std::printf("| Memo | Memo file | Enter to the view (ms) | Bytes sent | Reads of the memo "
+                "file (bytes read) | Peak RSS (MiB) |\n|---:|---:|---:|---:|---:|---:|\n");
+    for (const KeyFigures& k : m.Opens) {
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", MemoSize(k.Records).c_str(),
+                    FileSize(MemoFilePath(k.Records)).c_str(), Spread(k.Ms).c_str(),
+                    Count(static_cast<std::int64_t>(k.Bytes)).c_str(), ReadsText(k.Calls).c_str(),
+                    RssText(k.Rss).c_str());
+        notes += Failures(k.Failed, "Enter on the " + MemoSize(k.Records) + " memo");
+    }
+    std::printf("\n%s\n", notes.c_str());
+
+    std::printf(
+        "In the view of the %s memo: End, to the finished frame of the memo's last line with "
+        "the key help back where the progress line was; PgUp once End has finished; Esc sent "
+        "%d ms after End (a quarter of End's median), to the line that says it stopped (ms, "
+        "median and range of %d runs each), with the reads of the memo file between the key "
+        "and its frame (strace) and tabl's peak RSS; and `cat MEMO.dbt >/dev/null`, start to "
+        "end, the memo file in the page cache (%d runs).\n\n",
+        MemoSize(large).c_str(), m.Stop.LeadMs, Opt.SearchRuns, Opt.SearchRuns);
+    std::printf("| Key | Time (ms) | Reads of the memo file (bytes read) | Peak RSS (MiB) "
+                "|\n|---|---:|---:|---:|\n");
+    notes.clear();
+    for (const KeyFigures* k : {&m.End, &m.UpAfterEnd, &m.Stop}) {
+        if (!k->Records)
+            continue;
+        std::printf("| %s | %s | %s | %s |\n", k->Name.c_str(), Spread(k->Ms).c_str(),
+                    ReadsText(k->Calls).c_str(), RssText(k->Rss).c_str());
+        notes += Failures(k->Failed, k->Name);
+    }
+    notes += Failures(m.CatFailed, "cat");
+    std::printf("| `cat` of the memo file | %s | | |\n\n%s", Spread(m.Cat).c_str(), notes.c_str());
+    if (!m.Stop.LastRow.empty())
+        std::printf("\nThe last row after Esc (last run): \"%s\".\n", m.Stop.LastRow.c_str());
+    std::printf("\nEnd / cat: %s.\n\n", Ratio(m.End.Ms.Median, m.Cat.Median).c_str());
+}
+
 // The inner loops, as scripts/bench handed them over.
 void PrintInner(const Results& results) {
     if (results.Inner.empty())
@@ -460,6 +617,86 @@ void CheckInnerTargets(const Results& results) {
                   Fixed(utf8->MedianNs, 0) + " ns against " + Fixed(cp437->MedianNs, 0) + " ns (" +
                       Fixed((utf8->MedianNs / cp437->MedianNs - 1) * 100, 1) + " %)",
                   utf8->MedianNs <= 1.10 * cp437->MedianNs);
+}
+
+// The targets of the Visual FoxPro table: the first page and Down as on
+// any table, a search that decodes no binary field.
+void CheckDialectTargets(const Results& results) {
+    const DialectFigures& d = results.Dialects;
+    if (d.Pages.size() < 2)
+        return;
+    const KeyFigures& a = d.Pages.front();
+    const KeyFigures& b = d.Pages.back();
+    const std::string large = Size(b.Records), small = Size(a.Records);
+    if (a.FirstMs.Count && b.FirstMs.Count)
+        AddTarget("Visual FoxPro: first page for " + large + " records within 10 % of " + small,
+                  Fixed(b.FirstMs.Median, 2) + " ms against " + Fixed(a.FirstMs.Median, 2) +
+                      " ms (" + Fixed((b.FirstMs.Median / a.FirstMs.Median - 1) * 100, 1) + " %)",
+                  b.FirstMs.Median <= a.FirstMs.Median * 1.10);
+    if (a.StartCalls.Ok && b.StartCalls.Ok)
+        AddTarget("Visual FoxPro: the first page reads the same for " + large + " records as for " +
+                      small,
+                  small + ": " + std::to_string(a.StartCalls.Reads) + " reads, " +
+                      std::to_string(a.StartCalls.Bytes) + " bytes; " + large + ": " +
+                      std::to_string(b.StartCalls.Reads) + " reads, " +
+                      std::to_string(b.StartCalls.Bytes) + " bytes",
+                  a.StartCalls.Reads == b.StartCalls.Reads &&
+                      a.StartCalls.Bytes == b.StartCalls.Bytes);
+    if (a.Calls.Ok && b.Calls.Ok)
+        AddTarget("Visual FoxPro: Down is one read of the table",
+                  small + ": " + std::to_string(a.Calls.Reads) + " read(s); " + large + ": " +
+                      std::to_string(b.Calls.Reads) + " read(s)",
+                  a.Calls.Reads == 1 && b.Calls.Reads == 1);
+    if (d.Find.Ms.Count && d.TextFind.Ms.Count)
+        AddTarget("Visual FoxPro, " + Size(d.Find.Records) + " records: \"/\" for `" + SearchText +
+                      "` within 3 times the same search over text fields only",
+                  Fixed(d.Find.Ms.Median, 0) + " ms against " + Fixed(d.TextFind.Ms.Median, 0) +
+                      " ms (" + Fixed(d.Find.Ms.Median / d.TextFind.Ms.Median, 2) + " times)",
+                  d.Find.Ms.Median <= 3 * d.TextFind.Ms.Median);
+}
+
+// The targets of the record view: opening costs the same on any memo, End
+// reads at the speed of reading the file, memory stays small.
+void CheckMemoTargets(const Results& results) {
+    const MemoFigures& m = results.Memos;
+    if (m.Opens.size() < 2)
+        return;
+    const KeyFigures& a = m.Opens.front();
+    const KeyFigures& b = m.Opens.back();
+    const std::string large = MemoSize(b.Records), small = MemoSize(a.Records);
+    if (a.Ms.Count && b.Ms.Count)
+        AddTarget("Record view: Enter on the " + large + " memo within 10 % of the " + small +
+                      " memo",
+                  Fixed(b.Ms.Median, 2) + " ms against " + Fixed(a.Ms.Median, 2) + " ms (" +
+                      Fixed((b.Ms.Median / a.Ms.Median - 1) * 100, 1) + " %)",
+                  b.Ms.Median <= a.Ms.Median * 1.10);
+    // The memo file's header and the block's mark, then at most one chunk of text.
+    constexpr std::int64_t Chunk = 64 * 1024, Heads = 512;
+    if (a.Calls.Ok && b.Calls.Ok)
+        AddTarget("Record view: Enter reads no more of the " + large + " memo than of the " +
+                      small + " one, at most one chunk of 64 KiB",
+                  small + ": " + std::to_string(a.Calls.Reads) + " reads, " +
+                      std::to_string(a.Calls.Bytes) + " bytes; " + large + ": " +
+                      std::to_string(b.Calls.Reads) + " reads, " + std::to_string(b.Calls.Bytes) +
+                      " bytes",
+                  b.Calls.Reads <= a.Calls.Reads && b.Calls.Bytes <= Chunk + Heads);
+    if (m.End.Ms.Count && m.Cat.Count)
+        AddTarget("Record view: End on the " + large +
+                      " memo at the speed of reading it, within 4 times `cat MEMO.dbt "
+                      ">/dev/null`",
+                  Fixed(m.End.Ms.Median, 1) + " ms against " + Fixed(m.Cat.Median, 1) + " ms (" +
+                      Fixed(m.End.Ms.Median / m.Cat.Median, 1) + " times)",
+                  m.End.Ms.Median <= 4 * m.Cat.Median);
+    double worst = 0;
+    std::string figure;
+    for (const KeyFigures* k : {&a, &b, &m.End, &m.UpAfterEnd, &m.Stop})
+        if (k->Rss.Count) {
+            worst = std::max(worst, k->Rss.Max);
+            figure += k->Name + (k == &a || k == &b ? " (" + MemoSize(k->Records) + ")" : "") +
+                      ": " + MiB(k->Rss.Max) + " MiB; ";
+        }
+    AddTarget("Record view: peak RSS under 16 MiB on either memo", figure,
+              worst > 0 && worst < 16 * 1024);
 }
 
 // Adds the targets, each met or not by the figures of this run.
@@ -629,6 +866,8 @@ void CheckTargets(const Results& results) {
     CheckFindTargets(results);
     CheckFitTargets(results);
     CheckInnerTargets(results);
+    CheckDialectTargets(results);
+    CheckMemoTargets(results);
 }
 
 // The targets as CheckTargets found them.
@@ -691,6 +930,8 @@ void Report(const Results& results) {
     PrintRatios(results);
     PrintFinds(results);
     PrintFits(results);
+    PrintDialects(results);
+    PrintMemos(results);
     PrintInner(results);
     CheckTargets(results);
     PrintTargets();

@@ -24,23 +24,7 @@ namespace {
 using bench::CellValue;
 using bench::TextFields;
 
-// ---------------------------------------------------------------- keys
-
-constexpr Key KeyDown{"Down", VTERM_KEY_DOWN, VTERM_MOD_NONE, 0};
-constexpr Key KeyUp{"Up", VTERM_KEY_UP, VTERM_MOD_NONE, 0};
-// Up with record 1 already on the top line: a key that changes nothing.
-constexpr Key KeyUpAtTop{"Up at the top", VTERM_KEY_UP, VTERM_MOD_NONE, 0};
-constexpr Key KeyPgDn{"PgDn", VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE, 0};
-constexpr Key KeyPgUp{"PgUp", VTERM_KEY_PAGEUP, VTERM_MOD_NONE, 0};
-constexpr Key KeyCtrlEnd{"Ctrl+End", VTERM_KEY_END, VTERM_MOD_CTRL, 0};
-constexpr Key KeyCtrlHome{"Ctrl+Home", VTERM_KEY_HOME, VTERM_MOD_CTRL, 0};
-constexpr Key KeyRight{"Right", VTERM_KEY_RIGHT, VTERM_MOD_NONE, 0};
-constexpr Key KeyEnd{"End", VTERM_KEY_END, VTERM_MOD_NONE, 0};
-constexpr Key KeyS{"S", VTERM_KEY_NONE, VTERM_MOD_NONE, 'S'};
-constexpr Key KeyFind{"/", VTERM_KEY_NONE, VTERM_MOD_NONE, '/'};
-constexpr Key KeyGoTo{"G", VTERM_KEY_NONE, VTERM_MOD_NONE, 'G'};
-constexpr Key KeyEnter{"Enter", VTERM_KEY_ENTER, VTERM_MOD_NONE, 0};
-constexpr Key KeyEsc{"Esc", VTERM_KEY_ESCAPE, VTERM_MOD_NONE, 0};
+// ---------------------------------------------------------------- checks
 
 // The record number as the ID column shows it on a record row.
 std::string IdCell(std::int32_t n) {
@@ -89,26 +73,6 @@ Check LastFieldWindowFrom(std::int32_t records, std::int32_t top) {
         return true;
     };
 }
-
-// A key measured in a fresh run: the keys before it, what its frame must
-// show, and the records it brings into view.
-struct Case {
-    Key Measured;
-    std::vector<Key> Before{}; // keys that bring the page to where the key acts
-    std::function<Check(std::int32_t records, const Grid& before)> Expect{};
-    std::function<std::int64_t(std::int32_t records)> RecordsIntoView{};
-    std::string EndKeys = "q"; // the structure list takes one "q", the page another
-    // Typed after Before, a character at a time, each given its frame (a prompt's text).
-    std::function<std::string(std::int32_t records)> Typed{};
-    // Sent after the typed text without waiting for a frame, ThenMs before
-    // the measured key: Enter that starts a search which Esc then stops.
-    const Key* Then = nullptr;
-    int ThenMs = 0;
-    std::string Name{}; // the figures' name; the measured key's when empty
-    TermSize Term = DesignTerm;
-    std::vector<std::string> Args{}; // tabl's options before the table
-    int TimeoutMs = 30000;           // for the measured key's frame
-};
 
 std::vector<Case> Cases() {
     auto changed = [](const Grid& before) {
@@ -339,7 +303,7 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
     Spawn(t, TablCommand(table, trace, c.Args), c.Term);
     KeyRun r;
     Nanos started = t.Started;
-    Frame f = AwaitFrame(t, FirstPage(records), 30000);
+    Frame f = AwaitFrame(t, c.First ? c.First(records) : FirstPage(records), 30000);
     if (!f.Ok) {
         Finish(t, "q");
         return r;
@@ -358,6 +322,10 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
             Finish(t, "q");
             return r;
         }
+    if (c.Ready && !AwaitFrame(t, c.Ready(records), c.TimeoutMs).Ok) {
+        Finish(t, "q");
+        return r;
+    }
     if (measure) {
         if (c.Then) {
             SendKey(t, *c.Then);
@@ -400,10 +368,8 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
     return r;
 }
 
-// The cases on each of Sizes, the sizes taking turns run by run as for the
-// first page; the figures keep the order size, then case. With Strace, one
-// more run of each under strace counts the table's reads up to the first
-// page and between the key and its frame.
+} // namespace
+
 std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
                                      const std::vector<std::int32_t>& keySizes, int runs,
                                      bool strace) {
@@ -416,7 +382,7 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
             for (std::size_t j = 0; j < sizes; ++j) {
                 std::int32_t n = keySizes[j];
                 KeyFigures& k = keys[j * cases.size() + ci];
-                KeyRun r = RunKey(n, TablePath(n), c, true, {});
+                KeyRun r = RunKey(n, c.Table ? c.Table(n) : TablePath(n), c, true, {});
                 if (!r.Ok) {
                     ++k.Failed;
                     continue;
@@ -447,10 +413,12 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
             k.Rss = Summarise(rss[j]);
             if (strace) {
                 std::string log = Opt.WorkDir + "/key.trace";
-                KeyRun r = RunKey(n, TablePath(n), c, true, log);
+                std::string table = c.Table ? c.Table(n) : TablePath(n);
+                std::string traced = c.Traced ? c.Traced(n) : table;
+                KeyRun r = RunKey(n, table, c, true, log);
                 if (r.Ok) {
-                    k.Calls = CountTableCalls(log, TablePath(n), r.WallFrom, r.WallTo);
-                    k.StartCalls = CountTableCalls(log, TablePath(n), 0, r.WallFirst);
+                    k.Calls = CountTableCalls(log, traced, r.WallFrom, r.WallTo);
+                    k.StartCalls = CountTableCalls(log, traced, 0, r.WallFirst);
                 }
             }
             std::fprintf(stderr, "driver: %s on %s (%dx%d): %s ms, from start %s ms\n",
@@ -460,8 +428,6 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
     }
     return keys;
 }
-
-} // namespace
 
 std::vector<StartFigures> MeasureStarts(bool strace) {
     // The sizes take turns, run by run, so that a change in the machine's

@@ -166,8 +166,11 @@ void FormatDouble(double v, int decimals, NumberText& text) {
     }
     std::array<char, 400> digits{};
     if (decimals > 0) {
-        const int n = std::snprintf(digits.data(), digits.size(), "%.*f", decimals, v);
-        if (n > 0 && n <= 24) {
+        // As printf's "%.*f", without its cost: a search decodes every record.
+        auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), v,
+                                       std::chars_format::fixed, decimals);
+        const auto n = end - digits.data();
+        if (ec == std::errc{} && n > 0 && n <= 24) {
             text.Assign(std::string_view(digits.data(), static_cast<std::size_t>(n)));
             return;
         }
@@ -190,8 +193,10 @@ void FormatCurrency(std::int64_t v, NumberText& text) {
         std::to_chars(digits.data(), digits.data() + digits.size(), magnitude / 10'000);
     (void)ec;
     text.Append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
-    const auto fraction = static_cast<unsigned>(magnitude % 10'000);
-    std::snprintf(digits.data(), digits.size(), ".%04u", fraction);
+    auto fraction = static_cast<unsigned>(magnitude % 10'000);
+    digits[0] = '.';
+    for (std::size_t k = 4; k > 0; --k, fraction /= 10)
+        digits[k] = static_cast<char>('0' + fraction % 10);
     text.Append(std::string_view(digits.data(), 5));
 }
 
