@@ -45,6 +45,8 @@ struct RecordViewRecord {
     int Rows = 0;    // the lines shown: a page, or fewer when the record ends
     int PageLines = 21;
     std::size_t NameColumns = 5;
+    // The Stopped line stands on the last row until the next key.
+    bool Message = false;
 };
 RecordViewRecord View;
 
@@ -231,6 +233,11 @@ LineStep WithProgress(BrowseState& state, Move move) {
     return step;
 }
 
+void ShowStopped() {
+    ShowMessage(StoppedLine);
+    View.Message = true;
+}
+
 void LineUp(BrowseState& state) {
     ViewLine previous = View.Top;
     if (WithProgress(state, [&] { return PreviousViewLine(previous, PassGoesOnWithProgress); }) !=
@@ -280,7 +287,7 @@ void PageUp(BrowseState& state) {
         return s;
     });
     if (step == LineStep::Stopped) {
-        ShowMessage(StoppedLine);
+        ShowStopped();
         return;
     }
     if (step == LineStep::Moved) {
@@ -317,7 +324,7 @@ void LastLine(BrowseState& state) {
         return LineStep::Moved;
     });
     if (step == LineStep::Stopped) {
-        ShowMessage(StoppedLine);
+        ShowStopped();
         return;
     }
     if (step == LineStep::Moved && !(top == View.Top)) {
@@ -422,6 +429,10 @@ void RecordView(BrowseState& state) {
     for (;;) {
         state.Key = screen::ReadKeyCode();
         ClearFindMarks();
+        if (View.Message) {
+            ShowKeyHelp();
+            View.Message = false;
+        }
         if (LeavesView(state.Key))
             break;
         const char c = static_cast<char>(state.Key & 0xFF);

@@ -28,6 +28,11 @@ void PushResize(int cols, int rows);
 // the grid takes at the take-over with --fit.
 void SetTerminalSize(int cols, int rows);
 void ClearKeys();
+// A function ReadKeyCode calls when the queue is empty, before it gives
+// Esc: it may queue more keys, so that a script hands its keys out only as
+// they are asked for (the fuzzer's record view). PollKeyCode never calls
+// it; ClearKeys keeps it. Null, the default, for none.
+void SetRefill(void (*refill)());
 // Keys still queued.
 int PendingKeys();
 // Whether SetPasteTyped last asked for pasted text to be typed (false at

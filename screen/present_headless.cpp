@@ -28,6 +28,7 @@ int QueueHead = 0;
 int QueueCount = 0;
 char32_t LastChar = 0;
 bool PasteTypedMode = false;
+void (*Refill)() = nullptr;
 std::uint16_t Adapter = 3;
 bool HasTerminal = true;
 bool Taken = false;
@@ -71,6 +72,10 @@ void SetTerminalSize(int cols, int rows) {
 void ClearKeys() {
     QueueHead = 0;
     QueueCount = 0;
+}
+
+void SetRefill(void (*refill)()) {
+    Refill = refill;
 }
 
 int PendingKeys() {
@@ -163,6 +168,10 @@ std::uint16_t ReadKey(int waitMs) {
             // key; a poll gives no key, and the last key's character stays.
             if (waitMs >= 0)
                 return 0;
+            if (Refill != nullptr)
+                Refill();
+            if (QueueCount > 0)
+                continue;
             LastChar = keys::WordChar(EscKey);
             return EscKey;
         }

@@ -62,8 +62,32 @@ struct TextExtentRecord {
     // Its length, once its 0x1A or the file's end (Cut) was met; -1 before.
     std::int64_t End = -1;
     bool Cut = false;
+    std::uint64_t LastUse = 0;
 };
-TextExtentRecord TextExtent;
+// The extents of the texts read last, one for each memo a screen of lines
+// may show, so that reading one text does not make another be looked at
+// again from its start; the one used longest ago gives way.
+constexpr std::size_t MaxTextExtents = 256;
+std::array<TextExtentRecord, MaxTextExtents> TextExtents;
+std::uint64_t ExtentUses = 0;
+TextExtentRecord* TextExtent = TextExtents.data();
+
+// The extent of the text that starts at Start, a fresh one at its first use.
+TextExtentRecord* ExtentOf(std::int64_t start) {
+    TextExtentRecord* e = TextExtents.data();
+    for (TextExtentRecord& x : TextExtents) {
+        if (x.Start == start) {
+            e = &x;
+            break;
+        }
+        if (x.LastUse < e->LastUse)
+            e = &x;
+    }
+    if (e->Start != start)
+        *e = {start, 0, -1, false, 0};
+    e->LastUse = ++ExtentUses;
+    return e;
+}
 
 // The one buffer of every read of the memo file.
 std::array<std::uint8_t, MemoChunkSize> ChunkBuffer;
@@ -224,18 +248,18 @@ MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset) {
     const auto* end = std::find(ChunkBuffer.data(), ChunkBuffer.data() + got, TextEnd);
     chunk.Bytes = {ChunkBuffer.data(), end};
     const std::int64_t reach = offset + static_cast<std::int64_t>(chunk.Bytes.size());
-    TextExtent.Clean = std::max(TextExtent.Clean, reach);
+    TextExtent->Clean = std::max(TextExtent->Clean, reach);
     if (end != ChunkBuffer.data() + got) {
         chunk.End = true;
-        TextExtent.End = reach;
+        TextExtent->End = reach;
     } else if (chunk.Error != 0) {
         chunk.End = true;
     } else if (got < MemoChunkSize) {
         chunk.End = true;
         chunk.Cut = true;
         chunk.Held = reach;
-        TextExtent.End = reach;
-        TextExtent.Cut = true;
+        TextExtent->End = reach;
+        TextExtent->Cut = true;
     }
     return chunk;
 }
@@ -243,20 +267,19 @@ MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset) {
 // A text without a length from Offset: the bytes before Offset that were
 // never looked at are looked at first, so that a 0x1A among them ends it.
 MemoChunk ReadText(const MemoRecord& memo, std::int64_t offset) {
-    if (TextExtent.Start != memo.Start)
-        TextExtent = {memo.Start, 0, -1, false};
-    while (TextExtent.End < 0 && TextExtent.Clean < offset) {
-        MemoChunk passed = ReadTextAt(memo, TextExtent.Clean);
+    TextExtent = ExtentOf(memo.Start);
+    while (TextExtent->End < 0 && TextExtent->Clean < offset) {
+        MemoChunk passed = ReadTextAt(memo, TextExtent->Clean);
         if (passed.Error != 0) {
             passed.Bytes = {};
             return passed;
         }
     }
-    if (TextExtent.End >= 0 && offset >= TextExtent.End) {
+    if (TextExtent->End >= 0 && offset >= TextExtent->End) {
         MemoChunk chunk;
         chunk.End = true;
-        chunk.Cut = TextExtent.Cut;
-        chunk.Held = TextExtent.Cut ? TextExtent.End : 0;
+        chunk.Cut = TextExtent->Cut;
+        chunk.Held = TextExtent->Cut ? TextExtent->End : 0;
         return chunk;
     }
     return ReadTextAt(memo, offset);
@@ -307,6 +330,7 @@ MemoRecord LocateMemo(std::uint32_t block) {
     }
     memo.Start = static_cast<std::int64_t>(at);
     memo.Status = MemoStatus::Found;
+    memo.Room = MemoFile.Size - memo.Start;
     if (MemoFile.Format == MemoFormat::DbtIII)
         return memo;
 
@@ -325,6 +349,7 @@ MemoRecord LocateMemo(std::uint32_t block) {
         memo.Binary = Be32(0) != FptTextType;
         memo.Length = Be32(HeadLengthAt);
         memo.Start += BlockHeadSize;
+        memo.Room -= BlockHeadSize;
         return memo;
     }
     // dBASE IV: without its mark the block is read as dBASE III's.
@@ -338,6 +363,7 @@ MemoRecord LocateMemo(std::uint32_t block) {
     }
     memo.Length = Le32(HeadLengthAt) - BlockHeadSize;
     memo.Start += BlockHeadSize;
+    memo.Room -= BlockHeadSize;
     return memo;
 }
 
@@ -432,7 +458,8 @@ void CloseMemoFile() {
         (void)runtime::IOResult();
     }
     MemoFile = {};
-    TextExtent = {};
+    TextExtents = {};
+    ExtentUses = 0;
 }
 
 } // namespace table

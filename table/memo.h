@@ -39,6 +39,9 @@ struct MemoRecord {
     // first 0x1A or at the end of the file).
     std::int64_t Start = 0;
     std::int64_t Length = -1;
+    // Found: the bytes the memo file holds from Start on, the most a text
+    // without a length can have (for the share of it a pass has read).
+    std::int64_t Room = 0;
     // Found: an FPT block of type 0 (picture) or 2 (object).
     bool Binary = false;
     int Error = 0;
