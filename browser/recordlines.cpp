@@ -51,6 +51,8 @@ struct MemoState {
     std::int64_t BinaryBytes = -1;
     // The start of its last line, once known; -1 before.
     std::int64_t LastLine = -1;
+    // Whether its text has no byte: 1 yes, 0 no, -1 not looked at yet.
+    std::int8_t Empty = -1;
 };
 std::array<MemoState, table::MaxFields + 1> Memos;
 
@@ -624,6 +626,16 @@ bool EndsWithNote(const Source& src) {
 
 ViewLine FirstLineOf(std::int16_t f) {
     const Source src = SourceOf(f);
+    if (src.Kind == SourceKind::MemoText) {
+        // A memo without a byte of text and with a note after it (the file
+        // ends at its start) has the note for its first line.
+        MemoState& m = *src.Memo;
+        if (m.Empty < 0) {
+            bool end = false;
+            m.Empty = BytesAt(src, f, 0, end).empty() && end ? 1 : 0;
+        }
+        return {f, 0, m.Empty == 1 && EndsWithNote(src)};
+    }
     return {f, 0, src.Kind == SourceKind::NoteOnly};
 }
 
@@ -721,9 +733,7 @@ LineStep NextViewLine(ViewLine& line) {
 LineStep PreviousViewLine(ViewLine& line, PassGoesOn goesOn) {
     if (table::FieldCount < 1)
         return LineStep::AtEnd;
-    const Source src = SourceOf(line.Field);
-    const bool first = line.Offset == 0 && (!line.Note || src.Kind == SourceKind::NoteOnly);
-    if (first) {
+    if (line == FirstLineOf(line.Field)) {
         if (line.Field <= 1)
             return LineStep::AtEnd;
         ViewLine previous;
@@ -735,11 +745,8 @@ LineStep PreviousViewLine(ViewLine& line, PassGoesOn goesOn) {
     }
     // The line before a note is the text's last; before a line inside the
     // text, the one that ends where it starts.
+    const Source src = SourceOf(line.Field);
     const std::int64_t limit = line.Note ? INT64_MAX : line.Offset;
-    if (line.Note && line.Offset == 0) {
-        line = {line.Field, 0, false};
-        return LineStep::Moved;
-    }
     std::int64_t start = 0;
     if (!LineStartBefore(src, line.Field, limit, goesOn, start))
         return LineStep::Stopped;

@@ -240,8 +240,11 @@ void ShowStopped() {
 
 void LineUp(BrowseState& state) {
     ViewLine previous = View.Top;
-    if (WithProgress(state, [&] { return PreviousViewLine(previous, PassGoesOnWithProgress); }) !=
-        LineStep::Moved)
+    const LineStep step =
+        WithProgress(state, [&] { return PreviousViewLine(previous, PassGoesOnWithProgress); });
+    if (step == LineStep::Stopped)
+        ShowStopped();
+    if (step != LineStep::Moved)
         return;
     View.Top = previous;
     screen::ScrollRegionDown(1, TopRow(), static_cast<std::uint8_t>(screen::ScreenCols),

@@ -648,7 +648,7 @@ TEST_F(RecordView, ShowsEachBadMemoAsItsNoteInTheMemosPlace) {
          "SALES.DBF",
          write("SALES.FPT", dbfwriter::Fpt({{text, 1}}).Bytes.substr(0, 512 + 8)),
          dbfwriter::MemoPointer(8, 4),
-         {"", "(memo cut short: 0 of 5000 bytes)"}},
+         {"(memo cut short: 0 of 5000 bytes)"}},
         {"dBASE III without its 0x1A", DbaseIII, "SALES.DBF",
          write("SALES.DBT", std::string(512, '\0') + text.substr(0, 1200)),
          dbfwriter::MemoPointer(1), then(held, "(memo cut short at the end of SALES.DBT)")},
