@@ -514,7 +514,7 @@ bool CanShowQuery(const FieldDescriptor& field) {
         return false;
     const std::string_view alphabet = ShownAlphabet(field.Kind);
     for (std::size_t i = 0; i < Query.Length; ++i) {
-        bool possible = Query.Table[i][' '] == Query.Want[i];
+        bool possible = Query.Table[i][static_cast<std::uint8_t>(' ')] == Query.Want[i];
         for (std::size_t k = 0; k < alphabet.size() && !possible; ++k)
             possible = Query.Table[i][static_cast<std::uint8_t>(alphabet[k])] == Query.Want[i];
         if (!possible)
