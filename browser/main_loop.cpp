@@ -14,6 +14,7 @@
 #include "browser/browse.h"
 #include "browser/options.h"
 #include "errors/errors.h"
+#include "export/export.h"
 #include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "table/codepage.h"
@@ -64,7 +65,7 @@ Line KeyHelp4{StoredKeyHelp4};
 inline constexpr std::string_view UsageLine = "Usage: tabl filename[.ext]";
 // Short enough to show whole on the design's 80 x 25 screen with the
 // command that asked for it; the manual page has the rest.
-inline constexpr std::array<std::string_view, 17> HelpLines = {
+inline constexpr std::array<std::string_view, 19> HelpLines = {
     "Shows a .dbf table: dBASE III, IV or 7, FoxPro 2, Visual FoxPro, its memos",
     "from the .DBT or .FPT beside it. \".DBF\" is added to a name without an",
     "extension; a last parameter /B shows it in monochrome.",
@@ -73,6 +74,8 @@ inline constexpr std::array<std::string_view, 17> HelpLines = {
     "                   name); auto, the default: a .cpg, the header, the data",
     "  --fit            the page as large as the terminal (--no-fit: 80 x 25)",
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
+    "  --csv            the table to standard output as CSV in UTF-8, no screen;",
+    "                   --deleted keeps deleted rows, --delimiter=C (or tab)",
     "Keys: arrows, Home, End, PgUp, PgDn, alone or with Ctrl, move through the",
     "records and fields. S lists the fields. Enter shows the top record whole,",
     "memos too (arrows, PgUp, PgDn, Home, End scroll; Left, Right: the record",
@@ -250,6 +253,10 @@ void RunCharacterKey(BrowseState& state, char c) {
 // iconv name of an --encoding in Encoding (empty: the automatic order).
 Options AnswerOptions(table::CodePageName& encoding) {
     Options options = ParseOptions(runtime::EnvironmentValue(OptionsVariable));
+    // With --csv standard output carries the table: every line but the
+    // help and the version goes to standard error.
+    if (options.Csv && (!options.Error.Empty() || !(options.Help || options.Version)))
+        runtime::SetOutputDriver(runtime::StandardErrorDriver);
     if (!options.Error.Empty()) {
         runtime::WriteLn(options.Error);
         ShowUsage();
@@ -427,6 +434,12 @@ void BrowseMain() {
     // (the file name first, a last "/B") see the rest.
     table::CodePageName encoding;
     const Options options = AnswerOptions(encoding);
+    // --csv is another mode: no banner, no screen (--fit and --mono do nothing).
+    if (options.Csv) {
+        if (options.WordCount == 0)
+            ShowUsage();
+        exporter::CsvMain(options.FirstWord, encoding, {options.Delimiter, options.Deleted});
+    }
     WriteBanner();
     if (options.WordCount == 0)
         ShowUsage();

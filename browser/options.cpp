@@ -19,6 +19,11 @@ inline constexpr std::string_view EndOfOptions = "--";
 inline constexpr std::string_view AutomaticEncoding = "auto";
 inline constexpr std::string_view EncodingTooLong = " has a name longer than 64 bytes";
 static_assert(EncodingNameSize == 64, "EncodingTooLong quotes the size");
+inline constexpr std::string_view NeedsName = " needs a name";
+inline constexpr std::string_view NeedsDelimiter =
+    " needs one ASCII character other than a double quote, CR or LF";
+inline constexpr std::string_view TabDelimiter = "tab";
+inline constexpr std::string_view CsvOption = "--csv";
 
 // Sets what a row sets from Value (empty for a row without a value).
 // Returns what is wrong with Value, or "" when it was taken.
@@ -28,6 +33,8 @@ struct OptionRow {
     std::string_view Name; // as typed, before any "="
     bool TakesValue;       // "--name=value" or "--name value"
     Setter Set;
+    // What the line says of a row that takes a value when none is given.
+    std::string_view Needs = {};
 };
 
 bool IsSeparator(char c) {
@@ -59,8 +66,22 @@ std::string_view SetEncoding(Options& options, std::string_view name) {
     return {};
 }
 
-inline constexpr std::array<OptionRow, 7> OptionTable = {{
-    {"--encoding", true, SetEncoding},
+// One byte below 0x80 but a double quote, CR or LF: the CSV's quoting
+// stays what readers of CSV expect.
+std::string_view SetDelimiter(Options& options, std::string_view value) {
+    if (SameLetters(value, TabDelimiter)) {
+        options.Delimiter = '\t';
+        return {};
+    }
+    const auto c = value.empty() ? 0u : static_cast<unsigned char>(value[0]);
+    if (value.size() != 1 || c >= 0x80 || c == '"' || c == '\r' || c == '\n')
+        return NeedsDelimiter;
+    options.Delimiter = value[0];
+    return {};
+}
+
+inline constexpr std::array<OptionRow, 10> OptionTable = {{
+    {"--encoding", true, SetEncoding, NeedsName},
     {"--mono", false,
      [](Options& o, std::string_view) {
          o.Mono = true;
@@ -91,6 +112,17 @@ inline constexpr std::array<OptionRow, 7> OptionTable = {{
          o.Version = true;
          return std::string_view{};
      }},
+    {"--csv", false,
+     [](Options& o, std::string_view) {
+         o.Csv = true;
+         return std::string_view{};
+     }},
+    {"--deleted", false,
+     [](Options& o, std::string_view) {
+         o.Deleted = true;
+         return std::string_view{};
+     }},
+    {"--delimiter", true, SetDelimiter, NeedsDelimiter},
 }};
 
 const OptionRow* FindOption(std::string_view name) {
@@ -195,7 +227,7 @@ bool TakeOptions(WordSource& words, Options& options) {
                 value = {};
         }
         if (row->TakesValue && value.empty()) {
-            Complain(options, "option ", name, " needs a name", where);
+            Complain(options, "option ", name, row->Needs, where);
             return false;
         }
         std::string_view problem = row->Set(options, value);
@@ -209,15 +241,34 @@ bool TakeOptions(WordSource& words, Options& options) {
     return true;
 }
 
+// After a problem: whether any word of Words (of the command line, up to
+// its "--") asks for --csv all the same.
+bool AsksForCsv(WordSource words) {
+    std::string_view word;
+    while (NextWord(words, word)) {
+        if (!words.FromEnvironment && word == EndOfOptions)
+            return false;
+        if (word == CsvOption)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Options ParseOptions(std::string_view environmentOptions) {
     Options options;
-    WordSource environment{true, environmentOptions};
-    if (!TakeOptions(environment, options))
-        return options;
-    WordSource commandLine{false, {}, 1, runtime::ParamCount()};
-    TakeOptions(commandLine, options);
+    const WordSource environment{true, environmentOptions};
+    const WordSource commandLine{false, {}, 1, runtime::ParamCount()};
+    WordSource words = environment;
+    if (TakeOptions(words, options)) {
+        words = commandLine;
+        TakeOptions(words, options);
+    }
+    // The words are looked at again from the start: the one that stopped
+    // the parse may be the --csv (as in "--encoding --csv").
+    if (!options.Error.Empty())
+        options.Csv = AsksForCsv(environment) || AsksForCsv(commandLine);
     return options;
 }
 

@@ -21,6 +21,12 @@ struct Options {
     bool Version = false; // --version
     bool Mono = false;    // --mono: the same as a last "/B"
     bool Fit = false;     // --fit true, --no-fit false
+    // --csv: the table to standard output as CSV instead of the page. Noted
+    // even when a problem stops the parse (a later "--csv" word counts), so
+    // that the problem's line keeps off the data's standard output.
+    bool Csv = false;
+    bool Deleted = false; // --deleted: the CSV keeps deleted records
+    char Delimiter = ','; // --delimiter=C: the CSV's field separator
     // The --encoding name as given; empty for the automatic order (no
     // --encoding, or the last one was "auto" in any case).
     runtime::BoundedString<EncodingNameSize> Encoding;
@@ -43,13 +49,18 @@ struct Options {
 // the later wins, so the command line overrides the environment.
 // Forms: "--encoding=NAME" or "--encoding NAME" (the next word, which must
 // not begin with "-"), "--mono", "--fit", "--no-fit", "--help", "-h",
-// "--version"; on the command line "--" makes every later word a plain word,
+// "--version", "--csv", "--deleted", "--delimiter=C" or "--delimiter C"
+// (one ASCII byte other than a double quote, CR or LF; "tab", in any case,
+// for a tab); on the command line "--" makes every later word a plain word,
 // and a lone "-" is a plain word. Never prints and never ends the program:
-// a problem is left in Error, and the parse stops there. The lines:
+// a problem is left in Error, and the parse stops there (only "--csv" is
+// still looked for). The lines:
 //   tabl: unknown option --xyz               (the part before any "=")
 //   tabl: option --encoding needs a name     (last word, "=" with nothing)
 //   tabl: option --mono takes no value       ("--mono=yes")
 //   tabl: option --encoding has a name longer than 64 bytes
+//   tabl: option --delimiter needs one ASCII character other than a double
+//         quote, CR or LF                    (on one line; none, or another)
 //   tabl: TABL_OPTIONS holds a word that is no option: sales
 // and all but the last end in " (in TABL_OPTIONS)" for a word found there.
 // A word quoted in a line is cut so that the line fits in Error.

@@ -54,9 +54,18 @@ extern std::uint8_t SavedAttr;
 extern std::uint16_t SavedVideoMode;
 extern runtime::BoundedString<255> BlankLine;
 
+// How ReportError gives its line. Screen, the default: as the design does,
+// on standard output after putting the screen right (a line end first
+// before the take-over). ErrorLine, for a mode whose standard output carries
+// data (--csv): the one line "tabl: " + the same text (with the same
+// " at address SSSS:OOOO" when an address is known) + "\n" on standard
+// error, nothing on standard output and nothing done to the screen.
+enum class ReportForm : std::uint8_t { Screen, ErrorLine };
+extern ReportForm ReportStyle;
+
 // Returns at once when Code is 0. Otherwise writes the code's one line of
-// text (with " at address SSSS:OOOO" when an address is known), after
-// putting the screen right, and ends the program with exit code 1.
+// text (with " at address SSSS:OOOO" when an address is known) in the form
+// ReportStyle says, and ends the program with exit code 1.
 void ReportError(std::uint16_t code);
 
 // --- Hexadecimal text, built in place in the caller's string.

@@ -14,6 +14,7 @@ bool ScreenInitialised = false;
 std::uint8_t SavedAttr = 0x07;
 std::uint16_t SavedVideoMode = 0;
 runtime::BoundedString<255> BlankLine;
+ReportForm ReportStyle = ReportForm::Screen;
 
 namespace {
 
@@ -51,6 +52,21 @@ void RestoreScreen() {
     screen::SetEnding(screen::Ending::Keep);
 }
 
+// The report as a program's error line on standard error, written at once.
+[[noreturn]] void ReportErrorLine() {
+    runtime::BoundedString<300> line{"tabl: "};
+    line.Append(ErrorMessage);
+    if (!ErrorAddress.IsNil()) {
+        runtime::BoundedString<9> hex;
+        HexPointer(ErrorAddress, hex);
+        line.Append(" at address ");
+        line.Append(hex);
+    }
+    line.Append('\n');
+    runtime::WriteStandardError(line);
+    runtime::Halt(1);
+}
+
 } // namespace
 
 void ReportError(std::uint16_t code) {
@@ -59,6 +75,8 @@ void ReportError(std::uint16_t code) {
     for (const ReportText& entry : ReportTexts)
         if (entry.Code == code)
             ErrorMessage.Assign(entry.Text);
+    if (ReportStyle == ReportForm::ErrorLine)
+        ReportErrorLine();
     screen::CurrentAttr = SavedAttr;
     if (ScreenInitialised)
         RestoreScreen();

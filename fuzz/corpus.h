@@ -1,8 +1,10 @@
 #pragma once
 // The fuzzer's seed corpus: well-formed tables of every field type and
 // width class, each damaged kind of the reliability suite, tables in their
-// own code pages, key scripts through every prompt and sessions at other
-// screen sizes, each with how its session must end. make_corpus writes
+// own code pages, key scripts through every prompt and the record view,
+// sessions at other screen sizes, each later dialect with its memo file,
+// damaged headers and memo files, and tables exported as CSV, each with how
+// its session must end. make_corpus writes
 // them; the reliability tests replay them.
 
 #include <optional>
@@ -22,6 +24,14 @@ struct Seed {
     // The grid's size the session ends with, when the seed is about it.
     int Cols = 0;
     int Rows = 0;
+    // Text the record view's last screens must hold, when the seed is about
+    // it.
+    std::optional<std::string> ViewText;
+    // How the CSV export must end, and text its output (its first 4 KiB
+    // and its lines on what it could not carry) must hold, for a seed that
+    // asks for one.
+    std::optional<fuzzsession::SessionEnd> CsvEnd;
+    std::optional<std::string> CsvText;
 };
 
 // Every seed, in a fixed order.

@@ -1,22 +1,35 @@
 // One fuzzing session: the program's start-ups, the code page, the take-over
 // of the headless screen (with --fit at a size of the input's), a key script
 // through the browse page's own dispatch (movement keys, the structure list,
-// go to, find, find again, resizes), the fourteen movement commands, the
-// structure list and the shut-down. The end of the program comes back here
-// from the termination entry's hook.
+// go to, find, find again, the record view and its keys, resizes), the
+// fourteen movement commands, a walk through the record view, the structure
+// list and the shut-down; then, when the input asks, a second run of the
+// program that exports the table as CSV to a sink. The end of the program
+// comes back here from the termination entry's hook.
 //
-// An input is a header, its three byte strings, and the table file:
+// An input is a header, its four byte strings, and the table file:
 //   byte 0   flags: FlagCpg (write the .cpg), FlagFit (--fit), bits 2-3 the
-//            ending key (Esc, Q, X) when no key of the script ends the run
+//            ending key (Esc, Q, X) when no key of the script ends the run,
+//            FlagMemo (write the memo file), FlagMemoCaps (its extension in
+//            capitals), FlagCsv (export the table as CSV after browsing it),
+//            FlagCsvOnly (with FlagCsv: export it without browsing)
 //   byte 1   the --encoding choice, modulo Encoding::Count
 //   byte 2   the .cpg's length (at most 96)
 //   byte 3   the Raw choice's name's length (at most 40)
 //   byte 4   the key script's length
 //   byte 5,6 the terminal's columns and rows at the take-over (with --fit;
 //            below 80 x 25 the grid stays 80 x 25)
-// then the .cpg's bytes, the name's, the script's, and the rest of the input
-// is the table file. A length that runs past the input takes what is there;
-// a missing header byte is 0.
+//   byte 7,8 the memo file's length, little-endian
+//   byte 9   how many times more the memo file's bytes after its first 512
+//            (all of a shorter one) are written, up to 3 MiB in all
+//   byte 10  the export's settings: CsvDeleted (--deleted), bits 1-3 the
+//            delimiter (of CsvDelimiters), CsvSinkFails (the sink refuses
+//            the bytes, as a full disk does)
+// then the .cpg's bytes, the name's, the script's, the memo file's, and the
+// rest of the input is the table file. A length that runs past the input
+// takes what is there; a missing header byte is 0. The memo file is named
+// like the table with the extension of the dialect its first byte names
+// (.DBT for a byte of none), and is written even when empty.
 //
 // The key script is a series of steps (enum Step in session.h); each step's
 // keys are queued alone and its first key read and run as the browse loop
@@ -25,12 +38,17 @@
 // taken or left by how long that was. A prompt's group is cut after the key
 // that ends the prompt (Enter or Esc); a prompt that reads past its group
 // gets the headless queue's Esc. Pasted text loses its control characters,
-// as the kit's paste does. A table of no records goes to the structure list
-// alone, which reads the whole script.
+// as the kit's paste does. The record view's keys (enum ViewKey) are handed
+// to it one at a time, each when the view (or a prompt of its) asks for a
+// key and none is queued, for the same reason: a long pass through a memo
+// looks for Esc as a search does. A prompt in the view that reads past its
+// group gets the view's next keys; once they are out, Esc. A table of no
+// records goes to the structure list alone, which reads the whole script.
 #include "fuzz/session.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -42,10 +60,14 @@
 #include "browser/browse.h"
 #include "browser/browser.h"
 #include "errors/errors.h"
+#include "export/export.h"
 #include "runtime/runtime.h"
 #include "screen/headless.h"
+#include "screen/readback.h"
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/dialect.h"
+#include "table/memo.h"
 #include "table/table.h"
 
 namespace fuzzsession {
@@ -74,6 +96,11 @@ inline constexpr std::size_t MaxCpg = 96;
 inline constexpr std::size_t MaxRawName = 40;
 inline constexpr std::size_t TypedLimit = 16;
 inline constexpr std::size_t PasteLimit = 32;
+// The memo file: its bytes after the first of these are the ones repeated,
+// and the repeats stop at the second, past the record view's 1 MiB steps
+// of a long pass.
+inline constexpr std::size_t MemoRepeatFrom = 512;
+inline constexpr std::size_t MaxMemoFile = 3 * 1024 * 1024;
 
 using Command = void (*)(browser::BrowseState& state);
 
@@ -135,6 +162,20 @@ static_assert(EncodingNames.size() == static_cast<std::size_t>(Encoding::Raw));
 // The step letters of StepStructure to StepFindAgain.
 constexpr std::array<char, 5> StepLetters = {'S', 'G', '/', '?', 'N'};
 
+// The letters of ViewFind to ViewFindAgain.
+constexpr std::array<char, 4> ViewLetters = {'/', '?', 'G', 'N'};
+// The keys of ViewLeave: Enter, Esc, then letters typed.
+constexpr std::array<char, 6> LeaveKeys = {CharEnter, CharEsc, 'Q', 'q', 'X', 'x'};
+
+// A fixed walk through the record view that every session with records
+// takes (a group of ViewMove keys, indices into Commands): to the last line
+// and back up, page by page, to the next record and the last, and back to
+// the first line of the first record, where the view's last screen stands.
+constexpr std::array<std::uint8_t, 1 + 2 * 15> ViewSweep = {
+    15, ViewMove, 1, ViewMove, 8,  ViewMove, 4, ViewMove, 9, ViewMove, 5,  ViewMove,
+    3,  ViewMove, 0, ViewMove, 10, ViewMove, 1, ViewMove, 4, ViewMove, 11, ViewMove,
+    7,  ViewMove, 8, ViewMove, 6,  ViewMove, 2};
+
 // The session's own globals, reset by StartProgram.
 browser::BrowseState State;
 std::jmp_buf EndOfProgram;
@@ -158,6 +199,9 @@ struct Setup {
     std::string_view Script;
     int Cols = screen::DesignCols;
     int Rows = screen::DesignRows;
+    std::string_view Memo;
+    std::uint8_t MemoRepeat = 0;
+    std::uint8_t Csv = 0;
     std::string_view Table;
 };
 
@@ -174,6 +218,20 @@ struct ByteReader {
     }
 };
 
+// The record view's keys still to be handed out; the screen as it stood
+// when the view last asked for one, until they ran out.
+struct ViewScriptRecord {
+    ByteReader Keys;
+    std::size_t Left = 0;
+    bool Out = false;
+    std::string Screen;
+};
+ViewScriptRecord ViewScript;
+// The group of the last StepRecordView, for the view it opens.
+std::string_view PendingView;
+// The last screen of each record view (SessionReport::ViewText).
+std::string ViewScreens;
+
 Setup SetupOf(const std::uint8_t* data, std::size_t size) {
     ByteReader in{{reinterpret_cast<const char*>(data), size}};
     Setup s;
@@ -184,9 +242,14 @@ Setup SetupOf(const std::uint8_t* data, std::size_t size) {
     const std::size_t scriptSize = in.Next();
     s.Cols = in.Next();
     s.Rows = in.Next();
+    const std::size_t memoLow = in.Next();
+    const std::size_t memoSize = memoLow | std::size_t{in.Next()} << 8;
+    s.MemoRepeat = in.Next();
+    s.Csv = in.Next();
     s.Cpg = in.Take(cpgSize);
     s.RawName = in.Take(nameSize);
     s.Script = in.Take(scriptSize);
+    s.Memo = in.Take(memoSize);
     s.Table = in.Take(size);
     return s;
 }
@@ -233,7 +296,12 @@ void StartProgram() {
     if (runtime::GetEntryHook() != SessionHook)
         ProgramHook = runtime::GetEntryHook();
     runtime::SetEntryHook(SessionHook);
+    errors::ReportStyle = errors::ReportForm::Screen;
     screen::headless::ClearKeys();
+    screen::headless::SetRefill(nullptr);
+    ViewScript = {};
+    PendingView = {};
+    table::CloseMemoFile();
     screen::headless::SetHasTerminal(true);
     screen::headless::SetTerminalSize(screen::DesignCols, screen::DesignRows);
     screen::Initialise();
@@ -258,19 +326,56 @@ const std::string& CpgPath() {
     return path;
 }
 
-bool WriteFile(const std::string& path, std::string_view bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+// The memo file beside the table in each of the cases the input can
+// choose: .dbt, .DBT, .fpt, .FPT.
+const std::array<std::string, 4>& MemoPaths() {
+    static const std::array<std::string, 4> paths = [] {
+        const std::string base = TablePath().substr(0, TablePath().size() - 4);
+        return std::array<std::string, 4>{base + ".dbt", base + ".DBT", base + ".fpt",
+                                          base + ".FPT"};
+    }();
+    return paths;
+}
+
+// The memo file's name for the input: the extension of the dialect that
+// the table's first byte names (.DBT for none), in capitals with
+// FlagMemoCaps.
+const std::string& MemoPath(const Setup& setup) {
+    table::DialectRecord dialect;
+    const bool fpt = !setup.Table.empty() &&
+                     table::DialectOf(static_cast<std::uint8_t>(setup.Table[0]), dialect) &&
+                     dialect.MemoExtension == "FPT";
+    const bool caps = (setup.Flags & FlagMemoCaps) != 0;
+    return MemoPaths()[(fpt ? 2 : 0) + (caps ? 1 : 0)];
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0)
-            break;
+            return false;
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+// Bytes, then their tail from From on (all of them when shorter) Repeat
+// times more, as long as the file stays within Limit.
+bool WriteFile(const std::string& path, std::string_view bytes, std::size_t repeat = 0,
+               std::size_t from = 0, std::size_t limit = 0) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    const std::string_view tail = bytes.size() > from ? bytes.substr(from) : bytes;
+    std::size_t size = bytes.size();
+    for (std::size_t i = 0; ok && i < repeat && !tail.empty() && size + tail.size() <= limit; ++i) {
+        ok = WriteAll(fd, tail);
+        size += tail.size();
+    }
     close(fd);
-    return done == bytes.size();
+    return ok;
 }
 
 char Capital(char c) {
@@ -391,6 +496,98 @@ bool PushGroupKey(ByteReader& script, bool queue) {
     return c == CharEnter || c == CharEsc;
 }
 
+// Queues the keys of a group (when Queue); a prompt's are cut after the key
+// that ends the prompt.
+void PushGroup(ByteReader& script, bool prompt, bool queue) {
+    const std::size_t keys = script.Next() % (GroupLimit + 1);
+    for (std::size_t i = 0; i < keys; ++i)
+        if (PushGroupKey(script, queue) && prompt)
+            queue = false;
+}
+
+void PushLetter(char letter, std::uint8_t byte) {
+    if ((byte & LowerCase) != 0 && letter >= 'A' && letter <= 'Z')
+        letter = static_cast<char>(letter - 'A' + 'a');
+    PushChar(static_cast<char32_t>(letter));
+}
+
+// Queues (when Queue) the keys of one key of the record view's group.
+void PushViewKey(ByteReader& keys, bool queue) {
+    const std::uint8_t byte = keys.Next();
+    const auto kind = static_cast<ViewKey>((byte & ~LowerCase) % ViewKeyCount);
+    switch (kind) {
+    case ViewMove: {
+        const std::uint8_t scan = Commands[keys.Next() % Commands.size()].Scan;
+        if (queue)
+            PushWord(static_cast<std::uint16_t>(scan << 8));
+        return;
+    }
+    case ViewFind:
+    case ViewFindBack:
+    case ViewGoTo:
+        if (queue)
+            PushLetter(ViewLetters[kind - ViewFind], byte);
+        PushGroup(keys, true, queue);
+        return;
+    case ViewFindAgain:
+        if (queue)
+            PushLetter(ViewLetters[kind - ViewFind], byte);
+        return;
+    case ViewResize:
+        if (queue) {
+            PushResize(keys);
+        } else {
+            keys.Next();
+            keys.Next();
+        }
+        return;
+    case ViewLeave: {
+        const char key = LeaveKeys[keys.Next() % LeaveKeys.size()];
+        if (queue && key == CharEnter)
+            PushWord(KeyEnterWord);
+        else if (queue && key == CharEsc)
+            PushWord(KeyEscWord);
+        else if (queue)
+            PushChar(static_cast<char32_t>(key));
+        return;
+    }
+    case ViewWord:
+    case ViewKeyCount:
+        break;
+    }
+    const std::uint16_t word = WordOf(keys);
+    if (queue)
+        PushWord(word);
+}
+
+// The headless queue's refill while the record view runs: the screen as
+// the view asks for a key, then its next key that queues anything.
+void RefillViewKeys() {
+    if (ViewScript.Out)
+        return;
+    ViewScript.Screen = screen::readback::DumpText(1, screen::ScreenRows);
+    while (ViewScript.Left > 0) {
+        --ViewScript.Left;
+        PushViewKey(ViewScript.Keys, true);
+        if (screen::headless::PendingKeys() > 0)
+            return;
+    }
+    ViewScript.Out = true;
+}
+
+// The record view over a group of view keys: its length byte, then keys.
+void RunRecordView(std::string_view group) {
+    ViewScript = {};
+    ViewScript.Keys = {group};
+    ViewScript.Left = ViewScript.Keys.Next() % (ViewLimit + 1);
+    screen::headless::ClearKeys();
+    screen::headless::SetRefill(RefillViewKeys);
+    browser::RecordView(State);
+    screen::headless::SetRefill(nullptr);
+    screen::headless::ClearKeys();
+    ViewScreens += ViewScript.Screen;
+}
+
 // Queues the keys of one step of the script: its key and its group.
 void PushStep(ByteReader& script) {
     const std::uint8_t byte = script.Next();
@@ -407,20 +604,24 @@ void PushStep(ByteReader& script) {
         PushWord(WordOf(script));
         return;
     }
-    char letter = StepLetters[step - StepStructure];
-    if ((byte & LowerCase) != 0 && letter >= 'A' && letter <= 'Z')
-        letter = static_cast<char>(letter - 'A' + 'a');
-    PushChar(static_cast<char32_t>(letter));
+    if (step == StepRecordView) {
+        // Only Enter is queued; the view takes its group as it asks.
+        PushWord(KeyEnterWord);
+        const std::size_t from = script.At;
+        ByteReader group{script.Bytes.substr(std::min(from, script.Bytes.size()))};
+        const std::size_t keys = group.Next() % (ViewLimit + 1);
+        for (std::size_t i = 0; i < keys; ++i)
+            PushViewKey(group, false);
+        PendingView = group.Bytes.substr(0, std::min(group.At, group.Bytes.size()));
+        script.At += group.At;
+        return;
+    }
+    PushLetter(StepLetters[step - StepStructure], byte);
     if (step == StepFindAgain)
         return;
     // The structure list reads no keys while something runs, so its group
     // is queued whole; a prompt's ends with the key that ends the prompt.
-    const bool prompt = step != StepStructure;
-    const std::size_t keys = script.Next() % (GroupLimit + 1);
-    bool queue = true;
-    for (std::size_t i = 0; i < keys; ++i)
-        if (PushGroupKey(script, queue) && prompt)
-            queue = false;
+    PushGroup(script, step != StepStructure, true);
 }
 
 void RedrawRecords() {
@@ -458,6 +659,9 @@ void RunKey(std::uint16_t key) {
     case 'N':
         browser::FindAgain(State, browser::PagePlace);
         break;
+    case CharEnter:
+        RunRecordView(PendingView);
+        break;
     default:
         break;
     }
@@ -468,6 +672,7 @@ std::uint16_t RunScript(std::string_view bytes) {
     ByteReader script{bytes};
     while (!script.AtEnd()) {
         screen::headless::ClearKeys();
+        PendingView = {};
         PushStep(script);
         // A resize that changes nothing gives no key, and no key is no step.
         const std::uint16_t key = screen::PollKeyCode(0);
@@ -562,6 +767,8 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
         endKey = key;
     for (std::uint8_t c : Sweep)
         RunCommand(c);
+    browser::ClearFindMarks();
+    RunRecordView({reinterpret_cast<const char*>(ViewSweep.data()), ViewSweep.size()});
     for (std::size_t i = 14; i < reserved.size(); ++i) {
         std::uint8_t pick = reserved[i] % 16;
         if (pick < Commands.size()) {
@@ -575,38 +782,118 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
     EndSession(endKey, start);
 }
 
+// The export's run, as the --csv mode makes it after the table is open,
+// its output going to a sink of the session's. Its error lines keep the
+// design's form (the program's own run sends them to standard error as
+// "tabl: ..." lines), which keeps them off the fuzzer's log.
+std::size_t CsvBytes = 0;
+std::string CsvText;
+bool SinkRefuses = false;
+inline constexpr std::size_t CsvTextKept = 4096;
+
+int CsvSink(std::string_view bytes) {
+    if (SinkRefuses)
+        return ENOSPC;
+    CsvBytes += bytes.size();
+    if (CsvText.size() < CsvTextKept)
+        CsvText.append(bytes.substr(0, CsvTextKept - CsvText.size()));
+    return 0;
+}
+
+void KeepCsvLine(std::string_view line) {
+    CsvText.append(line);
+    CsvText.push_back('\n');
+}
+
+void Export(const Setup& setup, const table::CodePageName& encoding) {
+    table::ReadTableHeader();
+    table::ComputeFieldOffsets();
+    table::ChooseCodePage(encoding.View());
+    exporter::CsvSettings settings;
+    settings.Deleted = (setup.Csv & CsvDeleted) != 0;
+    settings.Delimiter = CsvDelimiters[(setup.Csv >> CsvDelimiterShift) % CsvDelimiters.size()];
+    SinkRefuses = (setup.Csv & CsvSinkFails) != 0;
+    const exporter::CsvResult result = exporter::WriteCsv(settings, CsvSink);
+    // As the --csv mode ends: a write error, and a file shorter than its
+    // header says, with exit code 1.
+    if (result.End == exporter::CsvEnd::SinkFailed)
+        runtime::Halt(1);
+    exporter::LossLines(result, KeepCsvLine);
+    if (result.End == exporter::CsvEnd::FileEnds)
+        runtime::Halt(1);
+}
+
+// One run of the program over the files written: the browsing, or the
+// export. Each starts from the program's start-ups and ends with the table
+// and the memo file closed.
+SessionEnd RunProgram(const Setup& setup, bool exporting) {
+    StartProgram();
+    SessionEnd end = SessionEnd::Browsed;
+    if (setjmp(EndOfProgram) == 0) {
+        const table::CodePageName encoding = EncodingOf(setup);
+        runtime::OpenFile(table::TableFile, TablePath(), ".DBF");
+        runtime::CheckIO();
+        errors::ReportError(runtime::ErrorCode);
+        if (exporting)
+            Export(setup, encoding);
+        else
+            Browse(setup, encoding);
+    } else {
+        end = EndCode == 0 ? SessionEnd::Browsed : SessionEnd::Reported;
+    }
+    if (table::TableFile.Handle >= 0)
+        runtime::CloseFile(table::TableFile);
+    (void)runtime::IOResult();
+    table::CloseMemoFile();
+    // An error after the take-over leaves the start screen's copy.
+    if (StartScreen != nullptr)
+        runtime::FreeMem(StartScreen, StartScreenBytes);
+    StartScreen = nullptr;
+    screen::headless::SetRefill(nullptr);
+    screen::headless::ClearKeys();
+    return end;
+}
+
 SessionReport RunSession(const Setup& setup) {
+    for (const std::string& path : MemoPaths())
+        unlink(path.c_str());
     if (!WriteFile(TablePath(), setup.Table))
         std::abort();
     const bool cpg = (setup.Flags & FlagCpg) != 0;
     unlink(CpgPath().c_str());
     if (cpg && !WriteFile(CpgPath(), setup.Cpg))
         std::abort();
-    StartProgram();
+    if ((setup.Flags & FlagMemo) != 0 &&
+        !WriteFile(MemoPath(setup), setup.Memo, setup.MemoRepeat, MemoRepeatFrom, MaxMemoFile))
+        std::abort();
+    const bool csv = (setup.Flags & FlagCsv) != 0;
+    const bool browse = !csv || (setup.Flags & FlagCsvOnly) == 0;
     SessionReport report;
-    if (setjmp(EndOfProgram) == 0) {
-        const table::CodePageName encoding = EncodingOf(setup);
-        runtime::OpenFile(table::TableFile, TablePath(), ".DBF");
-        runtime::CheckIO();
-        errors::ReportError(runtime::ErrorCode);
-        Browse(setup, encoding);
-    } else {
-        report.End = EndCode == 0 ? SessionEnd::Browsed : SessionEnd::Reported;
+    ViewScreens.clear();
+    if (browse) {
+        report.End = RunProgram(setup, false);
+        report.CodePageLabel = std::string(table::CodePageLabel().View());
+        report.Cols = screen::ScreenCols;
+        report.Rows = screen::ScreenRows;
+        report.ViewText = ViewScreens;
     }
-    if (table::TableFile.Handle >= 0)
-        runtime::CloseFile(table::TableFile);
-    (void)runtime::IOResult();
-    // An error after the take-over leaves the start screen's copy.
-    if (StartScreen != nullptr)
-        runtime::FreeMem(StartScreen, StartScreenBytes);
-    StartScreen = nullptr;
-    screen::headless::ClearKeys();
-    report.CodePageLabel = std::string(table::CodePageLabel().View());
-    report.Cols = screen::ScreenCols;
-    report.Rows = screen::ScreenRows;
+    if (csv) {
+        CsvBytes = 0;
+        CsvText.clear();
+        report.Exported = true;
+        report.CsvEnd = RunProgram(setup, true);
+        report.CsvBytes = CsvBytes;
+        report.CsvText = CsvText;
+        if (!browse) {
+            report.End = report.CsvEnd;
+            report.CodePageLabel = std::string(table::CodePageLabel().View());
+        }
+    }
     unlink(TablePath().c_str());
     if (cpg)
         unlink(CpgPath().c_str());
+    for (const std::string& path : MemoPaths())
+        unlink(path.c_str());
     return report;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // One fuzzing session: arbitrary bytes taken as the session's choices (a
-// .cpg beside the table, an --encoding, --fit and the screen's size, a key
-// script) and a table file, driven through the reader, the code page, the
-// page, every movement command, find and go to and the structure list
-// against the headless screen. Shared by the libFuzzer target, the seed
-// corpus and the regression replay of the reliability tests. The layout of
-// an input is described at the top of session.cpp.
+// .cpg and a memo file beside the table, an --encoding, --fit and the
+// screen's size, a key script, the CSV export) and a table file, driven
+// through the reader, the code page, the page, every movement command, find
+// and go to, the record view with its memo text and its keys, and the
+// structure list against the headless screen, and written out as CSV to a
+// sink. Shared by the libFuzzer target, the seed corpus and the regression
+// replay of the reliability tests. The layout of an input is described at
+// the top of session.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +24,23 @@ enum class SessionEnd : std::uint8_t {
 
 // What a session reached, for the checks of the seed corpus.
 struct SessionReport {
+    // How the browsing ended (with FlagCsvOnly, the export).
     SessionEnd End = SessionEnd::Browsed;
     // The structure list's label of the code page in use at the end.
     std::string CodePageLabel;
     // The grid's size at the end.
     int Cols = 0;
     int Rows = 0;
+    // The record view's screen as it stood when it last asked for a key
+    // (before the key that left it, or the Esc after its keys ran out),
+    // for each time it opened, one after another.
+    std::string ViewText;
+    // FlagCsv: how the export's run ended, the bytes it wrote, and the
+    // first 4 KiB of them followed by its lines on what it could not carry.
+    bool Exported = false;
+    SessionEnd CsvEnd = SessionEnd::Browsed;
+    std::size_t CsvBytes = 0;
+    std::string CsvText;
 };
 
 // Runs one session over an input of Size bytes at Data: the choices, then
@@ -37,16 +50,26 @@ struct SessionReport {
 // as a crash.
 SessionReport RunInput(const std::uint8_t* data, std::size_t size);
 
-// The same over a table file alone, with none of the choices: no .cpg, the
-// automatic code page, 80 x 25, no key script.
+// The same over a table file alone, with none of the choices: no .cpg, no
+// memo file, the automatic code page, 80 x 25, no key script, no export.
 SessionEnd RunTableBytes(const std::uint8_t* data, std::size_t size);
 
 // --- Building inputs (the seed corpus)
 
 // The first byte of an input.
-inline constexpr std::uint8_t FlagCpg = 0x01;  // a .cpg is written beside the table
-inline constexpr std::uint8_t FlagFit = 0x02;  // --fit, at the terminal's size of the input
-inline constexpr std::uint8_t EndingShift = 2; // bits 2-3: the ending key when no key ends
+inline constexpr std::uint8_t FlagCpg = 0x01;      // a .cpg is written beside the table
+inline constexpr std::uint8_t FlagFit = 0x02;      // --fit, at the terminal's size of the input
+inline constexpr std::uint8_t EndingShift = 2;     // bits 2-3: the ending key when no key ends
+inline constexpr std::uint8_t FlagMemo = 0x10;     // the memo file is written beside the table
+inline constexpr std::uint8_t FlagMemoCaps = 0x20; // its extension in capitals (.DBT, .FPT)
+inline constexpr std::uint8_t FlagCsv = 0x40;      // the table is then exported as CSV
+inline constexpr std::uint8_t FlagCsvOnly = 0x80;  // with FlagCsv: the export alone
+
+// The export's settings, the input's byte 10.
+inline constexpr std::uint8_t CsvDeleted = 0x01;     // --deleted
+inline constexpr std::uint8_t CsvDelimiterShift = 1; // bits 1-3: the delimiter, of CsvDelimiters
+inline constexpr std::uint8_t CsvSinkFails = 0x10;   // the sink refuses the bytes (a full disk)
+inline constexpr std::string_view CsvDelimiters = ",;\t| A.'";
 
 // The --encoding choices, the input's second byte modulo their count.
 enum class Encoding : std::uint8_t {
@@ -81,13 +104,14 @@ enum Step : std::uint8_t {
     StepLeft,
     StepCtrlRight,
     StepCtrlLeft,
-    StepStructure, // "S", then a group of keys
-    StepGoTo,      // "G", then a group
-    StepFind,      // "/", then a group
-    StepFindBack,  // "?", then a group
-    StepFindAgain, // "N"
-    StepResize,    // cols, rows
-    StepKey,       // a key word: high byte, low byte
+    StepStructure,  // "S", then a group of keys
+    StepGoTo,       // "G", then a group
+    StepFind,       // "/", then a group
+    StepFindBack,   // "?", then a group
+    StepFindAgain,  // "N"
+    StepResize,     // cols, rows
+    StepKey,        // a key word: high byte, low byte
+    StepRecordView, // Enter, then a group of view keys
     StepCount,
 };
 inline constexpr std::uint8_t LowerCase = 0x80;
@@ -110,8 +134,25 @@ enum GroupKey : std::uint8_t {
 };
 inline constexpr std::uint8_t GroupLimit = 16;
 
-// The input's own header, before the table bytes.
-inline constexpr std::size_t HeaderSize = 7;
+// A key of the record view's group after StepRecordView: a length byte
+// (modulo ViewLimit + 1) and that many of these, each its byte modulo
+// ViewKeyCount (the top bit asks for a letter in lower case). The view is
+// given them one at a time, as it asks for a key.
+enum ViewKey : std::uint8_t {
+    ViewMove,      // a byte: one of the fourteen movement keys
+    ViewFind,      // "/", then a group
+    ViewFindBack,  // "?", then a group
+    ViewGoTo,      // "G", then a group
+    ViewFindAgain, // "N"
+    ViewResize,    // cols, rows
+    ViewLeave,     // a byte: Enter, Esc, Q or X (these two in either case)
+    ViewWord,      // high byte, low byte
+    ViewKeyCount,
+};
+inline constexpr std::uint8_t ViewLimit = 32;
+
+// The input's own header, before its byte strings and the table.
+inline constexpr std::size_t HeaderSize = 11;
 
 struct Choices {
     std::uint8_t Flags = 0;
@@ -121,6 +162,11 @@ struct Choices {
     std::string Script;  // the key script (at most 255)
     std::uint8_t Cols = 80;
     std::uint8_t Rows = 25;
+    std::string Memo; // the memo file's bytes (at most 65,535), with FlagMemo
+    // The memo file's bytes after its first 512 (all of a shorter one)
+    // written this many times more, so that a memo may reach past one read.
+    std::uint8_t MemoRepeat = 0;
+    std::uint8_t Csv = 0; // the export's settings, with FlagCsv
 };
 
 // The input of Choices and a table file.
@@ -133,7 +179,11 @@ inline std::string InputOf(const Choices& c, std::string_view table) {
     s.push_back(static_cast<char>(c.Script.size()));
     s.push_back(static_cast<char>(c.Cols));
     s.push_back(static_cast<char>(c.Rows));
-    return s + c.Cpg + c.RawName + c.Script + std::string(table);
+    s.push_back(static_cast<char>(c.Memo.size() & 0xFF));
+    s.push_back(static_cast<char>(c.Memo.size() >> 8 & 0xFF));
+    s.push_back(static_cast<char>(c.MemoRepeat));
+    s.push_back(static_cast<char>(c.Csv));
+    return s + c.Cpg + c.RawName + c.Script + c.Memo + std::string(table);
 }
 
 } // namespace fuzzsession

@@ -206,6 +206,32 @@ void Write(std::string_view s);
 // Writes text and a line end (CR LF); does nothing while a result is pending.
 void WriteLn(std::string_view s = {});
 
+// --- The streams of a mode whose standard output carries data (--csv)
+
+// Writes all of Bytes to standard output as they are, past the driver (data,
+// not text), carried on after an interruption or a short write. Returns 0,
+// or the errno of the write that failed. Neither looks at nor leaves the
+// pending I/O result.
+int WriteStandardOutput(std::string_view bytes);
+// When standard output is a pipe, asks the system to let it hold Bytes at
+// once (Linux's F_SETPIPE_SZ), so that the writer and the reader take turns
+// in pieces as large as the writes instead of 64 KiB; a file, a terminal,
+// or a refusal (a size past the system's limit) leave it as it is.
+void WidenOutputPipe(std::size_t bytes);
+// Whether a failure of WriteStandardOutput says that the reader of the pipe
+// has gone (EPIPE), which only arrives as an error after IgnoreBrokenPipe.
+bool ReaderGone(int err);
+// Makes a write to a pipe whose reader has gone fail with EPIPE instead of
+// ending the process with SIGPIPE.
+void IgnoreBrokenPipe();
+// Writes Bytes to standard error as they are; a failure is dropped (there is
+// nobody left to tell). Ignores the pending I/O result.
+void WriteStandardError(std::string_view bytes);
+// An output driver (SetOutputDriver) that sends standard output's text to
+// standard error, each CR LF as "\n", so that the usage and error lines keep
+// off a standard output that carries data.
+void StandardErrorDriver(std::string_view bytes);
+
 // ---------------------------------------------------------------------------
 // Heap
 // ---------------------------------------------------------------------------

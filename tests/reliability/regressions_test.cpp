@@ -51,8 +51,8 @@ TEST(FuzzRegressions, SessionEndsLikeTheProgram) {
     }
 }
 
-// Every seed ends as it should, with the code page and the screen's size
-// it was made to reach.
+// Every seed ends as it should, with the code page, the screen's size,
+// the record view's text and the export's end it was made to reach.
 TEST(FuzzRegressions, EverySeedReachesWhatItIsFor) {
     int index = 0;
     for (const fuzzcorpus::Seed& seed : fuzzcorpus::Seeds()) {
@@ -65,6 +65,20 @@ TEST(FuzzRegressions, EverySeedReachesWhatItIsFor) {
         if (seed.Cols != 0) {
             EXPECT_EQ(report.Cols, seed.Cols);
             EXPECT_EQ(report.Rows, seed.Rows);
+        }
+        if (seed.ViewText) {
+            EXPECT_NE(report.ViewText.find(*seed.ViewText), std::string::npos)
+                << "the record view never showed \"" << *seed.ViewText << "\"; its last screens:\n"
+                << report.ViewText;
+        }
+        if (seed.CsvEnd) {
+            EXPECT_TRUE(report.Exported);
+            EXPECT_EQ(report.CsvEnd, *seed.CsvEnd);
+        }
+        if (seed.CsvText) {
+            EXPECT_NE(report.CsvText.find(*seed.CsvText), std::string::npos)
+                << "the CSV never held \"" << *seed.CsvText << "\"; it began:\n"
+                << report.CsvText;
         }
     }
 }

@@ -29,6 +29,9 @@ struct Case {
     std::string_view First{};
     std::string_view Last{};
     std::string_view Error{};
+    bool Csv = false;
+    bool Deleted = false;
+    char Delimiter = ',';
 };
 
 char ProgramName[] = "tabl";
@@ -63,6 +66,9 @@ class ParseOptions : public ::testing::Test {
             EXPECT_EQ(o.WordCount, c.Words);
             EXPECT_EQ(o.FirstWord, c.First);
             EXPECT_EQ(o.LastWord, c.Last);
+            EXPECT_EQ(o.Csv, c.Csv);
+            EXPECT_EQ(o.Deleted, c.Deleted);
+            EXPECT_EQ(o.Delimiter, c.Delimiter);
         }
     }
 
@@ -412,6 +418,108 @@ TEST_F(ParseOptions, ReportsTheEnvironmentsProblemsAsItsOwn) {
          .Env = "--xyz",
          .Line = {"--abc"},
          .Error = "tabl: unknown option --xyz (in TABL_OPTIONS)"},
+    });
+}
+
+TEST_F(ParseOptions, TakesTheCsvOptions) {
+    Check({
+        {.What = "--csv and a name",
+         .Env = "",
+         .Line = {"--csv", "sales"},
+         .Words = 1,
+         .First = "sales",
+         .Last = "sales",
+         .Csv = true},
+        {.What = "--deleted and --delimiter from the environment",
+         .Env = "--deleted --delimiter=;",
+         .Line = {"--csv"},
+         .Csv = true,
+         .Deleted = true,
+         .Delimiter = ';'},
+        {.What = "without --csv they are taken all the same",
+         .Env = "--delimiter |",
+         .Line = {"sales"},
+         .Words = 1,
+         .First = "sales",
+         .Last = "sales",
+         .Delimiter = '|'},
+        {.What = "the next word", .Env = "", .Line = {"--delimiter", ":"}, .Delimiter = ':'},
+        {.What = "tab", .Env = "", .Line = {"--delimiter=tab"}, .Delimiter = '\t'},
+        {.What = "TAB", .Env = "", .Line = {"--delimiter", "TAB"}, .Delimiter = '\t'},
+        {.What = "a letter", .Env = "", .Line = {"--delimiter=t"}, .Delimiter = 't'},
+        {.What = "a dash after =", .Env = "", .Line = {"--delimiter=-"}, .Delimiter = '-'},
+        {.What = "the line's wins",
+         .Env = "--delimiter=;",
+         .Line = {"--delimiter=|"},
+         .Delimiter = '|'},
+        {.What = "--csv after --",
+         .Env = "",
+         .Line = {"--", "--csv"},
+         .Words = 1,
+         .First = "--csv",
+         .Last = "--csv"},
+    });
+}
+
+TEST_F(ParseOptions, RefusesADelimiterThatIsNotOneAsciiByte) {
+    constexpr std::string_view Needs =
+        "tabl: option --delimiter needs one ASCII character other than a double quote, CR or LF";
+    const std::string needsInEnvironment = std::string(Needs) + " (in TABL_OPTIONS)";
+    Check({
+        {.What = "a double quote", .Env = "", .Line = {"--delimiter=\""}, .Error = Needs},
+        {.What = "CR", .Env = "", .Line = {"--delimiter=\r"}, .Error = Needs},
+        {.What = "LF", .Env = "", .Line = {"--delimiter=\n"}, .Error = Needs},
+        {.What = "two bytes", .Env = "", .Line = {"--delimiter=;;"}, .Error = Needs},
+        {.What = "a byte above 0x7F", .Env = "", .Line = {"--delimiter=\xA7"}, .Error = Needs},
+        {.What = "UTF-8", .Env = "", .Line = {"--delimiter=§"}, .Error = Needs},
+        {.What = "nothing after =", .Env = "", .Line = {"--delimiter="}, .Error = Needs},
+        {.What = "no next word", .Env = "", .Line = {"--delimiter"}, .Error = Needs},
+        {.What = "a next word with -", .Env = "", .Line = {"--delimiter", "-"}, .Error = Needs},
+        {.What = "from the environment",
+         .Env = "--delimiter=ab",
+         .Line = {},
+         .Error = needsInEnvironment},
+        {.What = "--csv takes no value",
+         .Env = "",
+         .Line = {"--csv=1"},
+         .Error = "tabl: option --csv takes no value",
+         .Csv = false},
+    });
+}
+
+// A problem stops the parse, but whether the run is a CSV one is still
+// known: its line must keep off the data's standard output.
+TEST_F(ParseOptions, NotesCsvAfterAProblem) {
+    Check({
+        {.What = "--csv after the problem",
+         .Env = "",
+         .Line = {"--xyz", "--csv", "sales"},
+         .Error = "tabl: unknown option --xyz",
+         .Csv = true},
+        {.What = "--csv taken for the encoding's name",
+         .Env = "",
+         .Line = {"--encoding", "--csv", "sales"},
+         .Error = "tabl: option --encoding needs a name",
+         .Csv = true},
+        {.What = "a problem in the environment, --csv on the line",
+         .Env = "--xyz",
+         .Line = {"sales", "--csv"},
+         .Error = "tabl: unknown option --xyz (in TABL_OPTIONS)",
+         .Csv = true},
+        {.What = "--csv in the environment after its problem",
+         .Env = "--delimiter=\" --csv",
+         .Line = {"sales"},
+         .Error = "tabl: option --delimiter needs one ASCII character other than a double "
+                  "quote, CR or LF (in TABL_OPTIONS)",
+         .Csv = true},
+        {.What = "--csv after -- is a name",
+         .Env = "",
+         .Line = {"--xyz", "--", "--csv"},
+         .Error = "tabl: unknown option --xyz"},
+        {.What = "no --csv",
+         .Env = "",
+         .Line = {"--xyz", "sales"},
+         .Error = "tabl: unknown option --xyz"},
     });
 }
 

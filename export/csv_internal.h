@@ -1,0 +1,70 @@
+#pragma once
+// What the export's files share: the output buffer and its cursor, the
+// quoting of a value written into it, the settings of the run and the
+// counts of what could not be carried. Not for other folders.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "export/export.h"
+
+namespace exporter::internal {
+
+inline constexpr std::size_t OutputSize = std::size_t{1} << 20;
+// Past the end of the buffers: room for the 16-byte loads and stores of a
+// value's bytes, which may pass its end.
+inline constexpr std::size_t Slack = 64;
+
+// The values of one run.
+struct RunRecord {
+    CsvSettings Settings;
+    CsvSink Sink = nullptr;
+    // The sink's code once it has failed; nothing more is handed to it.
+    int SinkError = 0;
+    std::array<std::uint64_t, LossKinds> Losses{};
+    int MemoError = 0;
+};
+extern RunRecord Run;
+
+// The output: bytes before At are written and not yet handed to the sink.
+extern std::array<char, OutputSize + Slack> OutputBuffer;
+extern char* At;
+
+inline std::size_t Room() {
+    return static_cast<std::size_t>(OutputBuffer.data() + OutputSize - At);
+}
+
+// Hands the bytes before Upto to the sink (unless it has failed) and moves
+// the ones from Upto to At to the buffer's start.
+void FlushBefore(char* upto);
+inline void Flush() {
+    FlushBefore(At);
+}
+
+inline void Count(Loss loss) {
+    ++Run.Losses[static_cast<std::size_t>(loss)];
+}
+
+// Whether a value beginning at Start and ending before End must be quoted:
+// it holds the delimiter, a double quote, CR or LF, or begins or ends with
+// a blank.
+bool NeedsQuotes(const char* start, const char* end);
+// Quotes the value from Start to End in place when it must be, its double
+// quotes doubled; returns its new end. Needs room for End - Start + 2 more
+// bytes after End.
+char* QuoteInPlace(char* start, char* end);
+
+// Writes Bytes of the table's text (Binary: binary text, shown as code page
+// 437) as UTF-8 at At, quoted as needed. Needs room for 4 bytes a byte, and
+// 2 more.
+void PutText(std::span<const std::uint8_t> bytes, bool binary);
+
+// The memo field N of Record: its text, line breaks as LF, quoted as
+// needed; empty and counted when it cannot be carried. Handles its own room
+// in the buffer, and leaves at least Reserve bytes of room after it.
+void PutMemo(std::span<const std::uint8_t> record, std::int16_t n, std::size_t reserve);
+
+} // namespace exporter::internal

@@ -1,0 +1,144 @@
+// The --csv mode of the program: the table opened and read as the page
+// does it, written to standard output, and every line of the run (errors,
+// what could not be carried, a short file) on standard error.
+#include "export/export.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "errors/errors.h"
+#include "export/csv_internal.h"
+#include "runtime/runtime.h"
+#include "table/codepage.h"
+#include "table/memo.h"
+#include "table/table.h"
+
+namespace exporter {
+
+namespace {
+
+// The exit code a shell reports for a program that SIGPIPE ended.
+inline constexpr std::uint16_t ReaderGoneExit = 128 + 13;
+inline constexpr std::string_view LineStart = "tabl: ";
+// In a line's texts: where the memo file's name and the system's text go.
+inline constexpr char FileMark = '\x01';
+inline constexpr char ErrorMark = '\x02';
+
+// One line a kind of loss: Before, the count, One or Many, After.
+struct LossText {
+    Loss Kind;
+    std::string_view Before;
+    std::string_view One;
+    std::string_view Many;
+    std::string_view After;
+};
+
+constexpr std::array<LossText, LossKinds> LossTexts{{
+    {Loss::BinaryMemo, "", " binary memo", " binary memos", " left empty"},
+    {Loss::VarBinary, "", " varbinary value", " varbinary values", " left empty"},
+    {Loss::NoMemoFile, "memo file \x01 not found: ", " memo field", " memo fields", " left empty"},
+    {Loss::MemoPastEnd, "", " memo", " memos", " past the end of \x01 left empty"},
+    {Loss::MemoDamaged, "", " damaged memo", " damaged memos", " left empty"},
+    {Loss::MemoCut, "", " memo", " memos", " cut short by the end of \x01"},
+    {Loss::MemoNotRead, "", " memo", " memos", " not read (\x02)"},
+    {Loss::BadTime, "", " date and time value", " date and time values",
+     " that cannot be decoded left empty"},
+}};
+
+constexpr bool TextsInLossOrder() {
+    for (std::size_t i = 0; i < LossTexts.size(); ++i)
+        if (static_cast<std::size_t>(LossTexts[i].Kind) != i)
+            return false;
+    return true;
+}
+static_assert(TextsInLossOrder(), "LossTexts has one row a Loss, in its order");
+
+using Line = runtime::BoundedString<600>;
+
+void AppendNumber(Line& line, std::uint64_t n) {
+    std::array<char, 24> digits{};
+    auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+    (void)ec;
+    line.Append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+}
+
+void AppendText(Line& line, std::string_view text, int error) {
+    for (char c : text) {
+        if (c == FileMark) {
+            line.Append(table::MemoFileName());
+        } else if (c == ErrorMark) {
+            runtime::SystemErrorString system;
+            runtime::SystemErrorText(error, system);
+            line.Append(system);
+        } else {
+            line.Append(c);
+        }
+    }
+}
+
+void WriteLine(std::string_view text) {
+    Line line{text};
+    line.Append('\n');
+    runtime::WriteStandardError(line);
+}
+
+} // namespace
+
+void LossLines(const CsvResult& result, LineReceiver receiver) {
+    for (const LossText& text : LossTexts) {
+        const std::uint64_t count = result.Losses[static_cast<std::size_t>(text.Kind)];
+        if (count == 0)
+            continue;
+        Line line{LineStart};
+        AppendText(line, text.Before, result.MemoError);
+        AppendNumber(line, count);
+        line.Append(count == 1 ? text.One : text.Many);
+        AppendText(line, text.After, result.MemoError);
+        receiver(line);
+    }
+}
+
+void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings& settings) {
+    // Standard output carries the table: every line goes to standard error.
+    errors::ReportStyle = errors::ReportForm::ErrorLine;
+    runtime::SetOutputDriver(runtime::StandardErrorDriver);
+    runtime::IgnoreBrokenPipe();
+    // A pipe that holds one buffer's worth of CSV: the reader takes it in
+    // as one piece, not sixteen.
+    runtime::WidenOutputPipe(internal::OutputSize);
+
+    // The name rules (".DBF" added, case matched) are the file service's.
+    runtime::OpenFile(table::TableFile, name, ".DBF");
+    runtime::CheckIO();
+    errors::ReportError(runtime::ErrorCode);
+    table::ReadTableHeader();
+    table::ComputeFieldOffsets();
+    table::ChooseCodePage(encoding);
+
+    const CsvResult result = WriteCsv(settings, runtime::WriteStandardOutput);
+    if (result.End == CsvEnd::SinkFailed) {
+        if (runtime::ReaderGone(result.SinkError))
+            runtime::Halt(ReaderGoneExit);
+        runtime::SystemErrorString system;
+        runtime::SystemErrorText(result.SinkError, system);
+        Line line{LineStart};
+        line.Append("write error: ");
+        line.Append(system);
+        WriteLine(line);
+        runtime::Halt(1);
+    }
+    LossLines(result, WriteLine);
+    if (result.End == CsvEnd::FileEnds) {
+        Line line{LineStart};
+        line.Append("the file ends at record ");
+        AppendNumber(line, static_cast<std::uint64_t>(result.Held));
+        line.Append(" of ");
+        AppendNumber(line, static_cast<std::uint64_t>(table::TableHeader.RecordCount));
+        WriteLine(line);
+        runtime::Halt(1);
+    }
+    runtime::Halt(0);
+}
+
+} // namespace exporter

@@ -1,0 +1,93 @@
+#pragma once
+// The table out as CSV (tabl --csv): the table open written to a sink as
+// UTF-8 CSV, a header row of the field names and a row per record, and the
+// mode of the program that sends it to standard output. Never touches the
+// screen kit.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace exporter {
+
+struct CsvSettings {
+    // Between the fields: one ASCII byte other than a double quote, CR or LF
+    // (the options parser checks it).
+    char Delimiter = ',';
+    // Keeps the deleted records, with a first column "_DELETED" ("T" or "F").
+    bool Deleted = false;
+};
+
+// Receives the CSV's bytes in order, up to 1 MiB at a time. Returns 0 to go
+// on, or a non-zero code (the program gives an errno) that ends the export
+// at once; nothing more is handed to it.
+using CsvSink = int (*)(std::string_view bytes);
+
+// The kinds of value the CSV cannot carry, each counted as it is left out.
+enum class Loss : std::uint8_t {
+    BinaryMemo,  // G, P, W, dBASE's B, an FPT memo of type 0 or 2: empty
+    VarBinary,   // Q: empty
+    NoMemoFile,  // a memo field whose memo file is missing: empty
+    MemoPastEnd, // its block lies past the end of the memo file: empty
+    MemoDamaged, // its block is damaged: empty
+    MemoCut,     // the memo file ends inside it: written as far as it goes
+    MemoNotRead, // the system refused to read it: empty, or cut there
+    BadTime,     // a T or @ value that cannot be decoded: empty
+};
+inline constexpr std::size_t LossKinds = 8;
+
+enum class CsvEnd : std::uint8_t {
+    Done,
+    FileEnds,   // the file holds fewer whole records than its header says
+    SinkFailed, // the sink returned a code
+};
+
+struct CsvResult {
+    CsvEnd End = CsvEnd::Done;
+    // FileEnds: the number of whole records the file holds (all written).
+    std::int32_t Held = 0;
+    // SinkFailed: the sink's code.
+    int SinkError = 0;
+    // How many values of each kind (Loss) were left out or cut.
+    std::array<std::uint64_t, LossKinds> Losses{};
+    // The errno of the first memo not read, for its line.
+    int MemoError = 0;
+};
+
+// Writes the table open to Sink as CSV: the header row (with Settings'
+// "_DELETED" first) and the records in file order (the deleted ones only
+// with Settings.Deleted), each row ended by LF, values by the rules of the
+// field types. Needs table::TableFile open, ReadTableHeader,
+// ComputeFieldOffsets and the code page chosen (ChooseCodePage). The
+// records are read with runtime::ReadAt in 1 MiB blocks of whole records
+// into one static buffer and written through one 1 MiB static buffer; memos
+// in the memo reader's 64 KiB chunks. A read error of the table is reported
+// through errors::ReportError (the whole records before it handed to Sink
+// first), which ends the program. This is the entry point the fuzzer calls
+// with a sink of its own.
+CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink);
+
+// Receives one line of text, without a line end.
+using LineReceiver = void (*)(std::string_view line);
+// The lines on what Result could not carry, one for each kind counted:
+// "tabl: 12 binary memos left empty", "tabl: memo file SALES.DBT not found:
+// 250 memo fields left empty", ... Nothing when nothing was lost.
+void LossLines(const CsvResult& result, LineReceiver receiver);
+
+// The --csv mode, after the options: opens table Name with the design's name
+// rules (".DBF" added), reads its header, chooses its code page (Encoding:
+// an iconv name, or empty for the automatic order) and writes it to standard
+// output with WriteCsv. Touches no terminal. Every line it writes goes to
+// standard error: the design's errors as one line "tabl: " + text (exit
+// code 1, nothing on standard output); the lines of LossLines (which do not
+// change the exit code); "tabl: the file ends at record N of M" after the N
+// whole records of a short file (exit code 1); "tabl: write error: " + the
+// system's text (exit code 1). When the reader of the pipe has gone the
+// program ends at once, without a line, with exit code 141, as a shell
+// reports a program that SIGPIPE ended. Otherwise exit code 0. Does not
+// return.
+[[noreturn]] void CsvMain(std::string_view name, std::string_view encoding,
+                          const CsvSettings& settings);
+
+} // namespace exporter
