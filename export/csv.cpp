@@ -89,7 +89,6 @@ inline constexpr std::uint8_t DeletedFlag = '*';
 inline constexpr std::string_view DeletedColumn = "_DELETED";
 inline constexpr std::size_t IsoDateSize = 10;     // YYYY-MM-DD
 inline constexpr std::size_t IsoDateTimeSize = 19; // YYYY-MM-DDTHH:MM:SS
-inline constexpr std::size_t ScannedAtOnce = 64;   // bytes of one Scan
 
 // The one buffer of the table's records: whole records, never the file.
 alignas(64) std::array<std::uint8_t, InputSize + Slack> Input;

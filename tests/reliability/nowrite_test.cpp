@@ -1,6 +1,6 @@
-// Promise 3: a browsing session leaves the table exactly as it was (bytes,
-// size, times), asks for no write access, takes no lock and creates no file,
-// both headless and as the real program on a terminal.
+// Promise 3: a browsing session leaves the table and its memo file exactly
+// as they were (bytes, size, times), asks for no write access, takes no lock
+// and creates no file, both headless and as the real program on a terminal.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,9 +21,12 @@
 namespace reliability {
 namespace {
 
+// The page's keys, the structure list's, and the record view's on a record
+// with a memo (Enter opens it, Esc leaves it).
 constexpr const char* EveryKey =
     "Down,Up,PgDn,PgUp,CtrlPgDn,CtrlPgUp,Right,Left,CtrlRight,CtrlLeft,End,Home,CtrlEnd,"
-    "CtrlHome,s,Down,PgDn,End,Up,PgUp,Home,Esc,F1,Ins,Del,Enter,AltX";
+    "CtrlHome,s,Down,PgDn,End,Up,PgUp,Home,Esc,F1,Ins,Del,CtrlPgUp,Enter,Down,PgDn,End,Up,PgUp,"
+    "Home,Right,Left,CtrlPgDn,CtrlPgUp,Esc,AltX";
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
@@ -38,14 +41,23 @@ std::set<std::string> Entries(const std::string& dir) {
 struct Snapshot {
     std::string Bytes;
     struct stat Stat {};
+    std::string MemoBytes;
+    struct stat MemoStat {};
     std::set<std::string> TableDir;
     std::set<std::string> WorkDir;
 };
+
+// The memo file beside a table: its name with ".dbt".
+std::string MemoOf(const std::string& table) {
+    return table.substr(0, table.rfind('.')) + ".dbt";
+}
 
 Snapshot Take(const std::string& table, const std::string& workDir) {
     Snapshot s;
     s.Bytes = ReadWhole(table);
     stat(table.c_str(), &s.Stat);
+    s.MemoBytes = ReadWhole(MemoOf(table));
+    stat(MemoOf(table).c_str(), &s.MemoStat);
     s.TableDir = Entries(table.substr(0, table.rfind('/')));
     s.WorkDir = Entries(workDir);
     return s;
@@ -60,6 +72,10 @@ void ExpectUnchanged(const Snapshot& a, const Snapshot& b, const std::string& co
     EXPECT_EQ(a.Stat.st_mtim.tv_nsec, b.Stat.st_mtim.tv_nsec) << context << ": mtime";
     EXPECT_EQ(a.Stat.st_ctim.tv_sec, b.Stat.st_ctim.tv_sec) << context << ": ctime";
     EXPECT_EQ(a.Stat.st_ctim.tv_nsec, b.Stat.st_ctim.tv_nsec) << context << ": ctime";
+    EXPECT_EQ(a.MemoBytes, b.MemoBytes) << context << ": the memo file's contents";
+    EXPECT_EQ(a.MemoStat.st_ino, b.MemoStat.st_ino) << context << ": the memo file replaced";
+    EXPECT_EQ(a.MemoStat.st_mtim.tv_sec, b.MemoStat.st_mtim.tv_sec) << context << ": memo mtime";
+    EXPECT_EQ(a.MemoStat.st_ctim.tv_nsec, b.MemoStat.st_ctim.tv_nsec) << context << ": memo ctime";
     EXPECT_EQ(a.TableDir, b.TableDir) << context << ": files in the table's directory";
     EXPECT_EQ(a.WorkDir, b.WorkDir) << context << ": files in the working directory";
 }
@@ -73,11 +89,24 @@ class NoWrite : public ::testing::Test {
         ASSERT_FALSE(workDir_.empty());
         table_ = tableDir_ + "/stock.dbf";
         auto t = NumberedTable(60);
+        t.Version = 0x83;
         t.Fields.push_back({"NOTE", 'C', 70, 0});
+        t.Fields.push_back({"MEMO", 'M', 10, 0});
+        // Every record's memo: a few lines of text, the first one long.
+        std::vector<std::string> memos;
+        for (std::size_t r = 0; r < t.Records.size(); ++r)
+            memos.push_back(std::string(3000, 'a' + static_cast<char>(r % 26)) +
+                            "\r\nline two\r\nline three");
+        const dbfwriter::MemoFile memo = dbfwriter::DbtIII(memos);
+        for (std::size_t r = 0; r < t.Records.size(); ++r)
+            t.Records[r] = dbfwriter::RecordOf(
+                t, {"ROW " + std::to_string(r + 1), "", dbfwriter::MemoPointer(memo.Blocks[r])});
         ASSERT_TRUE(dbfwriter::WriteFile(table_, t));
+        ASSERT_TRUE(dbfwriter::WriteBytes(MemoOf(table_), memo.Bytes));
         // Times in the past, so that any write would move them.
         struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, table_.c_str(), times, 0), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, MemoOf(table_).c_str(), times, 0), 0);
     }
     void TearDown() override {
         RemoveTree(tableDir_);
@@ -132,6 +161,7 @@ TEST_F(NoWrite, AsksForNoWriteAccessAndNoLock) {
     std::remove(log.c_str());
     ASSERT_EQ(r.ExitCode, 0) << Describe(r);
     bool tableOpened = false;
+    bool memoOpened = false;
     std::size_t start = 0;
     while (start < trace.size()) {
         std::size_t end = trace.find('\n', start);
@@ -144,8 +174,13 @@ TEST_F(NoWrite, AsksForNoWriteAccessAndNoLock) {
         }
         if (line.find(table_) != std::string::npos && line.find("O_RDONLY") != std::string::npos)
             tableOpened = true;
+        if (line.find(MemoOf(table_)) != std::string::npos &&
+            line.find("O_RDONLY") != std::string::npos)
+            memoOpened = true;
     }
     EXPECT_TRUE(tableOpened) << trace;
+    // The record view opened the memo file, read-only.
+    EXPECT_TRUE(memoOpened) << trace;
 }
 
 // The real program on a terminal: while it shows the table, its descriptor
