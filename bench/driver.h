@@ -410,13 +410,16 @@ inline constexpr std::int32_t SmallMemo = 1024;
 // bytes (its second's 1 KiB), and its memo file.
 std::string MemoTablePath(std::int32_t bytes);
 std::string MemoFilePath(std::int32_t bytes);
+// The same table in dBASE III, whose memo file stores no length.
+std::string Memo3TablePath(std::int32_t bytes);
+std::string Memo3FilePath(std::int32_t bytes);
 
 // Enter to the record view on the small and the large memo; in the large
-// one End to its last line, PgUp after it, Esc during it; cat of its memo
-// file.
+// one End to its last line (in the dBASE IV memo file and the dBASE III
+// one), PgUp after it, Esc during the dBASE III End; cat of that memo file.
 struct MemoFigures {
-    std::vector<KeyFigures> Opens; // the small memo, then the large
-    KeyFigures End, UpAfterEnd, Stop;
+    std::vector<KeyFigures> Opens;          // the small memo, then the large
+    KeyFigures End, End3, UpAfterEnd, Stop; // End3: the dBASE III memo's
     Summary Cat;
     int CatFailed = 0;
 };

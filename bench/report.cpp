@@ -466,16 +466,19 @@ void PrintMemos(const Results& results) {
 
     std::printf(
         "In the view of the %s memo: End, to the finished frame of the memo's last line with "
-        "the key help back where the progress line was; PgUp once End has finished; Esc sent "
-        "%d ms after End (a quarter of End's median), to the line that says it stopped (ms, "
-        "median and range of %d runs each), with the reads of the memo file between the key "
-        "and its frame (strace) and tabl's peak RSS; and `cat MEMO.dbt >/dev/null`, start to "
-        "end, the memo file in the page cache (%d runs).\n\n",
+        "the key help back where the progress line was, in the dBASE IV memo file (which "
+        "stores the memo's length) and in the same memo in a dBASE III one (no length: End "
+        "reads it to its end mark); PgUp once End has finished (dBASE IV); Esc sent %d ms "
+        "after End in the dBASE III memo (a quarter of that End's median), to the line that "
+        "says it stopped (ms, median and range of %d runs each), with the reads of the memo "
+        "file between the key and its frame (strace) and tabl's peak RSS; and `cat MEMO.dbt "
+        ">/dev/null` of the dBASE III memo file, start to end, in the page cache (%d "
+        "runs).\n\n",
         MemoSize(large).c_str(), m.Stop.LeadMs, Opt.SearchRuns, Opt.SearchRuns);
     std::printf("| Key | Time (ms) | Reads of the memo file (bytes read) | Peak RSS (MiB) "
                 "|\n|---|---:|---:|---:|\n");
     notes.clear();
-    for (const KeyFigures* k : {&m.End, &m.UpAfterEnd, &m.Stop}) {
+    for (const KeyFigures* k : {&m.End, &m.End3, &m.UpAfterEnd, &m.Stop}) {
         if (!k->Records)
             continue;
         std::printf("| %s | %s | %s | %s |\n", k->Name.c_str(), Spread(k->Ms).c_str(),
@@ -486,7 +489,8 @@ void PrintMemos(const Results& results) {
     std::printf("| `cat` of the memo file | %s | | |\n\n%s", Spread(m.Cat).c_str(), notes.c_str());
     if (!m.Stop.LastRow.empty())
         std::printf("\nThe last row after Esc (last run): \"%s\".\n", m.Stop.LastRow.c_str());
-    std::printf("\nEnd / cat: %s.\n\n", Ratio(m.End.Ms.Median, m.Cat.Median).c_str());
+    std::printf("\nEnd in the dBASE III memo / cat: %s.\n\n",
+                Ratio(m.End3.Ms.Median, m.Cat.Median).c_str());
 }
 
 // The inner loops, as scripts/bench handed them over.
@@ -680,16 +684,24 @@ void CheckMemoTargets(const Results& results) {
                       std::to_string(b.Calls.Reads) + " reads, " + std::to_string(b.Calls.Bytes) +
                       " bytes",
                   b.Calls.Reads <= a.Calls.Reads && b.Calls.Bytes <= Chunk + Heads);
-    if (m.End.Ms.Count && m.Cat.Count)
+    if (m.End3.Ms.Count && m.Cat.Count)
         AddTarget("Record view: End on the " + large +
-                      " memo at the speed of reading it, within 4 times `cat MEMO.dbt "
-                      ">/dev/null`",
-                  Fixed(m.End.Ms.Median, 1) + " ms against " + Fixed(m.Cat.Median, 1) + " ms (" +
-                      Fixed(m.End.Ms.Median / m.Cat.Median, 1) + " times)",
-                  m.End.Ms.Median <= 4 * m.Cat.Median);
+                      " dBASE III memo (no length stored) at the speed of reading it, within 4 "
+                      "times `cat MEMO.dbt >/dev/null`",
+                  Fixed(m.End3.Ms.Median, 1) + " ms against " + Fixed(m.Cat.Median, 1) + " ms (" +
+                      Fixed(m.End3.Ms.Median / m.Cat.Median, 1) + " times)",
+                  m.End3.Ms.Median <= 4 * m.Cat.Median);
+    // With its length stored, the memo's end is known: End reads the last
+    // chunk of the text, not all of it.
+    if (m.End.Calls.Ok)
+        AddTarget("Record view: End on the " + large +
+                      " dBASE IV memo (its length stored) reads at most 4 chunks of 64 KiB",
+                  std::to_string(m.End.Calls.Reads) + " reads, " +
+                      std::to_string(m.End.Calls.Bytes) + " bytes",
+                  m.End.Calls.Bytes <= 4 * Chunk);
     double worst = 0;
     std::string figure;
-    for (const KeyFigures* k : {&a, &b, &m.End, &m.UpAfterEnd, &m.Stop})
+    for (const KeyFigures* k : {&a, &b, &m.End, &m.End3, &m.UpAfterEnd, &m.Stop})
         if (k->Rss.Count) {
             worst = std::max(worst, k->Rss.Max);
             figure += k->Name + (k == &a || k == &b ? " (" + MemoSize(k->Records) + ")" : "") +

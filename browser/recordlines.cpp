@@ -194,6 +194,24 @@ Source SourceOf(std::int16_t f) {
 
 // --- Bytes
 
+// Reads field F's memo from Pos into the window: up to a chunk of it (End:
+// the text ends with these bytes; its end is then known).
+std::span<const std::uint8_t> ReadWindow(const Source& src, std::int16_t f, std::int64_t pos,
+                                         bool& end) {
+    MemoState& m = *src.Memo;
+    const table::MemoChunk chunk = table::ReadMemo(m.Memo, pos);
+    Window = {f, pos, chunk.Bytes, chunk.End};
+    if (chunk.End && !m.EndKnown) {
+        m.EndKnown = true;
+        // A memo the file cuts short ends where the file does.
+        m.End = chunk.Cut ? chunk.Held : pos + static_cast<std::int64_t>(chunk.Bytes.size());
+        m.EndChunk = chunk;
+        m.EndChunk.Bytes = {};
+    }
+    end = chunk.End;
+    return chunk.Bytes;
+}
+
 // The bytes of field F's text from Pos: at least Lookahead of them unless
 // the text ends first (End then says so).
 std::span<const std::uint8_t> BytesAt(const Source& src, std::int16_t f, std::int64_t pos,
@@ -213,17 +231,7 @@ std::span<const std::uint8_t> BytesAt(const Source& src, std::int16_t f, std::in
             return Window.Bytes.subspan(rel);
         }
     }
-    MemoState& m = *src.Memo;
-    const table::MemoChunk chunk = table::ReadMemo(m.Memo, pos);
-    Window = {f, pos, chunk.Bytes, chunk.End};
-    if (chunk.End && !m.EndKnown) {
-        m.EndKnown = true;
-        m.End = pos + static_cast<std::int64_t>(chunk.Bytes.size());
-        m.EndChunk = chunk;
-        m.EndChunk.Bytes = {};
-    }
-    end = chunk.End;
-    return chunk.Bytes;
+    return ReadWindow(src, f, pos, end);
 }
 
 // --- Characters
@@ -573,12 +581,76 @@ int PercentOf(const Source& src, std::int64_t offset) {
     return static_cast<int>(std::clamp<std::int64_t>(offset * 100 / length, 0, 100));
 }
 
+// Where field F's memo text ends: its stored length (or where the file
+// cuts it short), else found by reading on to its end mark; false when
+// GoesOn stopped that pass.
+bool TextEnd(const Source& src, std::int16_t f, PassGoesOn goesOn, std::int64_t& end) {
+    MemoState& m = *src.Memo;
+    bool ends = false;
+    if (!m.EndKnown && m.Memo.Length > 0)
+        ReadWindow(src, f, m.Memo.Length - 1, ends);
+    std::int64_t pos = MarkBefore(f, INT64_MAX - 1);
+    std::int64_t asked = pos;
+    while (!m.EndKnown) {
+        const auto got = static_cast<std::int64_t>(ReadWindow(src, f, pos, ends).size());
+        if (got == 0 && !m.EndKnown) {
+            // No bytes and no end: the text ends here all the same.
+            m.EndKnown = true;
+            m.End = pos;
+        }
+        pos += got;
+        if (goesOn != nullptr && pos - asked >= PassStep) {
+            asked = pos;
+            if (!goesOn(PercentOf(src, pos)))
+                return false;
+        }
+    }
+    end = m.End;
+    return true;
+}
+
+// The latest line start after a line break in field F's memo text that
+// lies after From and before Limit - 1 (a line after a line break starts
+// there whatever came before it); From when there is none. Reads the text
+// backwards from Limit, a chunk at a time.
+std::int64_t BreakLineStart(const Source& src, std::int16_t f, std::int64_t from,
+                            std::int64_t limit) {
+    // Breaks end with LF or a lone CR; a line then starts at Q + 1, and
+    // must start at or before Limit - 1.
+    std::int64_t top = limit - 1; // the byte after the last Q looked at
+    while (top > from) {
+        const std::int64_t chunkFrom =
+            std::max(from, top - static_cast<std::int64_t>(table::MemoChunkSize) + 1);
+        bool end = false;
+        const std::span<const std::uint8_t> bytes = ReadWindow(src, f, chunkFrom, end);
+        const auto held = static_cast<std::int64_t>(bytes.size());
+        for (std::int64_t q = std::min(top, chunkFrom + held) - 1; q >= chunkFrom; --q) {
+            const std::uint8_t b = bytes[static_cast<std::size_t>(q - chunkFrom)];
+            if (b == '\n')
+                return q + 1;
+            // A CR before an LF is not the break's end; the LF is.
+            const bool lfAfter = q + 1 < chunkFrom + held &&
+                                 bytes[static_cast<std::size_t>(q + 1 - chunkFrom)] == '\n';
+            if (b == '\r' && !lfAfter)
+                return q + 1;
+        }
+        top = chunkFrom;
+    }
+    return from;
+}
+
 // The start of the last line of field F's text that starts before Limit
-// (the text's end: its last line), laid out from the nearest mark; false
-// when GoesOn stopped the pass.
+// (the text's end: its last line), laid out from the nearest known line
+// start: a mark, or in a memo the line after its last line break before
+// it. False when GoesOn stopped a pass.
 bool LineStartBefore(const Source& src, std::int16_t f, std::int64_t limit, PassGoesOn goesOn,
                      std::int64_t& start) {
-    std::int64_t line = src.Kind == SourceKind::MemoText ? MarkBefore(f, limit - 1) : 0;
+    std::int64_t line = 0;
+    if (src.Kind == SourceKind::MemoText) {
+        if (limit == INT64_MAX && !TextEnd(src, f, goesOn, limit))
+            return false;
+        line = BreakLineStart(src, f, MarkBefore(f, limit - 1), limit);
+    }
     std::int64_t asked = line;
     // The next line's start, and whether the search ends with this line.
     auto step = [&](const LineEnd& e) {

@@ -38,12 +38,14 @@ constexpr std::string_view HelpText =
     "      RATE r / 7 and STAMP 2000-01-01 00:00:00 plus r minutes and r mod 60\n"
     "      seconds; the last record's NAME is \"QUUX\", which no other record\n"
     "      holds. Records are streamed, never held in memory.\n"
-    "  dbfwrite memo PATH BYTES\n"
+    "  dbfwrite memo PATH BYTES [--dbase3]\n"
     "      Write a dBASE IV table (version 0x8B) PATH.dbf of two records, CODE\n"
     "      C(10) and NOTES M(10), and its memo file PATH.dbt (512-byte blocks):\n"
     "      record 1's memo is a text of BYTES bytes (0 to 4294967287; lines of\n"
     "      words ending in LF, some longer than 200 characters), record 2's a\n"
     "      text of 1024 bytes. The text is streamed, never held in memory.\n"
+    "      With --dbase3 the table is dBASE III (0x83) and its memos have no\n"
+    "      length, only their end marks 0x1A 0x1A.\n"
     "  dbfwrite csv PATH RECORDS\n"
     "      Write a dBASE III table (version 0x03) of RECORDS records (0 to\n"
     "      2147483647) of 71 bytes: NAME C(20) (a few with a comma or a double\n"
@@ -618,9 +620,14 @@ bool StreamText(int fd, long long at, unsigned long long bytes, MemoText& text) 
     return ok;
 }
 
-int WriteMemoTable(const std::string& path, unsigned long long bytes) {
+// The memo table of `dbfwrite memo`: dBASE IV (a length before each memo)
+// or, with Dbase3, dBASE III (each memo ended by 0x1A 0x1A, no length).
+int WriteMemoTable(const std::string& path, unsigned long long bytes, bool dbase3) {
     constexpr std::uint16_t BlockSize = 512;
-    constexpr unsigned long long MarkSize = 8; // FF FF 08 00 and the length
+    // dBASE IV: FF FF 08 00 and the length before the text; dBASE III: the
+    // two end marks after it.
+    const unsigned long long markSize = dbase3 ? 0 : 8;
+    const unsigned long long endSize = dbase3 ? 2 : 0;
     constexpr std::size_t SecondSize = 1024;
     MemoText text;
     text.Words.State = 1024;
@@ -631,16 +638,18 @@ int WriteMemoTable(const std::string& path, unsigned long long bytes) {
     // Record 1's memo at block 1, record 2's at the first block after it;
     // the header and record 2's memo as the writer lays them out.
     std::uint32_t secondBlock =
-        static_cast<std::uint32_t>(1 + (MarkSize + bytes + BlockSize - 1) / BlockSize);
-    dbfwriter::MemoFile small = dbfwriter::DbtIV({second}, BlockSize);
+        static_cast<std::uint32_t>(1 + (markSize + bytes + endSize + BlockSize - 1) / BlockSize);
+    dbfwriter::MemoFile small =
+        dbase3 ? dbfwriter::DbtIII({second}) : dbfwriter::DbtIV({second}, BlockSize);
     std::string header = small.Bytes.substr(0, BlockSize);
     std::string secondMemo = small.Bytes.substr(BlockSize);
     std::uint32_t nextFree =
         secondBlock + static_cast<std::uint32_t>(secondMemo.size() / BlockSize);
-    std::string first = small.Bytes.substr(BlockSize, MarkSize);
+    std::string first = small.Bytes.substr(BlockSize, markSize);
     for (std::size_t i = 0; i < 4; ++i) {
         header[i] = static_cast<char>((nextFree >> (8 * i)) & 0xFF);
-        first[4 + i] = static_cast<char>(((bytes + MarkSize) >> (8 * i)) & 0xFF);
+        if (!dbase3)
+            first[4 + i] = static_cast<char>(((bytes + markSize) >> (8 * i)) & 0xFF);
     }
 
     std::string dbtPath = path + ".dbt";
@@ -648,8 +657,10 @@ int WriteMemoTable(const std::string& path, unsigned long long bytes) {
     if (fd < 0)
         return 1;
     long long secondAt = static_cast<long long>(secondBlock) * BlockSize;
+    const std::string endMarks(endSize, '\x1A');
     bool ok = WriteAt(fd, header, 0) && WriteAt(fd, first, BlockSize) &&
-              StreamText(fd, BlockSize + MarkSize, bytes, text) &&
+              StreamText(fd, BlockSize + static_cast<long long>(markSize), bytes, text) &&
+              WriteAt(fd, endMarks, BlockSize + static_cast<long long>(markSize + bytes)) &&
               WriteAt(fd, secondMemo, secondAt) &&
               ::ftruncate(fd, secondAt + static_cast<long long>(secondMemo.size())) == 0;
     if (::close(fd) != 0)
@@ -658,7 +669,7 @@ int WriteMemoTable(const std::string& path, unsigned long long bytes) {
         return CannotWrite(dbtPath) ? 0 : 1;
 
     dbfwriter::Table t;
-    t.Version = 0x8B;
+    t.Version = dbase3 ? 0x83 : 0x8B;
     t.Year = 124;
     t.Month = 6;
     t.Day = 30;
@@ -706,12 +717,13 @@ int main(int argc, char** argv) {
                                 : WriteCsvTable(std::string(args[1]), records);
     }
     if (args[0] == "memo") {
-        if (args.size() != 3)
-            return Usage("memo takes PATH BYTES");
+        const bool dbase3 = args.size() == 4 && args[3] == "--dbase3";
+        if (args.size() != 3 && !dbase3)
+            return Usage("memo takes PATH BYTES [--dbase3]");
         long long bytes = 0;
         if (!ParseNumber(argv[3], 0, 4294967287LL, bytes))
             return Usage("BYTES out of range");
-        return WriteMemoTable(std::string(args[1]), static_cast<unsigned long long>(bytes));
+        return WriteMemoTable(std::string(args[1]), static_cast<unsigned long long>(bytes), dbase3);
     }
     return Usage("unknown command");
 }
