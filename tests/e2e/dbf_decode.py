@@ -13,21 +13,10 @@ Ctrl+Right reaches from the first, "fields F" (its first field) and 22
 lines "page ROW"; then 22 lines "structure ROW".
 """
 
-import datetime
-import decimal
-import math
 import struct
 import sys
 
-# Version byte -> dialect: None for dBASE III, else its name; every other
-# byte is refused.
-DIALECTS = {
-    0x03: None, 0x83: None,
-    0x43: "dBASE IV", 0x63: "dBASE IV", 0x7B: "dBASE IV", 0x8B: "dBASE IV", 0xCB: "dBASE IV",
-    0x04: "dBASE 7", 0x8C: "dBASE 7",
-    0xF5: "FoxPro 2", 0xFB: "FoxPro 2",
-    0x30: "Visual FoxPro", 0x31: "Visual FoxPro", 0x32: "Visual FoxPro",
-}
+import dbf_files
 
 # The language-driver IDs of the tables the tests use, and the dBASE 7
 # driver names (CODEPAGES.md, DIALECTS.md section 7).
@@ -89,80 +78,15 @@ def decode_text(data, page):
     return "".join(out)
 
 
-class Field:
-    def __init__(self, name, letter, length, decimals, flags):
-        self.name = name
-        self.letter = letter
-        self.length = length
-        self.decimals = decimals
-        self.flags = flags
-        self.offset = 0
-        self.null_bit = None
-        self.var_bit = None
-
-
 def read_table(path):
-    data = open(path, "rb").read()
-    version = data[0]
-    if version not in DIALECTS:
-        raise SystemExit("refused version byte 0x%02x" % version)
-    dialect = DIALECTS[version]
-    t = {"data": data, "dialect": dialect, "version": version}
-    t["year"], t["month"], t["day"] = data[1], data[2], data[3]
-    t["count"] = struct.unpack_from("<I", data, 4)[0]
-    t["header_length"], t["record_length"] = struct.unpack_from("<HH", data, 8)
-    t["ldid"] = data[29]
-    t["driver"] = ""
-    fields = []
-    if dialect is None:
-        # The design's count: (header length - 33) div 32, no terminator read.
-        for k in range((t["header_length"] - 33) // 32):
-            d = data[32 + 32 * k:64 + 32 * k]
-            fields.append(Field(d[:11].split(b"\0")[0], chr(d[11]), d[16], d[17], 0))
-    elif dialect == "dBASE 7":
-        t["driver"] = data[32:64].split(b"\0")[0].decode("ascii")
-        at = 68
-        while data[at] != 0x0D:
-            d = data[at:at + 48]
-            fields.append(Field(d[:32].split(b"\0")[0], chr(d[32]), d[33], d[34], 0))
-            at += 48
-    else:
-        fox = dialect in ("FoxPro 2", "Visual FoxPro")
-        at = 32
-        while data[at] != 0x0D:
-            d = data[at:at + 32]
-            letter = chr(d[11])
-            length, decimals = d[16], d[17]
-            if fox and letter == "C":
-                length, decimals = d[16] + 256 * d[17], 0
-            flags = d[18] if dialect == "Visual FoxPro" else 0
-            fields.append(Field(d[:11].split(b"\0")[0], letter, length, decimals, flags))
-            at += 32
-    # Back to back after the deletion flag, in stored order.
-    offset = 1
-    for f in fields:
-        f.offset = offset
-        offset += f.length
-    if dialect == "Visual FoxPro":
-        bit = 0
-        for f in fields:
-            if f.letter in "VQ":
-                f.var_bit = bit
-                bit += 1
-            if f.flags & 0x02:
-                f.null_bit = bit
-                bit += 1
-    t["fields"] = fields
-    t["null_flags"] = next((f for f in fields if dialect == "Visual FoxPro" and f.letter == "0"),
-                           None)
-    t["shown"] = [f for f in fields if not hidden(t, f)]
-    t["hidden"] = [f for f in fields if hidden(t, f)]
+    table = dbf_files.Table(path)
+    t = {"table": table, "data": table.data, "dialect": table.dialect, "version": table.version,
+         "year": table.year, "month": table.month, "day": table.day, "count": table.count,
+         "header_length": table.header_length, "record_length": table.record_length,
+         "ldid": table.ldid, "driver": table.driver, "fields": table.fields,
+         "null_flags": table.null_flags, "shown": table.shown, "hidden": table.hidden_fields}
     t["page"], t["page_source"] = code_page(t)
     return t
-
-
-def hidden(t, f):
-    return t["dialect"] == "Visual FoxPro" and (f.letter == "0" or f.flags & 0x01)
 
 
 def kind(t, f):
@@ -242,70 +166,16 @@ def field_bytes(t, n, f):
 
 
 def flag_bit(t, n, bit):
-    if bit is None or t["null_flags"] is None:
-        return False
-    flags = field_bytes(t, n, t["null_flags"])
-    return bit // 8 < len(flags) and (flags[bit // 8] >> (bit % 8)) & 1 == 1
+    return t["table"].flag_bit(record(t, n), bit)
 
 
-def shortest(v):
-    """The shortest text that reads back as V, in fixed or scientific
-    notation, whichever is shorter (fixed on a tie), as C++'s to_chars
-    writes it."""
-    if v == 0:
-        return "-0" if math.copysign(1, v) < 0 else "0"
-    sign, digits, exp = decimal.Decimal(repr(v)).as_tuple()
-    digits = "".join(map(str, digits)).lstrip("0")
-    while digits.endswith("0"):
-        digits = digits[:-1]
-        exp += 1
-    # The value is 0.DIGITS x 10^point.
-    point = len(digits) + exp
-    if exp >= 0:
-        fixed = digits + "0" * exp
-    elif point > 0:
-        fixed = digits[:point] + "." + digits[point:]
-    else:
-        fixed = "0." + "0" * -point + digits
-    e = point - 1
-    sci = digits[0] + ("." + digits[1:] if len(digits) > 1 else "") + "e%s%02d" % (
-        "-" if e < 0 else "+", abs(e))
-    return ("-" if sign else "") + (fixed if len(fixed) <= len(sci) else sci)
-
-
-def double_text(v, decimals):
-    if math.isnan(v):
-        return "NaN"
-    if math.isinf(v):
-        return "-Inf" if v < 0 else "Inf"
-    if decimals > 0:
-        text = "%.*f" % (decimals, v)
-        if len(text) <= 24:
-            return text
-    return shortest(v)
-
-
-def civil(ordinal):
-    if ordinal < 1 or ordinal > datetime.date.max.toordinal():
+def date_time_text(decoded):
+    """MM/DD/YY HH:MM:SS, or None when the value cannot be decoded."""
+    if decoded is None:
         return None
-    return datetime.date.fromordinal(ordinal)
-
-
-def date_time_text(day_ordinal, ms):
-    """MM/DD/YY HH:MM:SS to the nearest second, or None when out of range."""
-    seconds = (ms + 500) // 1000
-    if seconds == 86400:
-        seconds = 0
-        day_ordinal += 1
-    d = civil(day_ordinal)
-    if d is None:
-        return None
+    d, seconds = decoded
     return "%02d/%02d/%02d %02d:%02d:%02d" % (d.month, d.day, d.year % 100, seconds // 3600,
                                               seconds // 60 % 60, seconds % 60)
-
-
-# The Julian day number of 0001-01-01 is 1721426: ordinal 1.
-JDN_OF_ORDINAL_0 = 1721425
 
 
 def shown(t, n, f):
@@ -334,33 +204,18 @@ def shown(t, n, f):
         elif k == "flippedint":
             text = str(struct.unpack(">I", b)[0] - 0x80000000)
         elif k == "currency":
-            v = struct.unpack("<q", b)[0]
-            text = ("-" if v < 0 else "") + "%d.%04d" % (abs(v) // 10000, abs(v) % 10000)
+            text = dbf_files.currency_text(struct.unpack("<q", b)[0])
         elif k == "double":
-            text = double_text(struct.unpack("<d", b)[0], f.decimals)
+            text = dbf_files.double_text(struct.unpack("<d", b)[0], f.decimals)
         else:
-            if b == bytes(8):
-                text = ""
-            else:
-                bits = struct.unpack(">Q", b)[0]
-                bits = bits & ~(1 << 63) if bits >> 63 else ~bits & (2 ** 64 - 1)
-                text = double_text(struct.unpack("<d", struct.pack("<Q", bits))[0], f.decimals)
+            text = "" if b == bytes(8) else dbf_files.double_text(dbf_files.flipped_double(b),
+                                                                  f.decimals)
         return "glyphs", text.rjust(w)
     if k in ("datetime", "timestamp"):
-        if b == bytes(8) or b == b" " * 8:
+        decoded = dbf_files.decode_date_time(f.letter, b)
+        if decoded == "empty":
             return "glyphs", " " * w
-        if k == "datetime":
-            day, ms = struct.unpack("<ii", b)
-            text = None
-            if 0 <= ms < 86400000:
-                text = date_time_text(day - JDN_OF_ORDINAL_0, ms)
-        else:
-            v = struct.unpack(">d", b)[0]
-            text = None
-            if 0 <= v < 4.0e14:
-                total = int(math.floor(v + 0.5))
-                # Milliseconds since the start of day 0, 0001-01-01 being day 1.
-                text = date_time_text(total // 86400000, total % 86400000)
+        text = date_time_text(decoded)
         return "glyphs", text if text is not None else "?" * w
     return ("glyphs" if binary_text else "text"), b
 

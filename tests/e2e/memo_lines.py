@@ -16,9 +16,10 @@ dBASE IV, FoxPro and Visual FoxPro; the code page of header byte 29 (0x01
 UTF-8).
 """
 
-import struct
 import sys
 import unicodedata
+
+import dbf_files
 
 CODE_PAGES = {0x00: "cp437", 0x01: "cp437", 0x02: "cp850", 0x03: "cp1252"}
 # The glyphs of the control bytes, as the screen shows them in every page.
@@ -26,53 +27,6 @@ GLYPHS = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u
           "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191"
           "\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
 BINARY_TYPES = "GPWB"
-
-
-def read_table(path):
-    data = open(path, "rb").read()
-    version = data[0]
-    count, header, length = struct.unpack("<IHH", data[4:12])
-    fields = []
-    at, offset = 32, 1
-    while data[at] != 0x0D:
-        d = data[at:at + 32]
-        name = d[:11].split(b"\0")[0].decode("latin-1")
-        kind, size, flags = chr(d[11]), d[16], d[18]
-        hidden = kind == "0" or (version in (0x30, 0x31, 0x32) and flags & 0x01)
-        fields.append({"name": name, "type": kind, "size": size, "offset": offset,
-                       "flags": flags, "hidden": hidden})
-        offset += size
-        at += 32
-    records = [data[header + r * length:header + (r + 1) * length] for r in range(count)]
-    return version, data[29], [f for f in fields if not f["hidden"]], records
-
-
-def memo_path(table, fpt):
-    base = table[:table.rfind(".")]
-    for ext in ((".fpt", ".FPT") if fpt else (".dbt", ".DBT")):
-        try:
-            open(base + ext, "rb").close()
-            return base + ext
-        except OSError:
-            pass
-    return None
-
-
-def memo_bytes(memo, version, block):
-    """The memo's data bytes and whether they are binary."""
-    if version in (0x30, 0x31, 0x32, 0xF5):
-        size = struct.unpack(">H", memo[6:8])[0]
-        kind, length = struct.unpack(">II", memo[block * size:block * size + 8])
-        return memo[block * size + 8:block * size + 8 + length], kind != 1
-    if version == 0x8B:
-        size = struct.unpack("<H", memo[20:22])[0] or 512
-        at = block * size
-        if memo[at:at + 4] == b"\xff\xff\x08\x00":
-            length = struct.unpack("<I", memo[at + 4:at + 8])[0]
-            return memo[at + 8:at + length], False
-    at = block * 512
-    end = memo.find(b"\x1a", at)
-    return memo[at:end if end >= 0 else len(memo)], False
 
 
 def width(c):
@@ -128,37 +82,31 @@ def lay_out(text, columns):
 
 
 def main():
-    table, columns = sys.argv[1], int(sys.argv[2])
-    version, ldid, fields, records = read_table(table)
-    page = CODE_PAGES[ldid]
-    names = min(32, max([5] + [len(f["name"]) for f in fields]))
+    path, columns = sys.argv[1], int(sys.argv[2])
+    table = dbf_files.Table(path)
+    page = CODE_PAGES[table.ldid]
+    names = min(32, max([5] + [len(f.name) for f in table.shown]))
     value_columns = columns - names - 1
-    fpt = version in (0x30, 0x31, 0x32, 0xF5)
-    path = memo_path(table, fpt)
-    memo = open(path, "rb").read() if path else b""
+    memos = dbf_files.MemoFile(table)
     print("names %d" % names)
-    for r, record in enumerate(records, 1):
-        print("record %d" % r)
-        for f in fields:
-            if f["type"] not in "M" + BINARY_TYPES:
+    for r in range(table.count):
+        record = table.record(r)
+        print("record %d" % (r + 1))
+        for f in table.shown:
+            if f.letter not in "M" + BINARY_TYPES:
                 continue
-            stored = record[f["offset"]:f["offset"] + f["size"]]
-            if f["size"] == 4:
-                block = struct.unpack("<I", stored)[0]
-            else:
-                digits = stored.strip(b" ")
-                block = int(digits) if digits else 0
+            block = dbf_files.memo_block(record[f.offset:f.offset + f.length])
             rows = [""]
             if block:
-                data, binary = memo_bytes(memo, version, block)
-                if binary or f["type"] in BINARY_TYPES:
+                data, text = memos.memo(block)
+                if not text or f.letter in BINARY_TYPES:
                     rows = ["[binary, %d bytes]" % len(data)]
                 else:
                     # The binary flag: the bytes as code page 437 glyphs.
-                    glyphs = "cp437" if f["flags"] & 0x04 else page
+                    glyphs = "cp437" if f.flags & 0x04 else page
                     rows = [row for line in lines_of(data)
                             for row in lay_out(decode(line, glyphs), value_columns)]
-            print("field %s %d" % (f["name"], len(rows)))
+            print("field %s %d" % (f.name.decode("latin-1"), len(rows)))
             for row in rows:
                 print("|" + row)
 
