@@ -612,31 +612,49 @@ bool TextEnd(const Source& src, std::int16_t f, PassGoesOn goesOn, std::int64_t&
 // The latest line start after a line break in field F's memo text that
 // lies after From and before Limit - 1 (a line after a line break starts
 // there whatever came before it); From when there is none. Reads the text
-// backwards from Limit, a chunk at a time.
-std::int64_t BreakLineStart(const Source& src, std::int16_t f, std::int64_t from,
-                            std::int64_t limit) {
+// backwards from Limit, a chunk at a time; false when GoesOn stopped a
+// long pass.
+bool BreakLineStart(const Source& src, std::int16_t f, std::int64_t from, std::int64_t limit,
+                    PassGoesOn goesOn, std::int64_t& start) {
     // Breaks end with LF or a lone CR; a line then starts at Q + 1, and
     // must start at or before Limit - 1.
     std::int64_t top = limit - 1; // the byte after the last Q looked at
+    std::int64_t asked = top;
+    start = from;
     while (top > from) {
-        const std::int64_t chunkFrom =
-            std::max(from, top - static_cast<std::int64_t>(table::MemoChunkSize) + 1);
-        bool end = false;
-        const std::span<const std::uint8_t> bytes = ReadWindow(src, f, chunkFrom, end);
+        // The bytes the window holds when byte Top is among them, else a
+        // chunk read to end with it.
+        std::int64_t chunkFrom = 0;
+        std::span<const std::uint8_t> bytes;
+        const auto windowEnd = Window.From + static_cast<std::int64_t>(Window.Bytes.size());
+        if (Window.Field == f && Window.From < top && top < windowEnd) {
+            chunkFrom = std::max(from, Window.From);
+            bytes = Window.Bytes.subspan(static_cast<std::size_t>(chunkFrom - Window.From));
+        } else {
+            chunkFrom = std::max(from, top - static_cast<std::int64_t>(table::MemoChunkSize) + 1);
+            bool end = false;
+            bytes = ReadWindow(src, f, chunkFrom, end);
+        }
         const auto held = static_cast<std::int64_t>(bytes.size());
         for (std::int64_t q = std::min(top, chunkFrom + held) - 1; q >= chunkFrom; --q) {
             const std::uint8_t b = bytes[static_cast<std::size_t>(q - chunkFrom)];
-            if (b == '\n')
-                return q + 1;
             // A CR before an LF is not the break's end; the LF is.
             const bool lfAfter = q + 1 < chunkFrom + held &&
                                  bytes[static_cast<std::size_t>(q + 1 - chunkFrom)] == '\n';
-            if (b == '\r' && !lfAfter)
-                return q + 1;
+            if (b == '\n' || (b == '\r' && !lfAfter)) {
+                start = q + 1;
+                return true;
+            }
         }
         top = chunkFrom;
+        if (goesOn != nullptr && asked - top >= PassStep) {
+            asked = top;
+            if (!goesOn(static_cast<int>((limit - top) * 100 /
+                                         std::max<std::int64_t>(limit - from, 1))))
+                return false;
+        }
     }
-    return from;
+    return true;
 }
 
 // The start of the last line of field F's text that starts before Limit
@@ -649,7 +667,8 @@ bool LineStartBefore(const Source& src, std::int16_t f, std::int64_t limit, Pass
     if (src.Kind == SourceKind::MemoText) {
         if (limit == INT64_MAX && !TextEnd(src, f, goesOn, limit))
             return false;
-        line = BreakLineStart(src, f, MarkBefore(f, limit - 1), limit);
+        if (!BreakLineStart(src, f, MarkBefore(f, limit - 1), limit, goesOn, line))
+            return false;
     }
     std::int64_t asked = line;
     // The next line's start, and whether the search ends with this line.

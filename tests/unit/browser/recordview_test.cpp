@@ -1415,4 +1415,30 @@ TEST_F(RecordView, AMemosLineUpReadsAChunkOrTwoWhenAnotherMemoWasReadSince) {
         EXPECT_LE(BytesPerKey[k], 2 * table::MemoChunkSize) << (k % 2 == 1 ? "Up " : "Down ") << k;
 }
 
+// A memo whose length is stored (dBASE IV) has its end known at once: End
+// reads its last chunk, not the memo, and a line up from there a chunk at
+// most; the last line shown is the memo's.
+TEST_F(RecordView, EndOnAMemoWithItsLengthReadsItsLastChunk) {
+    const std::string a = NumberedLines(2000000);
+    const dbfwriter::MemoFile file = dbfwriter::DbtIV({a});
+    dbfwriter::Table t;
+    t.Version = DbaseIV;
+    t.Fields = {{"A", 'M', 10, 0}};
+    t.Records = {dbfwriter::RecordOf(t, {dbfwriter::MemoPointer(file.Blocks[0])})};
+    Put("t.dbt", file.Bytes);
+    OpenTable(t);
+    state_.FirstRecord = 1;
+    browser::RelayoutPage(state_);
+    BytesPerKey.clear();
+    BytesBefore = runtime::FileStats.BytesRead;
+    screen::headless::PushKeys({KeyEnd});
+    screen::headless::SetRefill(CountBytes);
+    browser::RecordView(state_);
+    screen::headless::SetRefill(nullptr);
+    ASSERT_EQ(BytesPerKey.size(), 6u);
+    EXPECT_LE(BytesPerKey[0], 3 * table::MemoChunkSize) << "End";
+    for (std::size_t k = 1; k < BytesPerKey.size(); ++k)
+        EXPECT_LE(BytesPerKey[k], 2 * table::MemoChunkSize) << (k % 2 == 1 ? "Up " : "Down ") << k;
+}
+
 } // namespace
