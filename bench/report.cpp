@@ -464,17 +464,24 @@ void PrintMemos(const Results& results) {
     }
     std::printf("\n%s\n", notes.c_str());
 
+    // Esc is measured only when the dBASE III End lasts long enough to be stopped.
+    std::string stop;
+    if (m.Stop.Records)
+        stop = "; Esc sent " + std::to_string(m.Stop.LeadMs) +
+               " ms after End in the dBASE III memo (a quarter of that End's median), to the "
+               "line that says it stopped";
+    else
+        stop = "; Esc during End is not measured: the dBASE III End ends before 50 ms, too "
+               "soon for Esc to be taken (the end-to-end tests stop End on a larger memo)";
     std::printf(
         "In the view of the %s memo: End, to the finished frame of the memo's last line with "
         "the key help back where the progress line was, in the dBASE IV memo file (which "
         "stores the memo's length) and in the same memo in a dBASE III one (no length: End "
-        "reads it to its end mark); PgUp once End has finished (dBASE IV); Esc sent %d ms "
-        "after End in the dBASE III memo (a quarter of that End's median), to the line that "
-        "says it stopped (ms, median and range of %d runs each), with the reads of the memo "
-        "file between the key and its frame (strace) and tabl's peak RSS; and `cat MEMO.dbt "
-        ">/dev/null` of the dBASE III memo file, start to end, in the page cache (%d "
-        "runs).\n\n",
-        MemoSize(large).c_str(), m.Stop.LeadMs, Opt.SearchRuns, Opt.SearchRuns);
+        "reads it to its end mark); PgUp once End has finished (dBASE IV)%s (ms, median and "
+        "range of %d runs each), with the reads of the memo file between the key and its "
+        "frame (strace) and tabl's peak RSS; and `cat MEMO.dbt >/dev/null` of the dBASE III "
+        "memo file, start to end, in the page cache (%d runs).\n\n",
+        MemoSize(large).c_str(), stop.c_str(), Opt.SearchRuns, Opt.SearchRuns);
     std::printf("| Key | Time (ms) | Reads of the memo file (bytes read) | Peak RSS (MiB) "
                 "|\n|---|---:|---:|---:|\n");
     notes.clear();
