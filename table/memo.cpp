@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "table/dialect.h"
 #include "table/table.h"
@@ -245,7 +246,10 @@ MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset) {
     std::size_t got =
         runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), MemoChunkSize);
     chunk.Error = TakeError();
-    const auto* end = std::find(ChunkBuffer.data(), ChunkBuffer.data() + got, TextEnd);
+    // memchr: the library's vector search, a memo may be many megabytes.
+    const void* mark = std::memchr(ChunkBuffer.data(), TextEnd, got);
+    const auto* end =
+        mark != nullptr ? static_cast<const std::uint8_t*>(mark) : ChunkBuffer.data() + got;
     chunk.Bytes = {ChunkBuffer.data(), end};
     const std::int64_t reach = offset + static_cast<std::int64_t>(chunk.Bytes.size());
     TextExtent->Clean = std::max(TextExtent->Clean, reach);
