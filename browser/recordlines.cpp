@@ -79,6 +79,11 @@ std::size_t LineWidth = 60;
 // the code page in use: then a line is measured over runs of them at once.
 bool AsciiNarrow = true;
 
+// The size of the next read of memo text: a first page of lines needs a
+// few KiB, a pass through a memo whole chunks.
+inline constexpr std::size_t FirstReadSize = 8 * 1024;
+std::size_t ReadSize = FirstReadSize;
+
 // The memo bytes the last ReadMemo gave: field Field's from byte From.
 struct WindowRecord {
     std::int16_t Field = 0;
@@ -194,12 +199,18 @@ Source SourceOf(std::int16_t f) {
 
 // --- Bytes
 
-// Reads field F's memo from Pos into the window: up to a chunk of it (End:
+// Reads field F's memo from Pos into the window: up to Most bytes of it, or
+// (Most 0) the next read's size, which starts small for a record's first
+// page of lines and doubles up to a chunk with every read after it (End:
 // the text ends with these bytes; its end is then known).
 std::span<const std::uint8_t> ReadWindow(const Source& src, std::int16_t f, std::int64_t pos,
-                                         bool& end) {
+                                         bool& end, std::size_t most = 0) {
     MemoState& m = *src.Memo;
-    const table::MemoChunk chunk = table::ReadMemo(m.Memo, pos);
+    if (most == 0) {
+        most = ReadSize;
+        ReadSize = std::min(2 * ReadSize, table::MemoChunkSize);
+    }
+    const table::MemoChunk chunk = table::ReadMemo(m.Memo, pos, most);
     Window = {f, pos, chunk.Bytes, chunk.End};
     if (chunk.End && !m.EndKnown) {
         m.EndKnown = true;
@@ -588,7 +599,7 @@ bool TextEnd(const Source& src, std::int16_t f, PassGoesOn goesOn, std::int64_t&
     MemoState& m = *src.Memo;
     bool ends = false;
     if (!m.EndKnown && m.Memo.Length > 0)
-        ReadWindow(src, f, m.Memo.Length - 1, ends);
+        ReadWindow(src, f, m.Memo.Length - 1, ends, table::MemoChunkSize);
     std::int64_t pos = MarkBefore(f, INT64_MAX - 1);
     std::int64_t asked = pos;
     while (!m.EndKnown) {
@@ -633,7 +644,7 @@ bool BreakLineStart(const Source& src, std::int16_t f, std::int64_t from, std::i
         } else {
             chunkFrom = std::max(from, top - static_cast<std::int64_t>(table::MemoChunkSize) + 1);
             bool end = false;
-            bytes = ReadWindow(src, f, chunkFrom, end);
+            bytes = ReadWindow(src, f, chunkFrom, end, table::MemoChunkSize);
         }
         const auto held = static_cast<std::int64_t>(bytes.size());
         for (std::int64_t q = std::min(top, chunkFrom + held) - 1; q >= chunkFrom; --q) {
@@ -760,6 +771,7 @@ void BeginRecordLines(std::size_t width) {
     for (std::int16_t f = 1; f <= table::FieldCount; ++f)
         Memos[static_cast<std::size_t>(f)].Located = false;
     Window = {};
+    ReadSize = FirstReadSize;
     SetRecordLinesWidth(width);
 }
 

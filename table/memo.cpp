@@ -241,10 +241,9 @@ void OpenMemoFile() {
 // Reads the stretch of a text without a length at Offset from its start:
 // its bytes before the first 0x1A. Offset lies within what TextExtent
 // knows to be clean, so a 0x1A met is the text's first.
-MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset) {
+MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset, std::size_t most) {
     MemoChunk chunk;
-    std::size_t got =
-        runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), MemoChunkSize);
+    std::size_t got = runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), most);
     chunk.Error = TakeError();
     // memchr: the library's vector search, a memo may be many megabytes.
     const void* mark = std::memchr(ChunkBuffer.data(), TextEnd, got);
@@ -258,7 +257,7 @@ MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset) {
         TextExtent->End = reach;
     } else if (chunk.Error != 0) {
         chunk.End = true;
-    } else if (got < MemoChunkSize) {
+    } else if (got < most) {
         chunk.End = true;
         chunk.Cut = true;
         chunk.Held = reach;
@@ -270,10 +269,10 @@ MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset) {
 
 // A text without a length from Offset: the bytes before Offset that were
 // never looked at are looked at first, so that a 0x1A among them ends it.
-MemoChunk ReadText(const MemoRecord& memo, std::int64_t offset) {
+MemoChunk ReadText(const MemoRecord& memo, std::int64_t offset, std::size_t most) {
     TextExtent = ExtentOf(memo.Start);
     while (TextExtent->End < 0 && TextExtent->Clean < offset) {
-        MemoChunk passed = ReadTextAt(memo, TextExtent->Clean);
+        MemoChunk passed = ReadTextAt(memo, TextExtent->Clean, MemoChunkSize);
         if (passed.Error != 0) {
             passed.Bytes = {};
             return passed;
@@ -286,7 +285,7 @@ MemoChunk ReadText(const MemoRecord& memo, std::int64_t offset) {
         chunk.Held = TextExtent->Cut ? TextExtent->End : 0;
         return chunk;
     }
-    return ReadTextAt(memo, offset);
+    return ReadTextAt(memo, offset, most);
 }
 
 void AppendNumber(MemoNote& note, std::uint64_t n) {
@@ -371,14 +370,15 @@ MemoRecord LocateMemo(std::uint32_t block) {
     return memo;
 }
 
-MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset) {
+MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset, std::size_t most) {
+    most = std::clamp<std::size_t>(most, 1, MemoChunkSize);
     MemoChunk chunk;
     chunk.End = true;
     if (memo.Status != MemoStatus::Found || MemoFile.State != FileState::Open)
         return chunk;
     offset = std::max<std::int64_t>(offset, 0);
     if (memo.Length < 0)
-        return ReadText(memo, offset);
+        return ReadText(memo, offset, most);
     // What the file holds of the memo, as far as its size tells.
     const std::int64_t fileHolds =
         std::clamp<std::int64_t>(MemoFile.Size - memo.Start, 0, memo.Length);
@@ -387,8 +387,8 @@ MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset) {
         chunk.Held = chunk.Cut ? fileHolds : 0;
         return chunk;
     }
-    const auto want =
-        static_cast<std::size_t>(std::min<std::int64_t>(MemoChunkSize, memo.Length - offset));
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(most), memo.Length - offset));
     std::size_t got = runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), want);
     chunk.Bytes = {ChunkBuffer.data(), got};
     chunk.Error = TakeError();

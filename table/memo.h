@@ -67,10 +67,10 @@ struct MemoChunk {
 };
 
 // Reads Memo (Found) from its byte Offset (0: its first byte): at most
-// MemoChunkSize bytes, fewer at its end; a text without a length stops
-// before its first 0x1A. An Offset at or past the memo's end gives no bytes
-// and End.
-MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset);
+// Most bytes (at most MemoChunkSize), fewer at its end; a text without a
+// length stops before its first 0x1A. An Offset at or past the memo's end
+// gives no bytes and End.
+MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset, std::size_t most = MemoChunkSize);
 
 // The memo file's name as the notes give it: the table's file name, without
 // its directory, with the memo extension in the case of the table's own
