@@ -310,8 +310,6 @@ struct ColumnRange {
 };
 void ViewLineGlyphs(const ViewLine& line, TextLine& glyphs, std::int64_t from = 0,
                     std::int64_t to = 0, ColumnRange* cols = nullptr);
-// How far through the record's memos Line stands, 0 to 100.
-int ViewLinePercent(const ViewLine& line);
 
 // --- The structure list
 

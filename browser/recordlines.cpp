@@ -49,8 +49,6 @@ struct MemoState {
     table::MemoChunk EndChunk;
     // A binary memo's size, once counted; -1 before.
     std::int64_t BinaryBytes = -1;
-    // The start of its last line, once known; -1 before.
-    std::int64_t LastLine = -1;
     // Whether its text has no byte: 1 yes, 0 no, -1 not looked at yet.
     std::int8_t Empty = -1;
 };
@@ -140,7 +138,7 @@ MemoState& MemoOf(std::int16_t f) {
 }
 
 // A binary memo's size: its stored length, else counted to its end.
-std::int64_t BinarySize(std::int16_t f, MemoState& m) {
+std::int64_t BinarySize(MemoState& m) {
     if (m.BinaryBytes >= 0)
         return m.BinaryBytes;
     if (m.Memo.Length >= 0) {
@@ -155,7 +153,6 @@ std::int64_t BinarySize(std::int16_t f, MemoState& m) {
             break;
     }
     Window = {};
-    (void)f;
     m.BinaryBytes = at;
     return at;
 }
@@ -174,7 +171,7 @@ Source SourceOf(std::int16_t f) {
             if (table::BinaryMemoField(field) || m.Memo.Binary) {
                 std::array<char, 48> text{};
                 std::snprintf(text.data(), text.size(), "[binary, %" PRId64 " bytes]",
-                              BinarySize(f, m));
+                              BinarySize(m));
                 src.Kind = SourceKind::NoteOnly;
                 src.Note.Assign(text.data());
                 return src;
@@ -259,8 +256,8 @@ int WidthOf(char32_t c) {
     return screen::CharWidth(c);
 }
 
-// The character that starts Bytes (End: no bytes follow them).
-CharAt DecodeAt(std::span<const std::uint8_t> b, bool end, bool glyphs) {
+// The character that starts Bytes.
+CharAt DecodeAt(std::span<const std::uint8_t> b, bool glyphs) {
     const std::uint8_t b0 = b[0];
     if (glyphs || table::CodePage.Kind == table::CodePageKind::Cp437)
         return {screen::Cp437Char(b0), 1, 1};
@@ -282,7 +279,6 @@ CharAt DecodeAt(std::span<const std::uint8_t> b, bool end, bool glyphs) {
             ch = {out[0], n, 1};
         else
             ch = {Replacement, 1, 1};
-        (void)end;
         break;
     }
     case table::CodePageKind::DoubleByte: {
@@ -478,7 +474,7 @@ LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineO
                 continue;
             }
         }
-        const CharAt ch = DecodeAt(here, end, src.Glyphs);
+        const CharAt ch = DecodeAt(here, src.Glyphs);
         if (ch.Width == 0) {
             if (out.Glyphs != nullptr && last >= 0 &&
                 (*out.Glyphs)[static_cast<std::size_t>(last)].Mark == 0)
@@ -517,7 +513,7 @@ LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineO
                     break;
                 }
             }
-            const CharAt ch = DecodeAt(here, end, src.Glyphs);
+            const CharAt ch = DecodeAt(here, src.Glyphs);
             if (ch.Width != 0 || (src.Breaks && here[0] == '\t'))
                 break;
             if (out.Glyphs != nullptr && last >= 0 &&
@@ -748,18 +744,11 @@ LineStep LastLineOf(std::int16_t f, PassGoesOn goesOn, ViewLine& line) {
         line = {f, 0, true};
         return LineStep::Moved;
     }
-    if (src.Kind == SourceKind::MemoText && src.Memo->LastLine >= 0) {
-        line = {f, src.Memo->LastLine, false};
-    } else {
-        // The text's end is where a line ends the text: from the nearest
-        // mark on, each line after the other.
-        std::int64_t start = 0;
-        if (!LineStartBefore(src, f, INT64_MAX, goesOn, start))
-            return LineStep::Stopped;
-        if (src.Kind == SourceKind::MemoText)
-            src.Memo->LastLine = start;
-        line = {f, start, false};
-    }
+    // The line that holds the text's last byte.
+    std::int64_t start = 0;
+    if (!LineStartBefore(src, f, INT64_MAX, goesOn, start))
+        return LineStep::Stopped;
+    line = {f, start, false};
     if (EndsWithNote(src))
         line = {f, src.Memo->End, true};
     return LineStep::Moved;
@@ -776,8 +765,6 @@ void BeginRecordLines(std::size_t width) {
 }
 
 void SetRecordLinesWidth(std::size_t width) {
-    for (std::int16_t f = 1; f <= table::FieldCount; ++f)
-        Memos[static_cast<std::size_t>(f)].LastLine = -1;
     LineMarks.Count = 0;
     LineMarks.Spacing = FirstSpacing;
     LineMarks.Near = {0, 0};
@@ -785,7 +772,7 @@ void SetRecordLinesWidth(std::size_t width) {
     AsciiNarrow = true;
     for (int c = 0x20; c < 0x7F; ++c) {
         const std::array<std::uint8_t, 1> b = {static_cast<std::uint8_t>(c)};
-        const CharAt ch = DecodeAt(b, true, false);
+        const CharAt ch = DecodeAt(b, false);
         AsciiNarrow = AsciiNarrow && ch.Bytes == 1 && ch.Width == 1;
     }
 }
@@ -820,8 +807,6 @@ LineStep NextViewLine(ViewLine& line) {
             MarkLineStart(src, line.Field, line.Offset);
             return LineStep::Moved;
         }
-        if (src.Kind == SourceKind::MemoText)
-            src.Memo->LastLine = line.Offset;
         if (EndsWithNote(src)) {
             line = {line.Field, src.Memo->End, true};
             return LineStep::Moved;
@@ -891,12 +876,6 @@ void ViewLineGlyphs(const ViewLine& line, TextLine& glyphs, std::int64_t from, s
         return;
     }
     LayOutLine(src, line.Field, line.Offset, {&glyphs, from, to, from < to ? cols : nullptr});
-}
-
-int ViewLinePercent(const ViewLine& line) {
-    if (table::FieldCount < 1)
-        return 100;
-    return PercentOf(SourceOf(line.Field), line.Offset);
 }
 
 } // namespace browser
