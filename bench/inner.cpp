@@ -129,7 +129,7 @@ void DrawPage(browser::BrowseState& state, std::int32_t first) {
     screen::PutGlyphs(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
     screen::PutGlyphs(browser::HeaderLine(state), 2, 1, browser::ScreenAttrs[2]);
     browser::DrawRecords(state);
-    browser::ShowRecordPosition(state, state.FirstRecord);
+    browser::ShowRecordPosition(state, browser::TopWindowRecord(state));
 }
 
 // A page laid out and drawn whole, as after PgDn or Ctrl+End: 21 reads of
@@ -170,7 +170,7 @@ void BM_ScrollDown(benchmark::State& st) {
     browser::BrowseState state = Fresh();
     DrawPage(state, 1);
     for (auto _ : st) {
-        if (state.LastRecord >= TableRecords) {
+        if (state.LastPosition >= TableRecords) {
             st.PauseTiming();
             DrawPage(state, 1);
             st.ResumeTiming();

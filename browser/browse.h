@@ -55,9 +55,19 @@ runtime::BoundedString<255> UpperCase(std::string_view s);
 
 // --- View state and geometry
 
+// The most records a window shows: one a row of the largest screen's
+// record area.
+inline constexpr std::size_t MaxWindowRecords = 255 - 4;
+
+// The view of the page: the window's first and last positions in the order
+// of records (table/order.h) and the record numbers of its rows, the field
+// page, and the key being acted on.
 struct BrowseState {
-    std::int32_t FirstRecord = 1;
-    std::int32_t LastRecord = 1;
+    std::int32_t FirstPosition = 1;
+    std::int32_t LastPosition = 1;
+    // Entry i: the record at position FirstPosition + i, for the rows from
+    // FirstPosition to LastPosition.
+    std::array<std::int32_t, MaxWindowRecords> WindowRecords{};
     std::int16_t FirstField = 1;
     std::int16_t LastField = 1;
     bool SingleField = false;
@@ -66,6 +76,11 @@ struct BrowseState {
     runtime::BoundedString<9> CountText;
     std::uint16_t Key = 0;
 };
+
+// The record on the window's row for Position (FirstPosition to
+// LastPosition); the top row's names the window in the title.
+std::int32_t RecordOfPosition(const BrowseState& state, std::int32_t position);
+std::int32_t TopWindowRecord(const BrowseState& state);
 
 struct RecordAreaRecord {
     std::uint8_t Left = 1;
@@ -97,6 +112,19 @@ void UseMonoAttrs();
 // SavedAttr from the row above the cursor, and the copy of the whole screen
 // (ScreenSaved false when memory is short).
 StartScreenRecord SaveStartScreen();
+// Opens the table NAME (".DBF" added, case matched), reads its header and
+// fields, chooses its code page (Encoding: an iconv name, empty for the
+// automatic order), makes the stored order the one in force and sets
+// State's count text and TableName. Returns only on success: a failure
+// ends the program with its report.
+void OpenTable(std::string_view name, std::string_view encoding, BrowseState& state);
+// The take-over after the table is open: the screen taken (false, nothing
+// touched, without a terminal), the start screen saved, the video mode made
+// colour when it is neither colour nor monochrome.
+bool TakeOverScreen(StartScreenRecord& start);
+// The title's count: Count right-aligned in 9 and cut to 9 first (a
+// 10-digit count keeps its first 9 characters), the leading blanks dropped.
+runtime::BoundedString<9> CountTextOf(std::int32_t count);
 // The shut-down for the key that ended the run (Esc, Q or X, either case):
 // the table closed, the video mode put back, and the screen left the way
 // that key asks (the page kept above two blank rows, cleared, or as it was
@@ -105,6 +133,8 @@ void ShutDown(std::uint16_t key, StartScreenRecord start);
 
 // Puts the browser's globals back to their initial values; for tests.
 void ResetBrowserState();
+// The key help's texts and the key help in force as they were at the start.
+void ResetKeyHelp();
 
 // --- Shared by the page and the structure list
 
@@ -169,6 +199,11 @@ std::uint8_t RecordAttr();
 void PutRecordLine(const BrowseState& state, const TextLine& line);
 // Reads and writes every record of the record window.
 void DrawRecords(const BrowseState& state);
+// The headings and every record of the window.
+void RedrawRecords(const BrowseState& state);
+// The key help rows' right arrows, set at start-up before anything is
+// drawn (they are stored as "-").
+void SetKeyHelpArrows();
 
 // --- The movement commands
 
@@ -180,6 +215,46 @@ void RecordsUp(BrowseState& state, std::uint8_t n);
 void RecordsDown(BrowseState& state, std::uint8_t n);
 void FieldsRight(BrowseState& state, bool byPage);
 void FieldsLeft(BrowseState& state, bool byPage);
+
+// --- The key loop: each view a state with its draw and its keys
+
+// The views there are; the one taking keys is the innermost open.
+enum class ViewKind : std::uint8_t { Page, Structure, RecordView, Prompt };
+
+// One view: Draw lays the whole view out again for the screen's size (a
+// prompt over it asks this of the view beneath); BeforeKey, when there is
+// one, runs before each key is read; Key acts on one key and returns false
+// when the key closes the view.
+struct ViewState {
+    ViewKind Kind;
+    void (*Draw)(BrowseState& state);
+    void (*BeforeKey)(BrowseState& state);
+    bool (*Key)(BrowseState& state, std::uint16_t key);
+};
+
+// The one key loop: opens View over the views open now and gives it every
+// key (in State.Key too) until its Key function closes it; then the view
+// beneath takes keys again.
+void RunView(BrowseState& state, const ViewState& view);
+// The kind of the innermost open view (Page when none is open), and
+// whether a view of Kind is open at all.
+ViewKind CurrentViewKind();
+bool ViewOpen(ViewKind kind);
+// Forgets every open view (an end of the program from inside one); for
+// tests and the fuzzer's sessions.
+void CloseAllViews();
+
+// The page's view, and its dispatch of one key (the movement keys, the
+// commands' letters, the end keys, which close it).
+extern const ViewState PageView;
+bool PageKey(BrowseState& state, std::uint16_t key);
+// The scan codes of the page's movement keys, in the order of its table.
+std::span<const screen::Scan> MovementScans();
+
+// After the table is open and the screen taken over: the page's first
+// frame, then its keys until Esc, Q or X (a table of no records: the
+// structure list alone); leaves the ending key in State.Key.
+void BrowseTable(BrowseState& state);
 
 // --- The last row: prompts and messages
 
@@ -216,15 +291,16 @@ std::size_t FieldColumn(const BrowseState& state, std::int16_t field);
 // --- Find and go to
 
 // Where find and go to act: the browse page, or the record view of one
-// record. FirstRecord gives the window's first record (a search starts
-// there); ShowMatch shows the record a search found with its match
-// highlighted, ShowRecord the record go to chose, highlighted; Relayout
-// lays the screen out again after the terminal's size changed.
+// record. FirstPosition gives the position in the order of the window's
+// first record (a search starts there); ShowMatch shows the record a search
+// found with its match highlighted, ShowPosition the record go to chose,
+// highlighted; Relayout lays the screen out again after the terminal's size
+// changed.
 struct FindPlace {
-    std::int32_t (*FirstRecord)(const BrowseState& state);
+    std::int32_t (*FirstPosition)(const BrowseState& state);
     void (*Relayout)(BrowseState& state);
     void (*ShowMatch)(BrowseState& state, const table::SearchResult& match);
-    void (*ShowRecord)(BrowseState& state, std::int32_t record);
+    void (*ShowPosition)(BrowseState& state, std::int32_t position);
 };
 // The browse page's.
 extern const FindPlace PagePlace;

@@ -1,37 +1,34 @@
 // The movement commands: across the fields by one field or a field page,
-// through the records by one record, a page or to either end, each with the
-// redraw its move needs.
+// through the order of records by one record, a page or to either end,
+// each with the redraw its move needs.
 
 #include "browser/browse.h"
 
 #include <cstdint>
 
 #include "screen/screen.h"
+#include "table/order.h"
 #include "table/table.h"
 
 namespace browser {
 
 namespace {
 
-std::int32_t RecordCount() {
-    return table::TableHeader.RecordCount;
-}
-
 // A new field page: the rows the old page used are cleared first, since the
 // new one may use fewer.
 void RedrawWholePage(BrowseState& state) {
     screen::ClearViewport();
-    SetPage(state, state.FirstRecord, state.FirstField);
+    SetPage(state, state.FirstPosition, state.FirstField);
     screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
     DrawRecords(state);
-    ShowRecordPosition(state, state.FirstRecord);
+    ShowRecordPosition(state, TopWindowRecord(state));
 }
 
 // The same field page, so every record row is overwritten.
-void RedrawRecords(BrowseState& state) {
-    SetPage(state, state.FirstRecord, state.FirstField);
+void RedrawWindow(BrowseState& state) {
+    SetPage(state, state.FirstPosition, state.FirstField);
     DrawRecords(state);
-    ShowRecordPosition(state, state.FirstRecord);
+    ShowRecordPosition(state, TopWindowRecord(state));
 }
 
 // One record comes into view: it is read, the record rows move by one
@@ -78,46 +75,42 @@ void LastFieldPage(BrowseState& state) {
 }
 
 void TopRecord(BrowseState& state) {
-    if (state.FirstRecord == 1)
+    if (table::AtFirstPosition(state.FirstPosition))
         return;
-    state.FirstRecord = 1;
-    RedrawRecords(state);
+    state.FirstPosition = table::FirstPosition();
+    RedrawWindow(state);
 }
 
 void BottomRecord(BrowseState& state) {
-    if (state.LastRecord == RecordCount())
+    if (table::AtLastPosition(state.LastPosition))
         return;
-    state.LastRecord = RecordCount();
-    state.FirstRecord =
-        state.RecordsPerPage < RecordCount() ? RecordCount() - (state.RecordsPerPage - 1) : 1;
-    RedrawRecords(state);
+    state.LastPosition = table::LastPosition();
+    state.FirstPosition = table::StepPosition(state.LastPosition, -(state.RecordsPerPage - 1));
+    RedrawWindow(state);
 }
 
 void RecordsUp(BrowseState& state, std::uint8_t n) {
-    if (state.FirstRecord == 1)
+    if (table::AtFirstPosition(state.FirstPosition))
         return;
-    for (std::uint8_t steps = n; steps > 0 && state.FirstRecord > 1; --steps)
-        --state.FirstRecord;
-    SetPage(state, state.FirstRecord, state.FirstField);
+    state.FirstPosition = table::StepPosition(state.FirstPosition, -n);
+    SetPage(state, state.FirstPosition, state.FirstField);
     if (n == 1)
-        ScrollInRecord(state, state.FirstRecord, false);
+        ScrollInRecord(state, TopWindowRecord(state), false);
     else
         DrawRecords(state);
-    ShowRecordPosition(state, state.FirstRecord);
+    ShowRecordPosition(state, TopWindowRecord(state));
 }
 
 void RecordsDown(BrowseState& state, std::uint8_t n) {
-    if (state.LastRecord == RecordCount())
+    if (table::AtLastPosition(state.LastPosition))
         return;
-    for (std::uint8_t steps = n; steps > 0 && state.LastRecord != RecordCount(); --steps) {
-        ++state.FirstRecord;
-        SetPage(state, state.FirstRecord, state.FirstField);
-    }
+    // The window stops when its last row reaches the order's last position.
+    SetPage(state, table::StepPosition(state.FirstPosition, n), state.FirstField);
     if (n == 1)
-        ScrollInRecord(state, state.LastRecord, true);
+        ScrollInRecord(state, RecordOfPosition(state, state.LastPosition), true);
     else
         DrawRecords(state);
-    ShowRecordPosition(state, state.FirstRecord);
+    ShowRecordPosition(state, TopWindowRecord(state));
 }
 
 void FieldsRight(BrowseState& state, bool byPage) {

@@ -5,7 +5,6 @@
 #include "browser/browse.h"
 
 #include <array>
-#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/order.h"
 #include "table/search.h"
 #include "table/table.h"
 
@@ -20,19 +20,11 @@ namespace browser {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 inline constexpr std::string_view GoToLabel = "Go to record: ";
 inline constexpr std::string_view FindLabel = "Find: ";
 inline constexpr std::string_view FindBackwardLabel = "Find backward: ";
 inline constexpr std::size_t RecordDigits = 10;
 inline constexpr std::string_view NoPreviousSearch = "No previous search";
-inline constexpr std::uint8_t CharEsc = 0x1B;
-// A search still running after this long shows its progress, renewed at
-// this pace; keys are looked at this often.
-inline constexpr auto ProgressAfter = std::chrono::milliseconds(200);
-inline constexpr auto ProgressEvery = std::chrono::milliseconds(250);
-inline constexpr auto KeysEvery = std::chrono::milliseconds(10);
 inline constexpr std::size_t DateColumns = 8;
 // The widest screen the kit has, and the page's width now.
 inline constexpr std::size_t MaxWidth = 255;
@@ -48,11 +40,12 @@ struct LastSearchRecord {
 };
 LastSearchRecord LastSearch;
 
-// The last match, and the window as the match left it: a new search while
-// the window is still there goes on from the match.
+// The last match (its position in the order), and the window as the match
+// left it: a new search while the window is still there goes on from the
+// match.
 struct LastMatchRecord {
     bool Valid = false;
-    std::int32_t Record = 0;
+    std::int32_t Position = 0;
     std::int32_t WindowFirst = 0;
     std::int16_t FieldFirst = 0;
 };
@@ -68,17 +61,6 @@ struct MarksRecord {
     std::array<std::array<std::uint8_t, MaxWidth>, MaxHighlightRows> Attrs{};
 };
 MarksRecord Marks;
-
-// The progress of the search that runs.
-struct ProgressRecord {
-    Clock::time_point Start;
-    Clock::time_point LastShown;
-    Clock::time_point LastKeys;
-    bool Shown = false;
-    // The terminal's size changed while the search ran (--fit).
-    bool Resized = false;
-};
-ProgressRecord Progress;
 
 void Message(std::string_view text) {
     ShowMessage(text);
@@ -106,22 +88,23 @@ bool KeepRow(int row) {
     return true;
 }
 
-// The window from Record (or the last full window), on the field page that
-// starts with Field when that field is not on the page now.
-void ShowWindowAt(BrowseState& state, std::int32_t record, std::int16_t field) {
+// The window from Position (or the last full window), on the field page
+// that starts with Field when that field is not on the page now.
+void ShowWindowAt(BrowseState& state, std::int32_t position, std::int16_t field) {
     if (field < state.FirstField || field > state.LastField) {
         screen::ClearViewport();
-        SetPage(state, record, field);
+        SetPage(state, position, field);
         screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
     } else {
-        SetPage(state, record, state.FirstField);
+        SetPage(state, position, state.FirstField);
     }
     DrawRecords(state);
-    ShowRecordPosition(state, state.FirstRecord);
+    ShowRecordPosition(state, TopWindowRecord(state));
 }
 
-int RecordRow(const BrowseState& state, std::int32_t record) {
-    return RecordArea.Top + static_cast<int>(record - state.FirstRecord) * state.RowsPerRecord;
+// The first row of the window's record at Position.
+int PositionRow(const BrowseState& state, std::int32_t position) {
+    return RecordArea.Top + static_cast<int>(position - state.FirstPosition) * state.RowsPerRecord;
 }
 
 // Highlights the columns From to To (0-based, To past the end) of the line
@@ -160,29 +143,29 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
         from = ColumnsOf(bytes.substr(0, match.Offset), field.ShownWidth, rowWidth);
         to = ColumnsOf(bytes.substr(0, match.Offset + match.Length), field.ShownWidth, rowWidth);
     }
-    Highlight(RecordRow(state, match.Record), column + from, column + to, state.RowsPerRecord);
+    Highlight(PositionRow(state, match.Position), column + from, column + to, state.RowsPerRecord);
 }
 
 // The page's find and go to: the window moves to the record, the field
 // page to the field found when it is not on the page.
 void PageShowMatch(BrowseState& state, const table::SearchResult& match) {
-    ShowWindowAt(state, match.Record, match.Field);
+    ShowWindowAt(state, match.Position, match.Field);
     HighlightMatch(state, match);
 }
 
-void PageShowRecord(BrowseState& state, std::int32_t record) {
-    ShowWindowAt(state, record, state.FirstField);
-    const int row = RecordRow(state, record);
+void PageShowPosition(BrowseState& state, std::int32_t position) {
+    ShowWindowAt(state, position, state.FirstField);
+    const int row = PositionRow(state, position);
     Highlight(row, 0, PageWidth() * static_cast<std::size_t>(state.RowsPerRecord),
               state.RowsPerRecord);
 }
 
-std::int32_t PageFirstRecord(const BrowseState& state) {
-    return state.FirstRecord;
+std::int32_t PageFirstPosition(const BrowseState& state) {
+    return state.FirstPosition;
 }
 
 bool WindowUnmoved(const BrowseState& state, const FindPlace& place) {
-    return LastMatch.Valid && LastMatch.WindowFirst == place.FirstRecord(state) &&
+    return LastMatch.Valid && LastMatch.WindowFirst == place.FirstPosition(state) &&
            LastMatch.FieldFirst == state.FirstField;
 }
 
@@ -204,12 +187,12 @@ void RunSearch(BrowseState& state, const FindPlace& place, const PromptText& tex
         Message(line.data());
         return;
     }
-    const std::int32_t first = place.FirstRecord(state);
+    const std::int32_t first = place.FirstPosition(state);
     std::int32_t from = backward ? first - 1 : first;
     if (LastMatch.Valid && (repeated || WindowUnmoved(state, place)))
-        from = backward ? LastMatch.Record - 1 : LastMatch.Record + 1;
+        from = backward ? LastMatch.Position - 1 : LastMatch.Position + 1;
     table::SearchResult result;
-    if (from >= 1 && from <= RecordCount()) {
+    if (!table::OrderEmpty() && from >= table::FirstPosition() && from <= table::LastPosition()) {
         StartProgress();
         result = table::Search(query, from, backward, SearchGoesOn);
         EndProgress(state, place.Relayout);
@@ -217,7 +200,7 @@ void RunSearch(BrowseState& state, const FindPlace& place, const PromptText& tex
     switch (result.End) {
     case table::SearchEnd::Found:
         place.ShowMatch(state, result);
-        LastMatch = {true, result.Record, place.FirstRecord(state), state.FirstField};
+        LastMatch = {true, result.Position, place.FirstPosition(state), state.FirstField};
         return;
     case table::SearchEnd::NotFound:
         Message(backward ? "Not found (searched to the first record)"
@@ -262,43 +245,7 @@ void HighlightCells(int row, int column, int count) {
                          ScreenAttrs[HighlightAttr]);
 }
 
-const FindPlace PagePlace{PageFirstRecord, RelayoutPage, PageShowMatch, PageShowRecord};
-
-void StartProgress() {
-    Progress = {Clock::now(), Clock::now(), Clock::now(), false, false};
-}
-
-bool ProgressGoesOn(std::string_view what, int percent) {
-    const Clock::time_point now = Clock::now();
-    if (now - Progress.Start >= ProgressAfter &&
-        (!Progress.Shown || now - Progress.LastShown >= ProgressEvery)) {
-        std::array<char, 64> text{};
-        std::snprintf(text.data(), text.size(), "%.*s: %d %%   Esc stops",
-                      static_cast<int>(what.size()), what.data(), percent);
-        ShowMessage(text.data());
-        Progress.Shown = true;
-        Progress.LastShown = now;
-    }
-    if (now - Progress.LastKeys < KeysEvery)
-        return true;
-    Progress.LastKeys = now;
-    // Other keys pressed meanwhile are dropped.
-    for (std::uint16_t key = screen::PollKeyCode(0); key != 0; key = screen::PollKeyCode(0)) {
-        if (key == screen::ResizeKey)
-            Progress.Resized = true;
-        else if ((key & 0xFF) == CharEsc)
-            return false;
-    }
-    return true;
-}
-
-void EndProgress(BrowseState& state, void (*relayout)(BrowseState&)) {
-    if (Progress.Resized)
-        relayout(state);
-    else if (Progress.Shown)
-        ShowKeyHelp();
-    Progress = {};
-}
+const FindPlace PagePlace{PageFirstPosition, RelayoutPage, PageShowMatch, PageShowPosition};
 
 void GoToRecord(BrowseState& state, const FindPlace& place) {
     PromptText text;
@@ -307,7 +254,7 @@ void GoToRecord(BrowseState& state, const FindPlace& place) {
     std::int64_t n = text.Empty() ? -1 : 0;
     for (char c : text.View())
         n = n * 10 + (c - '0');
-    if (n < 1 || n > RecordCount()) {
+    if (n < 1 || n > RecordCount() || table::PositionOf(static_cast<std::int32_t>(n)) == 0) {
         std::array<char, 96> line{};
         std::snprintf(line.data(), line.size(),
                       "No record%s%.*s: the table holds records 1 to %" PRId32,
@@ -316,7 +263,8 @@ void GoToRecord(BrowseState& state, const FindPlace& place) {
         Message(line.data());
         return;
     }
-    place.ShowRecord(state, static_cast<std::int32_t>(n));
+    // Go to asks for a record number; the window goes to its position.
+    place.ShowPosition(state, table::PositionOf(static_cast<std::int32_t>(n)));
 }
 
 void FindText(BrowseState& state, bool backward, const FindPlace& place) {

@@ -19,6 +19,7 @@
 #include "screen/screen.h"
 #include "table/codepage.h"
 #include "table/memo.h"
+#include "table/order.h"
 #include "table/table.h"
 
 namespace browser {
@@ -32,35 +33,6 @@ constinit std::array<Line, 4> NoticeLines = {Line{banner::Notices[0]}, Line{bann
                                              Line{banner::Notices[2]}, Line{banner::Notices[3]}};
 
 namespace {
-
-// The key help of rows 24 and 25. Byte 0x01 starts and ends a stretch in
-// ScreenAttrs[5]. The two right arrows are stored as "-" and become 0x1A
-// at start-up, before anything is drawn.
-inline constexpr std::string_view StoredKeyHelp1 =
-    " Keys: \x01\x1B\x01 \x01\x18\x01 \x01\x19\x01 \x01-\x01 \x01<Esc>\x01 \x01Q\x01  \xBA  "
-    "\x01Home\x01=First field \xBA";
-inline constexpr std::string_view StoredKeyHelp2 = "  \x01"
-                                                   "End\x01=Last Field \xBA \x01PgUp\x01 "
-                                                   "\x01PgDn\x01 (recs)";
-inline constexpr std::string_view StoredKeyHelp3 =
-    "       \x01^\x1B\x01 \x01^-\x01 =Pg fields \xBA \x01^Home\x01=Top & First \xBA";
-inline constexpr std::string_view StoredKeyHelp4 =
-    " \x01^End\x01=Bot & Last \xBA \x01^PgUp\x01 \x01^PgDn\x01     ";
-inline constexpr std::uint8_t KeyHelpSecondColumn = 46;
-inline constexpr std::uint8_t KeyHelpColumns = 80;
-// 0-based places of the two right arrows.
-inline constexpr std::size_t KeyHelp1Arrow = 20;
-inline constexpr std::size_t KeyHelp3Arrow = 14;
-inline constexpr char RightArrow = '\x1A';
-static_assert(StoredKeyHelp1[KeyHelp1Arrow] == '-' && StoredKeyHelp3[KeyHelp3Arrow] == '-');
-// Visible characters plus the 0x01 marks: 45 at column 1, 35 at column 46.
-static_assert(StoredKeyHelp1.size() == 45 + 14 && StoredKeyHelp2.size() == 35 + 6);
-static_assert(StoredKeyHelp3.size() == 45 + 6 && StoredKeyHelp4.size() == 35 + 6);
-
-Line KeyHelp1{StoredKeyHelp1};
-Line KeyHelp2{StoredKeyHelp2};
-Line KeyHelp3{StoredKeyHelp3};
-Line KeyHelp4{StoredKeyHelp4};
 
 inline constexpr std::string_view UsageLine = "Usage: tabl filename[.ext]";
 // Short enough to show whole on the design's 80 x 25 screen with the
@@ -96,23 +68,9 @@ inline constexpr std::size_t TableNameCharacters = 12;
 inline constexpr std::uint32_t FnvOffset = 2166136261u;
 inline constexpr std::uint32_t FnvPrime = 16777619u;
 
-inline constexpr char EscChar = '\x1B';
 inline constexpr std::uint8_t MonoMode = 7;
 inline constexpr std::uint8_t ColourMode = 3;
 inline constexpr std::size_t MonoAttrsCopied = 7;
-
-char Capital(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char KeyChar(std::uint16_t key) {
-    return static_cast<char>(key & 0xFF);
-}
-
-bool IsExitKey(std::uint16_t key) {
-    char c = Capital(KeyChar(key));
-    return c == EscChar || c == 'Q' || c == 'X';
-}
 
 // The sum reads the texts through volatile so that it sees the bytes as
 // they are stored in the program, never a value the compiler worked out.
@@ -157,97 +115,6 @@ std::string_view LastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Right-aligned in 9 and cut to 9 first, so a 10-digit count keeps its
-// first 9 characters; then the leading blanks go.
-runtime::BoundedString<9> CountTextOf(std::int32_t count) {
-    std::array<char, 16> digits{};
-    std::snprintf(digits.data(), digits.size(), "%9" PRId32, count);
-    runtime::BoundedString<9> aligned{std::string_view(digits.data())};
-    std::string_view v = aligned.View();
-    v.remove_prefix(std::min(v.find_first_not_of(' '), v.size()));
-    return runtime::BoundedString<9>{v};
-}
-
-// --- The dispatch of the movement keys (extended keys, character 0)
-
-using Command = void (*)(BrowseState&);
-
-struct Movement {
-    std::uint8_t Scan;
-    Command First;
-    Command Then; // nullptr: one command only
-};
-
-std::uint8_t PageStep(const BrowseState& s) {
-    return static_cast<std::uint8_t>(s.RecordsPerPage - 1);
-}
-
-inline constexpr std::array<Movement, 15> Movements = {{
-    {71, FirstFieldPage, nullptr},                                      // Home
-    {79, LastFieldPage, nullptr},                                       // End
-    {119, FirstFieldPage, TopRecord},                                   // Ctrl+Home
-    {117, LastFieldPage, BottomRecord},                                 // Ctrl+End
-    {73, [](BrowseState& s) { RecordsUp(s, PageStep(s)); }, nullptr},   // PgUp
-    {81, [](BrowseState& s) { RecordsDown(s, PageStep(s)); }, nullptr}, // PgDn
-    {132, TopRecord, nullptr},                                          // Ctrl+PgUp
-    {118, BottomRecord, nullptr},                                       // Ctrl+PgDn
-    {72, [](BrowseState& s) { RecordsUp(s, 1); }, nullptr},             // Up
-    {80, [](BrowseState& s) { RecordsDown(s, 1); }, nullptr},           // Down
-    {77, [](BrowseState& s) { FieldsRight(s, false); }, nullptr},       // Right
-    {75, [](BrowseState& s) { FieldsLeft(s, false); }, nullptr},        // Left
-    {116, [](BrowseState& s) { FieldsRight(s, true); }, nullptr},       // Ctrl+Right
-    {115, [](BrowseState& s) { FieldsLeft(s, true); }, nullptr},        // Ctrl+Left
-    // Not a key: the terminal's new size, with --fit.
-    {static_cast<std::uint8_t>(screen::ResizeKey >> 8), RelayoutPage, nullptr},
-}};
-
-void RunMovement(BrowseState& state, std::uint8_t scan) {
-    for (const Movement& m : Movements) {
-        if (m.Scan != scan)
-            continue;
-        m.First(state);
-        if (m.Then != nullptr)
-            m.Then(state);
-        return;
-    }
-}
-
-void RedrawRecords(BrowseState& state) {
-    screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
-    DrawRecords(state);
-}
-
-void ShowStructure(BrowseState& state) {
-    StructureView(state, true);
-    RedrawRecords(state);
-    // The key that ended the list must not end the run.
-    state.Key = 0;
-}
-
-// --- The dispatch of the character keys, letters in either case.
-
-struct CharacterKey {
-    char Key;
-    Command Run;
-};
-
-inline constexpr std::array<CharacterKey, 6> CharacterKeys = {{
-    {'S', ShowStructure},
-    {'G', [](BrowseState& s) { GoToRecord(s, PagePlace); }},
-    {'/', [](BrowseState& s) { FindText(s, false, PagePlace); }},
-    {'?', [](BrowseState& s) { FindText(s, true, PagePlace); }},
-    {'N', [](BrowseState& s) { FindAgain(s, PagePlace); }},
-    {'\r', RecordView},
-}};
-
-void RunCharacterKey(BrowseState& state, char c) {
-    for (const CharacterKey& k : CharacterKeys)
-        if (k.Key == Capital(c)) {
-            k.Run(state);
-            return;
-        }
-}
-
 // The options, before the banner: a wrong one ends the run with its line
 // and the usage line; the help and the version end it with 0. Leaves the
 // iconv name of an --encoding in Encoding (empty: the automatic order).
@@ -281,52 +148,17 @@ Options AnswerOptions(table::CodePageName& encoding) {
 runtime::BoundedString<255> UpperCase(std::string_view s) {
     runtime::BoundedString<255> result{s};
     for (std::size_t i = 0; i < result.Size(); ++i)
-        result[i] = Capital(result[i]);
+        result[i] = screen::Capital(result[i]);
     return result;
 }
 
-void DrawFrame(BrowseState& state) {
-    FitRecordArea();
-    screen::SetViewport(1, 1, static_cast<std::uint8_t>(screen::ScreenCols),
-                        static_cast<std::uint8_t>(screen::ScreenRows));
-    screen::CurrentAttr = ScreenAttrs[0];
-    screen::ClearViewport();
-    SetPage(state, state.FirstRecord, state.FirstField);
-    screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
-    ShowRecordPosition(state, state.FirstRecord);
-    ShowKeyHelp();
-}
-
-void RelayoutPage(BrowseState& state) {
-    DrawFrame(state);
-    if (table::TableHeader.RecordCount > 0) {
-        screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
-        DrawRecords(state);
-    }
-}
-
-KeyHelpKind KeyHelpInForce = KeyHelpKind::Page;
-
-void ShowKeyHelp() {
-    if (KeyHelpInForce == KeyHelpKind::RecordView) {
-        ShowRecordViewKeyHelp();
-        return;
-    }
-    const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
-                                                   ScreenAttrs[7]};
-    // The last two rows, whatever the screen's height.
-    const auto first = static_cast<std::uint8_t>(screen::ScreenRows - 1);
-    const auto second = static_cast<std::uint8_t>(screen::ScreenRows);
-    screen::PutFlexText(KeyHelp1, first, 1, helpAttrs);
-    screen::PutFlexText(KeyHelp2, first, KeyHelpSecondColumn, helpAttrs);
-    screen::PutFlexText(KeyHelp3, second, 1, helpAttrs);
-    screen::PutFlexText(KeyHelp4, second, KeyHelpSecondColumn, helpAttrs);
-    // Past the design's 80 columns the rows are blank in the key help's
-    // attribute.
-    if (screen::ScreenCols > KeyHelpColumns)
-        for (std::uint8_t row : {first, second})
-            screen::PutText(errors::BlankLine.View().substr(0, screen::ScreenCols - KeyHelpColumns),
-                            row, KeyHelpColumns + 1, ScreenAttrs[4]);
+runtime::BoundedString<9> CountTextOf(std::int32_t count) {
+    std::array<char, 16> digits{};
+    std::snprintf(digits.data(), digits.size(), "%9" PRId32, count);
+    runtime::BoundedString<9> aligned{std::string_view(digits.data())};
+    std::string_view v = aligned.View();
+    v.remove_prefix(std::min(v.find_first_not_of(' '), v.size()));
+    return runtime::BoundedString<9>{v};
 }
 
 void ResetBrowserState() {
@@ -337,12 +169,9 @@ void ResetBrowserState() {
     BannerTitle = Line{banner::Title};
     for (std::size_t i = 0; i < NoticeLines.size(); ++i)
         NoticeLines[i] = Line{banner::Notices[i]};
-    KeyHelp1 = Line{StoredKeyHelp1};
-    KeyHelp2 = Line{StoredKeyHelp2};
-    KeyHelp3 = Line{StoredKeyHelp3};
-    KeyHelp4 = Line{StoredKeyHelp4};
+    ResetKeyHelp();
+    CloseAllViews();
     RecordArea = RecordAreaRecord{};
-    KeyHelpInForce = KeyHelpKind::Page;
     errors::ScreenInitialised = false;
     errors::SavedAttr = 0x07;
     errors::SavedVideoMode = 0;
@@ -388,24 +217,52 @@ StartScreenRecord SaveStartScreen() {
     return start;
 }
 
+void OpenTable(std::string_view name, std::string_view encoding, BrowseState& state) {
+    // The name rules (".DBF" added, case matched) are the file service's.
+    runtime::OpenFile(table::TableFile, name, ".DBF");
+    runtime::CheckIO();
+    errors::ReportError(runtime::ErrorCode);
+    TableName.Assign(
+        CutToCharacters(UpperCase(LastComponent(table::TableFile.Name)), TableNameCharacters));
+    table::ReadTableHeader();
+    table::ComputeFieldOffsets();
+    table::ChooseCodePage(encoding);
+    table::UseStoredOrder();
+    state.CountText = CountTextOf(table::TableHeader.RecordCount);
+}
+
+bool TakeOverScreen(StartScreenRecord& start) {
+    if (!screen::TakeOver())
+        return false;
+    start = SaveStartScreen();
+    screen::CurrentAttr = ScreenAttrs[0];
+    const auto mode = static_cast<std::uint8_t>(screen::VideoMode & 0xFF);
+    if (mode != ColourMode && mode != MonoMode) {
+        errors::SavedVideoMode = mode;
+        screen::SetVideoMode(ColourMode);
+        screen::RefreshVideoState();
+    }
+    return true;
+}
+
 void ShutDown(std::uint16_t key, StartScreenRecord start) {
     // A failed close is not reported, and its result must not keep standard
     // output silent.
     runtime::CloseFile(table::TableFile);
     (void)runtime::IOResult();
     table::CloseMemoFile();
-    char k = Capital(KeyChar(key));
+    char k = screen::Capital(screen::CharOf(key));
     if (k == 'X' && !ScreenSaved)
-        k = EscChar;
+        k = screen::CharEsc;
     if (errors::SavedVideoMode != 0) {
         // Switching the mode back clears the screen, so the page cannot stay.
-        if (k == EscChar)
+        if (k == screen::CharEsc)
             k = 'Q';
         screen::SetVideoMode(errors::SavedVideoMode);
         screen::RefreshVideoState();
     }
     screen::SetViewport(1, 1, screen::ScreenCols, screen::ScreenRows);
-    if (k == EscChar) {
+    if (k == screen::CharEsc) {
         screen::MoveCursor(1, screen::ScreenRows - 2);
         screen::PutText(errors::BlankLine, screen::ScreenRows - 1, 1, errors::SavedAttr);
         screen::PutText(errors::BlankLine, screen::ScreenRows, 1, errors::SavedAttr);
@@ -443,8 +300,7 @@ void BrowseMain() {
     WriteBanner();
     if (options.WordCount == 0)
         ShowUsage();
-    KeyHelp1[KeyHelp1Arrow] = RightArrow;
-    KeyHelp3[KeyHelp3Arrow] = RightArrow;
+    SetKeyHelpArrows();
     if (options.WordCount >= 2 && UpperCase(options.LastWord) == MonoParameter)
         UseMonoAttrs();
     if (options.Mono)
@@ -452,56 +308,17 @@ void BrowseMain() {
     if ((screen::VideoMode & 0xFF) == MonoMode)
         UseMonoAttrs();
 
-    // The name rules (".DBF" added, case matched) are the file service's.
-    runtime::OpenFile(table::TableFile, options.FirstWord, ".DBF");
-    runtime::CheckIO();
-    errors::ReportError(runtime::ErrorCode);
-    TableName.Assign(
-        CutToCharacters(UpperCase(LastComponent(table::TableFile.Name)), TableNameCharacters));
-    table::ReadTableHeader();
-    table::ComputeFieldOffsets();
-    table::ChooseCodePage(encoding);
-    state.CountText = CountTextOf(table::TableHeader.RecordCount);
+    OpenTable(options.FirstWord, encoding, state);
 
     // Take-over. Without a terminal nothing on the screen is touched. With
     // --fit the grid takes the terminal's size here.
     screen::FitTerminal(options.Fit);
-    if (!screen::TakeOver()) {
+    StartScreenRecord start;
+    if (!TakeOverScreen(start)) {
         runtime::WriteLn(NoTerminalLine);
         runtime::Halt(1);
     }
-    const StartScreenRecord start = SaveStartScreen();
-    screen::CurrentAttr = ScreenAttrs[0];
-    std::uint8_t mode = static_cast<std::uint8_t>(screen::VideoMode & 0xFF);
-    if (mode != ColourMode && mode != MonoMode) {
-        errors::SavedVideoMode = mode;
-        screen::SetVideoMode(ColourMode);
-        screen::RefreshVideoState();
-    }
-    screen::ClearViewport();
-    FitRecordArea();
-    SetPage(state, 1, 1);
-    screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
-    ShowRecordPosition(state, state.FirstRecord);
-    ShowKeyHelp();
-
-    if (table::TableHeader.RecordCount == 0) {
-        StructureView(state, false);
-    } else {
-        RedrawRecords(state);
-        do {
-            state.Key = screen::ReadKeyCode();
-            // What the last key left for one key only (a highlight, a
-            // message) goes before this one acts.
-            ClearFindMarks();
-            char c = KeyChar(state.Key);
-            if (c == 0)
-                RunMovement(state, static_cast<std::uint8_t>(state.Key >> 8));
-            else
-                RunCharacterKey(state, c);
-        } while (!IsExitKey(state.Key));
-    }
-
+    BrowseTable(state);
     ShutDown(state.Key, start);
 }
 

@@ -1,5 +1,6 @@
 // The browse page: the field page and record window of the view, the title,
-// heading and record lines, and the writing of the record rows.
+// heading and record lines, the key help, the writing of the record rows,
+// and the page's frame drawn whole.
 
 #include "browser/browse.h"
 
@@ -11,7 +12,9 @@
 #include <span>
 #include <string_view>
 
+#include "errors/errors.h"
 #include "screen/screen.h"
+#include "table/order.h"
 #include "table/table.h"
 
 namespace browser {
@@ -24,6 +27,35 @@ namespace {
 std::int16_t PageWidth() {
     return static_cast<std::int16_t>(screen::ScreenCols);
 }
+// The key help of rows 24 and 25. Byte 0x01 starts and ends a stretch in
+// ScreenAttrs[5]. The two right arrows are stored as "-" and become 0x1A
+// at start-up, before anything is drawn.
+inline constexpr std::string_view StoredKeyHelp1 =
+    " Keys: \x01\x1B\x01 \x01\x18\x01 \x01\x19\x01 \x01-\x01 \x01<Esc>\x01 \x01Q\x01  \xBA  "
+    "\x01Home\x01=First field \xBA";
+inline constexpr std::string_view StoredKeyHelp2 = "  \x01"
+                                                   "End\x01=Last Field \xBA \x01PgUp\x01 "
+                                                   "\x01PgDn\x01 (recs)";
+inline constexpr std::string_view StoredKeyHelp3 =
+    "       \x01^\x1B\x01 \x01^-\x01 =Pg fields \xBA \x01^Home\x01=Top & First \xBA";
+inline constexpr std::string_view StoredKeyHelp4 =
+    " \x01^End\x01=Bot & Last \xBA \x01^PgUp\x01 \x01^PgDn\x01     ";
+inline constexpr std::uint8_t KeyHelpSecondColumn = 46;
+inline constexpr std::uint8_t KeyHelpColumns = 80;
+// 0-based places of the two right arrows.
+inline constexpr std::size_t KeyHelp1Arrow = 20;
+inline constexpr std::size_t KeyHelp3Arrow = 14;
+inline constexpr char RightArrow = '\x1A';
+static_assert(StoredKeyHelp1[KeyHelp1Arrow] == '-' && StoredKeyHelp3[KeyHelp3Arrow] == '-');
+// Visible characters plus the 0x01 marks: 45 at column 1, 35 at column 46.
+static_assert(StoredKeyHelp1.size() == 45 + 14 && StoredKeyHelp2.size() == 35 + 6);
+static_assert(StoredKeyHelp3.size() == 45 + 6 && StoredKeyHelp4.size() == 35 + 6);
+
+Line KeyHelp1{StoredKeyHelp1};
+Line KeyHelp2{StoredKeyHelp2};
+Line KeyHelp3{StoredKeyHelp3};
+Line KeyHelp4{StoredKeyHelp4};
+
 inline constexpr std::size_t PositionColumn = 56;
 inline constexpr std::size_t PositionWidth = 24;
 inline constexpr std::string_view EmptyPosition = "< Database is empty >   ";
@@ -210,14 +242,22 @@ std::int16_t LastFittingField(std::int16_t first) {
     return last;
 }
 
-void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstField) {
+std::int32_t RecordOfPosition(const BrowseState& state, std::int32_t position) {
+    return state.WindowRecords[static_cast<std::size_t>(position - state.FirstPosition)];
+}
+
+std::int32_t TopWindowRecord(const BrowseState& state) {
+    return state.WindowRecords[0];
+}
+
+void SetPage(BrowseState& state, std::int32_t firstPosition, std::int16_t firstField) {
     state.FirstField = firstField;
     state.LastField = LastFittingField(firstField);
     state.SingleField = state.FirstField == state.LastField;
     state.RowsPerRecord = 1;
     state.RecordsPerPage = RecordArea.Rows;
     RecordArea.PageBottom = RecordArea.Bottom;
-    state.FirstRecord = firstRecord;
+    state.FirstPosition = firstPosition;
     if (state.SingleField) {
         const SingleFieldLayout layout =
             LayoutOf(SingleFieldColumns(firstField), PageWidth(), RecordArea);
@@ -226,16 +266,22 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
         RecordArea.PageBottom = layout.PageBottom;
     }
 
-    // The window's end is worked out in 64 bits: a first record near the
-    // 32-bit limit must not wrap before it is compared.
-    const std::int32_t count = table::TableHeader.RecordCount;
-    const std::int64_t end = std::int64_t{state.FirstRecord} + state.RecordsPerPage - 1;
-    if (end > count) {
-        state.LastRecord = count;
-        state.FirstRecord = MaxLong(1, count - state.RecordsPerPage + 1);
+    // The window ends a page after its first position; a page that would
+    // run past the order's last position ends there, beginning a page
+    // before it (at the first when the order is shorter).
+    if (table::OrderEmpty()) {
+        state.FirstPosition = 1;
+        state.LastPosition = 0;
     } else {
-        state.LastRecord = MinLong(count, static_cast<std::int32_t>(end));
+        const std::int32_t pageSteps = state.RecordsPerPage - 1;
+        state.LastPosition = table::StepPosition(firstPosition, pageSteps);
+        if (std::int64_t{state.LastPosition} - firstPosition < pageSteps)
+            state.FirstPosition = table::StepPosition(state.LastPosition, -pageSteps);
     }
+    // 64 bits, so that a window ending at the 32-bit limit ends the loop.
+    for (std::int64_t p = state.FirstPosition; p <= state.LastPosition; ++p)
+        state.WindowRecords[static_cast<std::size_t>(p - state.FirstPosition)] =
+            table::RecordAt(static_cast<std::int32_t>(p));
     RestoreRecordViewport();
 }
 
@@ -356,11 +402,70 @@ void PutRecordLine(const BrowseState& state, const TextLine& line) {
 
 void DrawRecords(const BrowseState& state) {
     RecordArea.NextRow = RecordArea.Top;
-    // 64 bits, so that a window ending at the 32-bit limit ends the loop.
-    for (std::int64_t n = state.FirstRecord; n <= state.LastRecord; ++n) {
-        table::ReadRecord(static_cast<std::int32_t>(n));
+    for (std::int64_t p = state.FirstPosition; p <= state.LastPosition; ++p) {
+        table::ReadRecord(RecordOfPosition(state, static_cast<std::int32_t>(p)));
         PutRecordLine(state, RecordLine(state));
     }
+}
+
+void RedrawRecords(const BrowseState& state) {
+    screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
+    DrawRecords(state);
+}
+
+KeyHelpKind KeyHelpInForce = KeyHelpKind::Page;
+
+void SetKeyHelpArrows() {
+    KeyHelp1[KeyHelp1Arrow] = RightArrow;
+    KeyHelp3[KeyHelp3Arrow] = RightArrow;
+}
+
+void ResetKeyHelp() {
+    KeyHelp1 = Line{StoredKeyHelp1};
+    KeyHelp2 = Line{StoredKeyHelp2};
+    KeyHelp3 = Line{StoredKeyHelp3};
+    KeyHelp4 = Line{StoredKeyHelp4};
+    KeyHelpInForce = KeyHelpKind::Page;
+}
+
+void ShowKeyHelp() {
+    if (KeyHelpInForce == KeyHelpKind::RecordView) {
+        ShowRecordViewKeyHelp();
+        return;
+    }
+    const std::array<std::uint8_t, 4> helpAttrs = {ScreenAttrs[4], ScreenAttrs[5], ScreenAttrs[6],
+                                                   ScreenAttrs[7]};
+    // The last two rows, whatever the screen's height.
+    const auto first = static_cast<std::uint8_t>(screen::ScreenRows - 1);
+    const auto second = static_cast<std::uint8_t>(screen::ScreenRows);
+    screen::PutFlexText(KeyHelp1, first, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp2, first, KeyHelpSecondColumn, helpAttrs);
+    screen::PutFlexText(KeyHelp3, second, 1, helpAttrs);
+    screen::PutFlexText(KeyHelp4, second, KeyHelpSecondColumn, helpAttrs);
+    // Past the design's 80 columns the rows are blank in the key help's
+    // attribute.
+    if (screen::ScreenCols > KeyHelpColumns)
+        for (std::uint8_t row : {first, second})
+            screen::PutText(errors::BlankLine.View().substr(0, screen::ScreenCols - KeyHelpColumns),
+                            row, KeyHelpColumns + 1, ScreenAttrs[4]);
+}
+
+void DrawFrame(BrowseState& state) {
+    FitRecordArea();
+    screen::SetViewport(1, 1, static_cast<std::uint8_t>(screen::ScreenCols),
+                        static_cast<std::uint8_t>(screen::ScreenRows));
+    screen::CurrentAttr = ScreenAttrs[0];
+    screen::ClearViewport();
+    SetPage(state, state.FirstPosition, state.FirstField);
+    screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
+    ShowRecordPosition(state, TopWindowRecord(state));
+    ShowKeyHelp();
+}
+
+void RelayoutPage(BrowseState& state) {
+    DrawFrame(state);
+    if (!table::OrderEmpty())
+        RedrawRecords(state);
 }
 
 } // namespace browser

@@ -12,12 +12,6 @@ namespace browser {
 
 namespace {
 
-inline constexpr std::uint8_t CharBackspace = 0x08;
-inline constexpr std::uint8_t CharCtrlU = 0x15;
-inline constexpr std::uint8_t CharEnter = 0x0D;
-inline constexpr std::uint8_t CharEsc = 0x1B;
-inline constexpr std::uint8_t CharDelete = 0x7F;
-
 std::uint8_t PromptRow() {
     return static_cast<std::uint8_t>(screen::ScreenRows);
 }
@@ -62,56 +56,89 @@ void DrawPrompt(std::string_view label, const PromptText& text) {
     screen::MoveCursor(static_cast<std::uint8_t>(label.size() + used + 1), PromptRow());
 }
 
+// The prompt open: what it asks, what it takes, and the view beneath's
+// layout for a resize.
+struct PromptRecord {
+    std::string_view Label;
+    std::size_t MaxCharacters = 0;
+    bool DigitsOnly = false;
+    PromptText* Text = nullptr;
+    void (*Relayout)(BrowseState&) = nullptr;
+    bool Accepted = false;
+};
+PromptRecord Prompt;
+
+void PromptDraw(BrowseState& state) {
+    Prompt.Relayout(state);
+}
+
+void PromptBeforeKey(BrowseState&) {
+    DrawPrompt(Prompt.Label, *Prompt.Text);
+}
+
+// A character typed or pasted: a byte of code page 437, or one that page
+// lacks.
+void TypeCharacter(std::uint16_t key) {
+    const auto c = static_cast<std::uint8_t>(screen::CharOf(key));
+    char32_t typed = 0;
+    if (key == screen::OtherCharacterKey) {
+        typed = screen::KeyCharacter();
+    } else if (c >= 0x20) {
+        typed = screen::KeyCharacter();
+        if (typed == 0)
+            typed = screen::Cp437Char(c);
+    }
+    if (typed < 0x20 || CharacterCount(*Prompt.Text) >= Prompt.MaxCharacters)
+        return;
+    if (Prompt.DigitsOnly && (typed < U'0' || typed > U'9'))
+        return;
+    AppendUtf8(*Prompt.Text, typed);
+}
+
+bool PromptKey(BrowseState& state, std::uint16_t key) {
+    if (key == screen::ResizeKey) {
+        PromptDraw(state);
+        return true;
+    }
+    switch (screen::CharOf(key)) {
+    case screen::CharEsc:
+        return false;
+    case screen::CharEnter:
+        Prompt.Accepted = true;
+        return false;
+    case screen::CharBackspace:
+    case screen::CharDelete:
+        DropLastCharacter(*Prompt.Text);
+        return true;
+    case screen::CharCtrlU:
+        Prompt.Text->Assign({});
+        return true;
+    default:
+        TypeCharacter(key);
+        return true;
+    }
+}
+
+const ViewState PromptView{ViewKind::Prompt, PromptDraw, PromptBeforeKey, PromptKey};
+
 } // namespace
 
 bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxCharacters,
                 bool digitsOnly, PromptText& text, void (*relayout)(BrowseState&)) {
     text.Assign({});
+    Prompt = {label, maxCharacters, digitsOnly, &text, relayout, false};
     screen::SetPasteTyped(true);
     screen::ShowNormalCursor();
-    bool accepted = false;
-    for (;;) {
-        DrawPrompt(label, text);
-        const std::uint16_t key = screen::ReadKeyCode();
-        if (key == screen::ResizeKey) {
-            relayout(state);
-            continue;
-        }
-        const auto c = static_cast<std::uint8_t>(key & 0xFF);
-        if (c == CharEsc)
-            break;
-        if (c == CharEnter) {
-            accepted = true;
-            break;
-        }
-        if (c == CharBackspace || c == CharDelete) {
-            DropLastCharacter(text);
-            continue;
-        }
-        if (c == CharCtrlU) {
-            text.Assign({});
-            continue;
-        }
-        // A character: a byte of code page 437, or one that page lacks.
-        char32_t typed = 0;
-        if (key == screen::OtherCharacterKey) {
-            typed = screen::KeyCharacter();
-        } else if (c >= 0x20) {
-            typed = screen::KeyCharacter();
-            if (typed == 0)
-                typed = screen::Cp437Char(c);
-        }
-        if (typed < 0x20 || CharacterCount(text) >= maxCharacters)
-            continue;
-        if (digitsOnly && (typed < U'0' || typed > U'9'))
-            continue;
-        AppendUtf8(text, typed);
-    }
+    // The prompt's keys are its own: the key that opened it stays the key
+    // being acted on.
+    const std::uint16_t key = state.Key;
+    RunView(state, PromptView);
+    state.Key = key;
     screen::SetPasteTyped(false);
     screen::HideCursor();
     RestoreRecordViewport();
     ShowKeyHelp();
-    return accepted;
+    return Prompt.Accepted;
 }
 
 void ShowMessage(std::string_view text) {

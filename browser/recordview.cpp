@@ -11,6 +11,7 @@
 #include "errors/errors.h"
 #include "screen/screen.h"
 #include "table/fieldtypes.h"
+#include "table/order.h"
 #include "table/table.h"
 
 namespace browser {
@@ -34,11 +35,10 @@ inline constexpr std::string_view ReadingWhat = "Reading";
 inline constexpr std::string_view StoppedLine = "Stopped: the record's last line was not reached";
 inline constexpr std::size_t DateColumns = 8;
 
-inline constexpr std::uint8_t CharEsc = 0x1B;
-inline constexpr std::uint8_t CharEnter = 0x0D;
-
-// The one record view open.
+// The one record view open: the position in the order of the record shown,
+// and its number.
 struct RecordViewRecord {
+    std::int32_t Position = 1;
     std::int32_t Record = 1;
     ViewLine Top;
     ViewLine Bottom; // the last line shown
@@ -136,14 +136,15 @@ void DrawView(BrowseState& state) {
     ShowKeyHelp();
 }
 
-// Record N from its first line.
-void ShowRecord(BrowseState& state, std::int32_t n) {
-    View.Record = n;
-    table::ReadRecord(n);
+// The record at Position from its first line.
+void ShowRecord(BrowseState& state, std::int32_t position) {
+    View.Position = position;
+    View.Record = table::RecordAt(position);
+    table::ReadRecord(View.Record);
     BeginRecordLines(ValueWidth());
     View.Top = FirstViewLine();
     DrawLines();
-    ShowRecordPosition(state, n);
+    ShowRecordPosition(state, View.Record);
 }
 
 // Whether Line is among the first page of lines from From.
@@ -157,8 +158,8 @@ bool WithinPage(ViewLine from, const ViewLine& line) {
     return false;
 }
 
-std::int32_t ViewFirstRecord(const BrowseState&) {
-    return View.Record;
+std::int32_t ViewFirstPosition(const BrowseState&) {
+    return View.Position;
 }
 
 // The view again for the terminal's new size (--fit), from the line that
@@ -190,7 +191,7 @@ void HighlightValue(const ViewLine& first, std::int64_t from, std::int64_t to) {
 }
 
 void ViewShowMatch(BrowseState& state, const table::SearchResult& match) {
-    ShowRecord(state, match.Record);
+    ShowRecord(state, match.Position);
     const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(match.Field)];
     // A date found in its stored form is shown as MM/DD/YY: all of it.
     const bool wholeDate = field.Kind == table::FieldKind::Date && !match.Shown;
@@ -204,11 +205,11 @@ void ViewShowMatch(BrowseState& state, const table::SearchResult& match) {
     HighlightValue(line, from, to);
 }
 
-void ViewShowRecord(BrowseState& state, std::int32_t record) {
-    ShowRecord(state, record);
+void ViewShowPosition(BrowseState& state, std::int32_t position) {
+    ShowRecord(state, position);
 }
 
-const FindPlace ViewPlace{ViewFirstRecord, RelayoutView, ViewShowMatch, ViewShowRecord};
+const FindPlace ViewPlace{ViewFirstPosition, RelayoutView, ViewShowMatch, ViewShowPosition};
 
 // --- The keys
 
@@ -337,48 +338,48 @@ void LastLine(BrowseState& state) {
 }
 
 void PreviousRecord(BrowseState& state) {
-    if (View.Record > 1)
-        ShowRecord(state, View.Record - 1);
+    if (!table::AtFirstPosition(View.Position))
+        ShowRecord(state, table::StepPosition(View.Position, -1));
 }
 
 void NextRecord(BrowseState& state) {
-    if (View.Record < table::TableHeader.RecordCount)
-        ShowRecord(state, View.Record + 1);
+    if (!table::AtLastPosition(View.Position))
+        ShowRecord(state, table::StepPosition(View.Position, 1));
 }
 
 void FirstRecordOfTable(BrowseState& state) {
-    if (View.Record != 1)
-        ShowRecord(state, 1);
+    if (View.Position != table::FirstPosition())
+        ShowRecord(state, table::FirstPosition());
 }
 
 void LastRecordOfTable(BrowseState& state) {
-    if (View.Record != table::TableHeader.RecordCount)
-        ShowRecord(state, table::TableHeader.RecordCount);
+    if (View.Position != table::LastPosition())
+        ShowRecord(state, table::LastPosition());
 }
 
 using ViewCommand = void (*)(BrowseState&);
 
 struct ViewKey {
-    std::uint8_t Scan;
+    screen::Scan Scan;
     ViewCommand Run;
 };
 
 // The extended keys (character 0) and what they do.
 inline constexpr std::array<ViewKey, 13> ViewKeys = {{
-    {72, LineUp},              // Up
-    {80, LineDown},            // Down
-    {73, PageUp},              // PgUp
-    {81, PageDown},            // PgDn
-    {71, FirstLine},           // Home
-    {119, FirstLine},          // Ctrl+Home
-    {79, LastLine},            // End
-    {117, LastLine},           // Ctrl+End
-    {75, PreviousRecord},      // Left
-    {77, NextRecord},          // Right
-    {132, FirstRecordOfTable}, // Ctrl+PgUp
-    {118, LastRecordOfTable},  // Ctrl+PgDn
+    {screen::ScanUp, LineUp},
+    {screen::ScanDown, LineDown},
+    {screen::ScanPgUp, PageUp},
+    {screen::ScanPgDn, PageDown},
+    {screen::ScanHome, FirstLine},
+    {screen::ScanCtrlHome, FirstLine},
+    {screen::ScanEnd, LastLine},
+    {screen::ScanCtrlEnd, LastLine},
+    {screen::ScanLeft, PreviousRecord},
+    {screen::ScanRight, NextRecord},
+    {screen::ScanCtrlPgUp, FirstRecordOfTable},
+    {screen::ScanCtrlPgDn, LastRecordOfTable},
     // Not a key: the terminal's new size, with --fit.
-    {static_cast<std::uint8_t>(screen::ResizeKey >> 8), RelayoutView},
+    {screen::ScanResize, RelayoutView},
 }};
 
 struct ViewCharacterKey {
@@ -393,15 +394,32 @@ inline constexpr std::array<ViewCharacterKey, 4> ViewCharacterKeys = {{
     {'G', [](BrowseState& s) { GoToRecord(s, ViewPlace); }},
 }};
 
-char Capital(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+bool LeavesView(std::uint16_t key) {
+    return screen::IsEndKey(key) || screen::CharOf(key) == screen::CharEnter;
 }
 
-bool LeavesView(std::uint16_t key) {
-    const char c = Capital(static_cast<char>(key & 0xFF));
-    return c == static_cast<char>(CharEsc) || c == static_cast<char>(CharEnter) || c == 'Q' ||
-           c == 'X';
+bool RecordViewKey(BrowseState& state, std::uint16_t key) {
+    ClearFindMarks();
+    if (View.Message) {
+        ShowKeyHelp();
+        View.Message = false;
+    }
+    if (LeavesView(key))
+        return false;
+    const char c = screen::CharOf(key);
+    if (c == 0) {
+        for (const ViewKey& k : ViewKeys)
+            if (k.Scan == screen::ScanOf(key))
+                k.Run(state);
+        return true;
+    }
+    for (const ViewCharacterKey& k : ViewCharacterKeys)
+        if (k.Key == screen::Capital(c))
+            k.Run(state);
+    return true;
 }
+
+const ViewState RecordViewState{ViewKind::RecordView, RelayoutView, nullptr, RecordViewKey};
 
 } // namespace
 
@@ -418,10 +436,11 @@ void ShowRecordViewKeyHelp() {
 }
 
 void RecordView(BrowseState& state) {
-    if (table::TableHeader.RecordCount < 1)
+    if (table::OrderEmpty())
         return;
     View = RecordViewRecord{};
-    View.Record = state.FirstRecord;
+    View.Position = state.FirstPosition;
+    View.Record = table::RecordAt(View.Position);
     View.NameColumns = RecordNameColumns();
     KeyHelpInForce = KeyHelpKind::RecordView;
     FitRecordArea();
@@ -429,30 +448,11 @@ void RecordView(BrowseState& state) {
     BeginRecordLines(ValueWidth());
     View.Top = FirstViewLine();
     DrawView(state);
-    for (;;) {
-        state.Key = screen::ReadKeyCode();
-        ClearFindMarks();
-        if (View.Message) {
-            ShowKeyHelp();
-            View.Message = false;
-        }
-        if (LeavesView(state.Key))
-            break;
-        const char c = static_cast<char>(state.Key & 0xFF);
-        if (c == 0) {
-            for (const ViewKey& k : ViewKeys)
-                if (k.Scan == static_cast<std::uint8_t>(state.Key >> 8))
-                    k.Run(state);
-            continue;
-        }
-        for (const ViewCharacterKey& k : ViewCharacterKeys)
-            if (k.Key == Capital(c))
-                k.Run(state);
-    }
+    RunView(state, RecordViewState);
     // The page again, its window from the record last shown (or the last
     // full window), its field page kept.
     KeyHelpInForce = KeyHelpKind::Page;
-    state.FirstRecord = View.Record;
+    state.FirstPosition = View.Position;
     RelayoutPage(state);
     // The key that left the view must not end the run.
     state.Key = 0;

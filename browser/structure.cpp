@@ -35,8 +35,6 @@ inline constexpr std::size_t TypeColumn = 20;
 inline constexpr std::size_t LengthColumn = 33;
 inline constexpr std::size_t DecimalsColumn = 42;
 
-inline constexpr std::uint8_t CharEsc = 27;
-
 // One call's list. Sixteen bits, because the reader accepts up to 1022 fields.
 struct ListState {
     std::int16_t PageLines = 0;
@@ -123,22 +121,18 @@ void ListDown(ListState& list) {
 }
 
 struct ListKey {
-    std::uint8_t ScanCode;
+    screen::Scan ScanCode;
     void (*Act)(ListState&);
 };
 
 inline constexpr std::array<ListKey, 6> ListKeys = {{
-    {71, ListHome},
-    {79, ListEnd},
-    {73, ListPageUp},
-    {81, ListPageDown},
-    {72, ListUp},
-    {80, ListDown},
+    {screen::ScanHome, ListHome},
+    {screen::ScanEnd, ListEnd},
+    {screen::ScanPgUp, ListPageUp},
+    {screen::ScanPgDn, ListPageDown},
+    {screen::ScanUp, ListUp},
+    {screen::ScanDown, ListDown},
 }};
-
-std::uint8_t UpCase(std::uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
 
 } // namespace
 
@@ -157,6 +151,9 @@ StructureText StructureLine(std::int16_t n) {
 }
 
 namespace {
+
+// The list open.
+ListState List;
 
 // The list's heading row and its page in the record area, from TopLine.
 void OpenList(ListState& list) {
@@ -183,31 +180,33 @@ void OpenList(ListState& list) {
     DrawStructurePage(list);
 }
 
+// The terminal's new size (--fit): the page's frame and the list again,
+// from the same top line.
+void ListDraw(BrowseState& state) {
+    DrawFrame(state);
+    OpenList(List);
+}
+
+bool ListKeyPressed(BrowseState& state, std::uint16_t key) {
+    if (key == screen::ResizeKey) {
+        ListDraw(state);
+    } else if (screen::CharOf(key) == 0) {
+        for (const ListKey& k : ListKeys)
+            if (k.ScanCode == screen::ScanOf(key))
+                k.Act(List);
+    }
+    return !screen::IsEndKey(key);
+}
+
+const ViewState ListView{ViewKind::Structure, ListDraw, nullptr, ListKeyPressed};
+
 } // namespace
 
 void StructureView(BrowseState& state, bool clearAtEnd) {
-    ListState list;
-    list.TopLine = 1;
-    OpenList(list);
-
-    std::uint8_t c = 0;
-    do {
-        state.Key = screen::ReadKeyCode();
-        c = static_cast<std::uint8_t>(state.Key & 0xFF);
-        if (state.Key == screen::ResizeKey) {
-            // The terminal's new size (--fit): the page's frame and the list
-            // again, from the same top line.
-            DrawFrame(state);
-            OpenList(list);
-        } else if (c == 0) {
-            const auto scan = static_cast<std::uint8_t>(state.Key >> 8);
-            for (const ListKey& key : ListKeys)
-                if (key.ScanCode == scan)
-                    key.Act(list);
-        }
-        c = UpCase(c);
-    } while (c != CharEsc && c != 'Q' && c != 'X');
-
+    List = ListState{};
+    List.TopLine = 1;
+    OpenList(List);
+    RunView(state, ListView);
     if (clearAtEnd)
         screen::ClearViewport();
     screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);

@@ -73,23 +73,21 @@
 namespace fuzzsession {
 namespace {
 
-// The PC key words the sessions use.
-inline constexpr std::uint16_t KeyEscWord = 0x011B;
-inline constexpr std::uint16_t KeyQWord = 0x1071;
-inline constexpr std::uint16_t KeyXWord = 0x2D58;
-inline constexpr std::uint16_t KeyEnterWord = 0x1C0D;
-inline constexpr std::uint16_t KeyBackspaceWord = 0x0E08;
-inline constexpr std::uint16_t KeyCtrlUWord = 0x1615;
-inline constexpr std::uint16_t KeyDeleteWord = 0x0E7F;
-inline constexpr std::uint16_t KeyHome = 71 << 8;
-inline constexpr std::uint16_t KeyEnd = 79 << 8;
-inline constexpr std::uint16_t KeyUp = 72 << 8;
-inline constexpr std::uint16_t KeyDown = 80 << 8;
-inline constexpr std::uint16_t KeyPgUp = 73 << 8;
-inline constexpr std::uint16_t KeyPgDn = 81 << 8;
-inline constexpr std::uint16_t KeyF1 = 59 << 8;
-inline constexpr char CharEsc = 0x1B;
-inline constexpr char CharEnter = 0x0D;
+// The key words of the sessions, as a keyboard gives them.
+using screen::BackspaceWord;
+using screen::CharEnter;
+using screen::CharEsc;
+using screen::CtrlUWord;
+using screen::DeleteWord;
+using screen::EnterWord;
+using screen::EscWord;
+constexpr std::uint16_t KeyDown = screen::ScanWord(screen::ScanDown);
+constexpr std::uint16_t KeyUp = screen::ScanWord(screen::ScanUp);
+constexpr std::uint16_t KeyPgDn = screen::ScanWord(screen::ScanPgDn);
+constexpr std::uint16_t KeyPgUp = screen::ScanWord(screen::ScanPgUp);
+constexpr std::uint16_t KeyHome = screen::ScanWord(screen::ScanHome);
+constexpr std::uint16_t KeyEnd = screen::ScanWord(screen::ScanEnd);
+constexpr std::uint16_t KeyF1 = screen::ScanWord(screen::ScanF1);
 
 // The input's limits.
 inline constexpr std::size_t MaxCpg = 96;
@@ -102,47 +100,15 @@ inline constexpr std::size_t PasteLimit = 32;
 inline constexpr std::size_t MemoRepeatFrom = 512;
 inline constexpr std::size_t MaxMemoFile = 3 * 1024 * 1024;
 
-using Command = void (*)(browser::BrowseState& state);
+// The key word of the page's movement key I (0 to 13), in the order of
+// its table (and of the Step enum).
+std::uint16_t MovementWord(std::size_t i) {
+    const std::span<const screen::Scan> scans = browser::MovementScans();
+    return screen::ScanWord(scans[i % scans.size()]);
+}
+constexpr std::size_t MovementCount = 14;
 
-struct Movement {
-    std::uint8_t Scan;
-    Command Run;
-};
-
-// The fourteen commands of the browse page's extended keys, in the order of
-// its dispatch (and of the Step enum).
-constexpr std::array<Movement, 14> Commands = {{
-    {71, [](browser::BrowseState& s) { browser::FirstFieldPage(s); }},
-    {79, [](browser::BrowseState& s) { browser::LastFieldPage(s); }},
-    {119,
-     [](browser::BrowseState& s) {
-         browser::FirstFieldPage(s);
-         browser::TopRecord(s);
-     }},
-    {117,
-     [](browser::BrowseState& s) {
-         browser::LastFieldPage(s);
-         browser::BottomRecord(s);
-     }},
-    {73,
-     [](browser::BrowseState& s) {
-         browser::RecordsUp(s, static_cast<std::uint8_t>(s.RecordsPerPage - 1));
-     }},
-    {81,
-     [](browser::BrowseState& s) {
-         browser::RecordsDown(s, static_cast<std::uint8_t>(s.RecordsPerPage - 1));
-     }},
-    {132, [](browser::BrowseState& s) { browser::TopRecord(s); }},
-    {118, [](browser::BrowseState& s) { browser::BottomRecord(s); }},
-    {72, [](browser::BrowseState& s) { browser::RecordsUp(s, 1); }},
-    {80, [](browser::BrowseState& s) { browser::RecordsDown(s, 1); }},
-    {77, [](browser::BrowseState& s) { browser::FieldsRight(s, false); }},
-    {75, [](browser::BrowseState& s) { browser::FieldsLeft(s, false); }},
-    {116, [](browser::BrowseState& s) { browser::FieldsRight(s, true); }},
-    {115, [](browser::BrowseState& s) { browser::FieldsLeft(s, true); }},
-}};
-
-// A fixed walk that reaches every command from the far ends of the table.
+// A fixed walk that reaches every movement from the far ends of the table.
 constexpr std::array<std::uint8_t, 24> Sweep = {9, 8, 5, 4, 7,  6,  10, 11, 12, 13, 1, 0,
                                                 3, 2, 1, 9, 11, 13, 12, 10, 0,  3,  8, 4};
 
@@ -150,7 +116,7 @@ constexpr std::array<std::uint8_t, 24> Sweep = {9, 8, 5, 4, 7,  6,  10, 11, 12, 
 // one of its end keys.
 constexpr std::array<std::uint16_t, 11> StructureKeys = {
     KeyDown, KeyPgDn, KeyEnd, KeyDown, KeyUp, KeyPgUp, KeyHome, KeyUp, KeyF1, 0x0041, KeyPgDn};
-constexpr std::array<std::uint16_t, 3> EndKeys = {KeyEscWord, KeyQWord, KeyXWord};
+constexpr std::array<std::uint16_t, 3> EndKeys = {EscWord, screen::QWord, screen::XWord};
 
 // The --encoding names of the choices before Raw ("" none, "auto" as
 // ChooseCodePage takes it; the rest go through EncodingName as the
@@ -168,7 +134,7 @@ constexpr std::array<char, 4> ViewLetters = {'/', '?', 'G', 'N'};
 constexpr std::array<char, 6> LeaveKeys = {CharEnter, CharEsc, 'Q', 'q', 'X', 'x'};
 
 // A fixed walk through the record view that every session with records
-// takes (a group of ViewMove keys, indices into Commands): to the last line
+// takes (a group of ViewMove keys, indices of the movement keys): to the last line
 // and back up, page by page, to the next record and the last, and back to
 // the first line of the first record, where the view's last screen stands.
 constexpr std::array<std::uint8_t, 1 + 2 * 15> ViewSweep = {
@@ -221,6 +187,7 @@ struct ByteReader {
 // The record view's keys still to be handed out; the screen as it stood
 // when the view last asked for one, until they ran out.
 struct ViewScriptRecord {
+    bool Open = false;
     ByteReader Keys;
     std::size_t Left = 0;
     bool Out = false;
@@ -231,6 +198,11 @@ ViewScriptRecord ViewScript;
 std::string_view PendingView;
 // The last screen of each record view (SessionReport::ViewText).
 std::string ViewScreens;
+// The key script still to run, the key that ends the run when the script
+// has none, and whether it has been given.
+ByteReader Script;
+std::uint16_t EndKey = 0;
+bool ScriptEnded = false;
 
 Setup SetupOf(const std::uint8_t* data, std::size_t size) {
     ByteReader in{{reinterpret_cast<const char*>(data), size}};
@@ -301,6 +273,9 @@ void StartProgram() {
     screen::headless::SetRefill(nullptr);
     ViewScript = {};
     PendingView = {};
+    Script = {};
+    ScriptEnded = false;
+    browser::CloseAllViews();
     table::CloseMemoFile();
     screen::headless::SetHasTerminal(true);
     screen::headless::SetTerminalSize(screen::DesignCols, screen::DesignRows);
@@ -378,15 +353,6 @@ bool WriteFile(const std::string& path, std::string_view bytes, std::size_t repe
     return ok;
 }
 
-char Capital(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsExitKey(std::uint16_t key) {
-    char c = Capital(static_cast<char>(key & 0xFF));
-    return c == CharEsc || c == 'Q' || c == 'X';
-}
-
 // The --encoding as the program's option gives it to ChooseCodePage; a
 // name it refuses ends the run with exit code 1 as the usage line does.
 table::CodePageName EncodingOf(const Setup& setup) {
@@ -398,8 +364,7 @@ table::CodePageName EncodingOf(const Setup& setup) {
         name.Assign(given);
         return name;
     }
-    if (given.size() == 4 && Capital(given[0]) == 'A' && Capital(given[1]) == 'U' &&
-        Capital(given[2]) == 'T' && Capital(given[3]) == 'O')
+    if (browser::UpperCase(given) == "AUTO")
         return name; // the option's "auto", in any case
     if (!table::EncodingName(given, name))
         runtime::Halt(1);
@@ -453,28 +418,28 @@ bool PushGroupKey(ByteReader& script, bool queue) {
     }
     case KeyEnter:
         if (queue)
-            PushWord(KeyEnterWord);
+            PushWord(EnterWord);
         return true;
     case KeyEsc:
         if (queue)
-            PushWord(KeyEscWord);
+            PushWord(EscWord);
         return true;
     case KeyBackspace:
         if (queue)
-            PushWord(KeyBackspaceWord);
+            PushWord(BackspaceWord);
         return false;
     case KeyCtrlU:
         if (queue)
-            PushWord(KeyCtrlUWord);
+            PushWord(CtrlUWord);
         return false;
     case KeyDelete:
         if (queue)
-            PushWord(KeyDeleteWord);
+            PushWord(DeleteWord);
         return false;
     case KeyMove: {
-        const std::uint8_t scan = Commands[script.Next() % Commands.size()].Scan;
+        const std::uint16_t word = MovementWord(script.Next() % MovementCount);
         if (queue)
-            PushWord(static_cast<std::uint16_t>(scan << 8));
+            PushWord(word);
         return false;
     }
     case KeyResize:
@@ -517,9 +482,9 @@ void PushViewKey(ByteReader& keys, bool queue) {
     const auto kind = static_cast<ViewKey>((byte & ~LowerCase) % ViewKeyCount);
     switch (kind) {
     case ViewMove: {
-        const std::uint8_t scan = Commands[keys.Next() % Commands.size()].Scan;
+        const std::uint16_t word = MovementWord(keys.Next() % MovementCount);
         if (queue)
-            PushWord(static_cast<std::uint16_t>(scan << 8));
+            PushWord(word);
         return;
     }
     case ViewFind:
@@ -544,9 +509,9 @@ void PushViewKey(ByteReader& keys, bool queue) {
     case ViewLeave: {
         const char key = LeaveKeys[keys.Next() % LeaveKeys.size()];
         if (queue && key == CharEnter)
-            PushWord(KeyEnterWord);
+            PushWord(EnterWord);
         else if (queue && key == CharEsc)
-            PushWord(KeyEscWord);
+            PushWord(EscWord);
         else if (queue)
             PushChar(static_cast<char32_t>(key));
         return;
@@ -560,9 +525,16 @@ void PushViewKey(ByteReader& keys, bool queue) {
         PushWord(word);
 }
 
-// The headless queue's refill while the record view runs: the screen as
-// the view asks for a key, then its next key that queues anything.
+// The record view's keys as it asks for them: the screen as the view asks
+// for a key, then its next key that queues anything; none once they are
+// out (the headless queue's Esc then leaves the view).
 void RefillViewKeys() {
+    if (!ViewScript.Open) {
+        ViewScript = {};
+        ViewScript.Open = true;
+        ViewScript.Keys = {PendingView};
+        ViewScript.Left = ViewScript.Keys.Next() % (ViewLimit + 1);
+    }
     if (ViewScript.Out)
         return;
     ViewScript.Screen = screen::readback::DumpText(1, screen::ScreenRows);
@@ -575,25 +547,21 @@ void RefillViewKeys() {
     ViewScript.Out = true;
 }
 
-// The record view over a group of view keys: its length byte, then keys.
-void RunRecordView(std::string_view group) {
-    ViewScript = {};
-    ViewScript.Keys = {group};
-    ViewScript.Left = ViewScript.Keys.Next() % (ViewLimit + 1);
-    screen::headless::ClearKeys();
-    screen::headless::SetRefill(RefillViewKeys);
-    browser::RecordView(State);
-    screen::headless::SetRefill(nullptr);
-    screen::headless::ClearKeys();
+// The last record view's screen is kept once the view has closed.
+void CloseViewScript() {
+    if (!ViewScript.Open)
+        return;
     ViewScreens += ViewScript.Screen;
+    ViewScript = {};
+    PendingView = {};
 }
 
 // Queues the keys of one step of the script: its key and its group.
 void PushStep(ByteReader& script) {
     const std::uint8_t byte = script.Next();
     const auto step = static_cast<Step>((byte & ~LowerCase) % StepCount);
-    if (step < Commands.size()) {
-        PushWord(static_cast<std::uint16_t>(Commands[step].Scan << 8));
+    if (step < MovementCount) {
+        PushWord(MovementWord(step));
         return;
     }
     if (step == StepResize) {
@@ -606,7 +574,7 @@ void PushStep(ByteReader& script) {
     }
     if (step == StepRecordView) {
         // Only Enter is queued; the view takes its group as it asks.
-        PushWord(KeyEnterWord);
+        PushWord(EnterWord);
         const std::size_t from = script.At;
         ByteReader group{script.Bytes.substr(std::min(from, script.Bytes.size()))};
         const std::size_t keys = group.Next() % (ViewLimit + 1);
@@ -624,94 +592,65 @@ void PushStep(ByteReader& script) {
     PushGroup(script, step != StepStructure, true);
 }
 
-void RedrawRecords() {
-    screen::PutGlyphs(browser::HeaderLine(State), 2, 1, browser::ScreenAttrs[2]);
-    browser::DrawRecords(State);
-}
-
-// The browse page's dispatch of one key.
-void RunKey(std::uint16_t key) {
-    const char c = static_cast<char>(key & 0xFF);
-    if (c == 0) {
-        const auto scan = static_cast<std::uint8_t>(key >> 8);
-        if (key == screen::ResizeKey)
-            browser::RelayoutPage(State);
-        for (const Movement& m : Commands)
-            if (m.Scan == scan)
-                m.Run(State);
+// The headless queue's refill whenever the program's key loop asks for a
+// key and none is queued; what it gets depends on the view that asks. The
+// page: the script's next step that queues a key, one step at a time so
+// that a search always starts with an empty queue; at the script's end the
+// ending key. The record view (and a prompt of its): its own keys. A list
+// or a prompt of the page gets the headless queue's Esc.
+void RefillKeys() {
+    if (browser::ViewOpen(browser::ViewKind::RecordView)) {
+        RefillViewKeys();
         return;
     }
-    switch (Capital(c)) {
-    case 'S':
-        browser::StructureView(State, true);
-        RedrawRecords();
-        State.Key = 0;
-        break;
-    case 'G':
-        browser::GoToRecord(State, browser::PagePlace);
-        break;
-    case '/':
-        browser::FindText(State, false, browser::PagePlace);
-        break;
-    case '?':
-        browser::FindText(State, true, browser::PagePlace);
-        break;
-    case 'N':
-        browser::FindAgain(State, browser::PagePlace);
-        break;
-    case CharEnter:
-        RunRecordView(PendingView);
-        break;
-    default:
-        break;
-    }
-}
-
-// The browse loop over the script; the exit key that ended it, or 0.
-std::uint16_t RunScript(std::string_view bytes) {
-    ByteReader script{bytes};
-    while (!script.AtEnd()) {
-        screen::headless::ClearKeys();
+    if (browser::CurrentViewKind() != browser::ViewKind::Page)
+        return;
+    CloseViewScript();
+    while (!Script.AtEnd()) {
         PendingView = {};
-        PushStep(script);
-        // A resize that changes nothing gives no key, and no key is no step.
-        const std::uint16_t key = screen::PollKeyCode(0);
-        if (key == 0)
-            continue;
-        State.Key = key;
-        browser::ClearFindMarks();
-        RunKey(key);
-        if (IsExitKey(key)) {
-            screen::headless::ClearKeys();
-            return key;
-        }
+        PushStep(Script);
+        if (screen::headless::PendingKeys() > 0)
+            return;
     }
-    screen::headless::ClearKeys();
-    return 0;
+    if (!ScriptEnded) {
+        ScriptEnded = true;
+        PushWord(EndKey);
+    }
 }
 
+// One key through the page's own dispatch, as its loop gives it.
+void PageKey(std::uint16_t key) {
+    State.Key = key;
+    browser::PageKey(State, key);
+}
+
+// The structure list from the page ("S"), with its moves and one of its
+// end keys queued.
 void PushStructureKeys(std::uint8_t variant) {
     for (std::size_t i = variant % StructureKeys.size(); i < StructureKeys.size(); ++i)
         screen::headless::PushKeys({StructureKeys[i]});
     screen::headless::PushKeys({EndKeys[variant % EndKeys.size()]});
 }
 
-void RunStructureList(bool clearAtEnd, std::uint8_t variant) {
+void RunStructureList(std::uint8_t variant) {
     screen::headless::ClearKeys();
     PushStructureKeys(variant);
-    browser::ClearFindMarks();
-    browser::StructureView(State, clearAtEnd);
+    PageKey('S');
 }
 
-void RunCommand(std::uint8_t index) {
-    browser::ClearFindMarks();
-    Commands[index].Run(State);
+// The record view from the page (Enter) over a group of view keys: its
+// length byte, then keys.
+void RunRecordView(std::string_view group) {
+    screen::headless::ClearKeys();
+    PendingView = group;
+    PageKey(EnterWord);
+    CloseViewScript();
 }
 
 // The shut-down of BrowseMain for the key that ended the run; the copy is
 // released by the X ending, or at the end of the session.
 void EndSession(std::uint16_t key, browser::StartScreenRecord start) {
-    const bool restores = Capital(static_cast<char>(key & 0xFF)) == 'X' && browser::ScreenSaved;
+    const bool restores = screen::Capital(screen::CharOf(key)) == 'X' && browser::ScreenSaved;
     start.Copy = StartScreen;
     browser::ShutDown(key, start);
     if (restores)
@@ -721,13 +660,8 @@ void EndSession(std::uint16_t key, browser::StartScreenRecord start) {
 // BrowseMain from the table's header on, key by key, after the table is
 // open.
 void Browse(const Setup& setup, const table::CodePageName& encoding) {
-    table::ReadTableHeader();
-    table::ComputeFieldOffsets();
-    table::ChooseCodePage(encoding.View());
-    std::array<char, 16> count{};
-    std::snprintf(count.data(), count.size(), "%d",
-                  static_cast<int>(table::TableHeader.RecordCount));
-    State.CountText.Assign(count.data());
+    browser::OpenTable(TablePath(), encoding.View(), State);
+    // One name whatever the file's, so that every session's title is alike.
     browser::TableName.Assign("FUZZ.DBF");
     // The header's reserved bytes are never read by the program; they pick
     // the attribute set and a second walk through the commands.
@@ -737,48 +671,42 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
 
     screen::headless::SetTerminalSize(setup.Cols, setup.Rows);
     screen::FitTerminal((setup.Flags & FlagFit) != 0);
-    if (!screen::TakeOver())
+    browser::StartScreenRecord start;
+    if (!browser::TakeOverScreen(start))
         std::abort();
-    const browser::StartScreenRecord start = browser::SaveStartScreen();
     StartScreen = start.Copy;
     if (browser::ScreenSaved)
         StartScreenBytes = std::size_t{start.Cols} * start.Rows * 2;
-    screen::CurrentAttr = browser::ScreenAttrs[0];
-    screen::ClearViewport();
-    browser::FitRecordArea();
-    browser::SetPage(State, 1, 1);
-    screen::PutGlyphs(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
-    browser::ShowRecordPosition(State, State.FirstRecord);
-    browser::ShowKeyHelp();
 
-    std::uint16_t endKey = EndKeys[(setup.Flags >> EndingShift) % EndKeys.size()];
+    EndKey = EndKeys[(setup.Flags >> EndingShift) % EndKeys.size()];
+    Script = {setup.Script};
+    screen::headless::ClearKeys();
     if (table::TableHeader.RecordCount == 0) {
         // The structure list alone reads every key of the script.
-        screen::headless::ClearKeys();
-        for (ByteReader script{setup.Script}; !script.AtEnd();)
-            PushStep(script);
+        while (!Script.AtEnd())
+            PushStep(Script);
         PushStructureKeys(reserved[13]);
-        browser::StructureView(State, false);
+        browser::BrowseTable(State);
         EndSession(State.Key, start);
         return;
     }
-    RedrawRecords();
-    if (std::uint16_t key = RunScript(setup.Script); key != 0)
-        endKey = key;
+    screen::headless::SetRefill(RefillKeys);
+    browser::BrowseTable(State);
+    const std::uint16_t endKey = State.Key;
     for (std::uint8_t c : Sweep)
-        RunCommand(c);
-    browser::ClearFindMarks();
+        PageKey(MovementWord(c));
     RunRecordView({reinterpret_cast<const char*>(ViewSweep.data()), ViewSweep.size()});
     for (std::size_t i = 14; i < reserved.size(); ++i) {
         std::uint8_t pick = reserved[i] % 16;
-        if (pick < Commands.size()) {
-            RunCommand(pick);
+        if (pick < MovementCount) {
+            screen::headless::ClearKeys();
+            PageKey(MovementWord(pick));
         } else {
-            RunStructureList(true, reserved[i] >> 4);
-            RedrawRecords();
+            RunStructureList(reserved[i] >> 4);
         }
     }
-    RunStructureList(true, 0);
+    RunStructureList(0);
+    screen::headless::SetRefill(nullptr);
     EndSession(endKey, start);
 }
 
@@ -831,13 +759,14 @@ SessionEnd RunProgram(const Setup& setup, bool exporting) {
     SessionEnd end = SessionEnd::Browsed;
     if (setjmp(EndOfProgram) == 0) {
         const table::CodePageName encoding = EncodingOf(setup);
-        runtime::OpenFile(table::TableFile, TablePath(), ".DBF");
-        runtime::CheckIO();
-        errors::ReportError(runtime::ErrorCode);
-        if (exporting)
+        if (exporting) {
+            runtime::OpenFile(table::TableFile, TablePath(), ".DBF");
+            runtime::CheckIO();
+            errors::ReportError(runtime::ErrorCode);
             Export(setup, encoding);
-        else
+        } else {
             Browse(setup, encoding);
+        }
     } else {
         end = EndCode == 0 ? SessionEnd::Browsed : SessionEnd::Reported;
     }

@@ -39,6 +39,67 @@ void FitTerminal(bool fit);
 // out again for the new size. A burst of resizes gives one such key.
 inline constexpr std::uint16_t ResizeKey = 0xFE00;
 
+// --- Key words: the scan code in the high byte, the character in the low.
+
+// The scan codes of the keys that come with character 0.
+enum Scan : std::uint8_t {
+    ScanF1 = 59,
+    ScanHome = 71,
+    ScanUp = 72,
+    ScanPgUp = 73,
+    ScanLeft = 75,
+    ScanRight = 77,
+    ScanEnd = 79,
+    ScanDown = 80,
+    ScanPgDn = 81,
+    ScanCtrlLeft = 115,
+    ScanCtrlRight = 116,
+    ScanCtrlEnd = 117,
+    ScanCtrlPgDn = 118,
+    ScanCtrlHome = 119,
+    ScanCtrlPgUp = 132,
+    ScanResize = ResizeKey >> 8,
+};
+
+// The control characters the program acts on.
+inline constexpr char CharBackspace = 0x08;
+inline constexpr char CharTab = 0x09;
+inline constexpr char CharEnter = 0x0D;
+inline constexpr char CharCtrlU = 0x15;
+inline constexpr char CharEsc = 0x1B;
+inline constexpr char CharDelete = 0x7F;
+
+// The whole key words of some keys, as a keyboard gives them.
+inline constexpr std::uint16_t EscWord = 0x011B;
+inline constexpr std::uint16_t EnterWord = 0x1C0D;
+inline constexpr std::uint16_t BackspaceWord = 0x0E08;
+inline constexpr std::uint16_t DeleteWord = 0x0E7F;
+inline constexpr std::uint16_t CtrlUWord = 0x1615;
+inline constexpr std::uint16_t QWord = 0x1071;
+inline constexpr std::uint16_t XWord = 0x2D58;
+
+// The key word of a key that comes with character 0.
+constexpr std::uint16_t ScanWord(Scan scan) {
+    return static_cast<std::uint16_t>(scan << 8);
+}
+// A key word's scan code and character.
+constexpr std::uint8_t ScanOf(std::uint16_t word) {
+    return static_cast<std::uint8_t>(word >> 8);
+}
+constexpr char CharOf(std::uint16_t word) {
+    return static_cast<char>(word & 0xFF);
+}
+// A letter's capital; every other byte stays.
+constexpr char Capital(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// Whether the key is one of the three that end the program (and leave a
+// list or the record view): Esc, Q or X, the letters in either case.
+constexpr bool IsEndKey(std::uint16_t word) {
+    const char c = Capital(CharOf(word));
+    return c == CharEsc || c == 'Q' || c == 'X';
+}
+
 // Attribute of blanks and console output.
 extern std::uint8_t CurrentAttr;
 // Low byte: the BIOS video mode (3 colour, 7 monochrome).

@@ -126,7 +126,7 @@ class BrowserTest : public ::testing::Test {
         screen::PutGlyphs(browser::TitleLine(), 1, 1, browser::ScreenAttrs[1]);
         screen::PutGlyphs(browser::HeaderLine(state_), 2, 1, browser::ScreenAttrs[2]);
         browser::DrawRecords(state_);
-        browser::ShowRecordPosition(state_, state_.FirstRecord);
+        browser::ShowRecordPosition(state_, browser::TopWindowRecord(state_));
     }
 
     std::string Rows(int from, int to) { return screen::readback::DumpText(from, to); }

@@ -79,7 +79,7 @@ std::string GridPage(int firstRecord, int lastRecord, int firstField, int lastFi
 }
 
 std::string Describe(const browser::BrowseState& s) {
-    return "records " + std::to_string(s.FirstRecord) + "-" + std::to_string(s.LastRecord) +
+    return "records " + std::to_string(s.FirstPosition) + "-" + std::to_string(s.LastPosition) +
            " fields " + std::to_string(s.FirstField) + "-" + std::to_string(s.LastField) +
            (s.SingleField ? " single" : "") + " rows " + std::to_string(s.RowsPerRecord) + "x" +
            std::to_string(s.RecordsPerPage);
@@ -217,8 +217,8 @@ TEST_F(CommandsTest, RecordMovesOnAHundredRecords) {
         SCOPED_TRACE("from " + std::to_string(c.start) + ": " + Keys(c.keys));
         Start(grid, c.start, 1);
         PressAll(c.keys);
-        EXPECT_EQ(state_.FirstRecord, c.first);
-        EXPECT_EQ(state_.LastRecord, c.first + 20);
+        EXPECT_EQ(state_.FirstPosition, c.first);
+        EXPECT_EQ(state_.LastPosition, c.first + 20);
         EXPECT_EQ(Rows(2, 23), GridPage(c.first, c.first + 20, 1, 3));
         EXPECT_EQ(Position(), Padded(std::to_string(c.first) + " of 100").substr(0, 25));
     }
@@ -297,8 +297,8 @@ TEST_F(CommandsTest, UpAndDownScrollRecordsOfSeveralRows) {
         ASSERT_EQ(Rows(3, bottom), recordRows(1));
 
         Press("Down");
-        EXPECT_EQ(state_.FirstRecord, 2);
-        EXPECT_EQ(state_.LastRecord, c.records + 1);
+        EXPECT_EQ(state_.FirstPosition, 2);
+        EXPECT_EQ(state_.LastPosition, c.records + 1);
         EXPECT_EQ(Rows(3, bottom), recordRows(2));
         // The new last record took the freed rows at the bottom.
         EXPECT_EQ(Rows(bottom - c.rows + 1, bottom - c.rows + 1),
@@ -307,8 +307,8 @@ TEST_F(CommandsTest, UpAndDownScrollRecordsOfSeveralRows) {
         EXPECT_EQ(Position(), Padded("2 of 30").substr(0, 25));
 
         Press("Up");
-        EXPECT_EQ(state_.FirstRecord, 1);
-        EXPECT_EQ(state_.LastRecord, c.records);
+        EXPECT_EQ(state_.FirstPosition, 1);
+        EXPECT_EQ(state_.LastPosition, c.records);
         EXPECT_EQ(Rows(3, bottom), recordRows(1));
         EXPECT_EQ(Rows(bottom + 1, 23), below);
         for (int row = 3; row <= bottom; ++row)
@@ -348,7 +348,7 @@ TEST_F(CommandsTest, FieldMovesOnThirtyFields) {
         EXPECT_EQ(state_.FirstField, c.first);
         EXPECT_EQ(state_.LastField, c.last);
         EXPECT_FALSE(state_.SingleField);
-        EXPECT_EQ(state_.FirstRecord, 1);
+        EXPECT_EQ(state_.FirstPosition, 1);
         EXPECT_EQ(Rows(2, 23), GridPage(1, 21, c.first, c.last));
         EXPECT_EQ(screen::readback::DumpAttrs(2), "1-80:2F");
         EXPECT_EQ(Position(), Padded("1 of 100").substr(0, 25));
@@ -458,8 +458,8 @@ TEST_F(CommandsTest, MovesAtTheEndOfHugeTablesReadOnlyTheWindow) {
         for (const Move& m : moves) {
             const auto files = runtime::FileStats;
             Press(m.key);
-            EXPECT_EQ(state_.FirstRecord, count - m.first) << m.key;
-            EXPECT_EQ(state_.LastRecord, count - m.first + 20) << m.key;
+            EXPECT_EQ(state_.FirstPosition, count - m.first) << m.key;
+            EXPECT_EQ(state_.LastPosition, count - m.first + 20) << m.key;
             EXPECT_EQ(runtime::FileStats.Reads - files.Reads, m.reads) << m.key;
             EXPECT_EQ(runtime::FileStats.Seeks - files.Seeks, m.reads) << m.key;
         }

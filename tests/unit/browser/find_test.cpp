@@ -43,7 +43,7 @@ class FindTest : public BrowserTest {
     }
     // The attribute runs of the rows of record R on the page now.
     std::string RecordAttrs(std::int32_t r) {
-        return screen::readback::DumpAttrs(3 + (r - state_.FirstRecord) * state_.RowsPerRecord);
+        return screen::readback::DumpAttrs(3 + (r - state_.FirstPosition) * state_.RowsPerRecord);
     }
     // Row 25 as the key help draws it.
     std::string keyHelp_;
@@ -67,7 +67,7 @@ TEST_F(FindTest, GoToMovesTheWindowAndHighlightsTheRecordUntilTheNextKey) {
         browser::ShowKeyHelp();
         Type(c.typed);
         browser::GoToRecord(state_, browser::PagePlace);
-        EXPECT_EQ(state_.FirstRecord, c.first) << c.record;
+        EXPECT_EQ(state_.FirstPosition, c.first) << c.record;
         EXPECT_EQ(Row(1).substr(Row(1).find("Record:")), c.position) << c.record;
         const std::string cell = "r" + std::to_string(c.record) + "f1";
         EXPECT_EQ(Row(3 + c.record - c.first).substr(0, cell.size()), cell) << c.record;
@@ -114,10 +114,10 @@ TEST_F(FindTest, ThePromptEditsItsLine) {
     screen::headless::PushText(U"4");
     screen::headless::PushKeys({KeyEnter});
     browser::GoToRecord(state_, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 4);
+    EXPECT_EQ(state_.FirstPosition, 4);
     Type(U"99", {KeyEsc});
     browser::GoToRecord(state_, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 4);
+    EXPECT_EQ(state_.FirstPosition, 4);
     EXPECT_EQ(Row(25), keyHelp_);
     EXPECT_FALSE(screen::headless::PasteTyped()) << "paste is typed only while a prompt is open";
 }
@@ -143,13 +143,13 @@ TEST_F(FindTest, FindForwardBackwardAndAgain) {
     // not searched.
     Type(U"zURICH");
     browser::FindText(state_, false, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 120);
+    EXPECT_EQ(state_.FirstPosition, 120);
     EXPECT_EQ(RecordAttrs(120), "1-13:1E 14-19:70 20-80:1E");
     browser::ClearFindMarks();
     EXPECT_EQ(RecordAttrs(120), "1-80:1E");
     // N goes on after the match.
     browser::FindAgain(state_, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 250);
+    EXPECT_EQ(state_.FirstPosition, 250);
     EXPECT_EQ(Row(3).substr(0, 7), "name250");
     browser::ClearFindMarks();
     browser::FindAgain(state_, browser::PagePlace);
@@ -158,7 +158,7 @@ TEST_F(FindTest, FindForwardBackwardAndAgain) {
     // Backward with an empty Enter: the last text, from before the match.
     Type(U"");
     browser::FindText(state_, true, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 120);
+    EXPECT_EQ(state_.FirstPosition, 120);
     browser::ClearFindMarks();
     browser::FindAgain(state_, browser::PagePlace); // backward now
     EXPECT_EQ(Row(25), " Not found (searched to the first record)");
@@ -169,18 +169,18 @@ TEST_F(FindTest, AMovedWindowStartsTheSearchAtItsFirstRecord) {
     DrawPage(1);
     Type(U"Zurich");
     browser::FindText(state_, false, browser::PagePlace);
-    ASSERT_EQ(state_.FirstRecord, 120);
+    ASSERT_EQ(state_.FirstPosition, 120);
     browser::ClearFindMarks();
     // Moved back to the top: a new search starts there again.
     browser::TopRecord(state_);
     Type(U"Zurich");
     browser::FindText(state_, false, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 120);
+    EXPECT_EQ(state_.FirstPosition, 120);
     browser::ClearFindMarks();
     // Unmoved since the match: a new search goes on after it.
     Type(U"zurich");
     browser::FindText(state_, false, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 250);
+    EXPECT_EQ(state_.FirstPosition, 250);
 }
 
 TEST_F(FindTest, ADateFoundInItsShownFormIsHighlightedWhole) {
@@ -188,7 +188,7 @@ TEST_F(FindTest, ADateFoundInItsShownFormIsHighlightedWhole) {
     DrawPage(1);
     Type(U"01/02/92");
     browser::FindText(state_, false, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 200);
+    EXPECT_EQ(state_.FirstPosition, 200);
     // NAME 1-12, CITY 14-23, BORN 25-32.
     EXPECT_EQ(RecordAttrs(200), "1-24:1E 25-32:70 33-80:1E");
 }
@@ -204,7 +204,7 @@ TEST_F(FindTest, AMatchOffTheFieldPageBringsThePageThatStartsWithItsField) {
     browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(state_.FirstField, 17);
     // The last field page from record 31: the window is the last full one.
-    EXPECT_EQ(state_.FirstRecord, 30);
+    EXPECT_EQ(state_.FirstPosition, 30);
     EXPECT_EQ(Row(2).substr(0, 3), "F17");
     EXPECT_EQ(RecordAttrs(31), "1-6:70 7-80:1E");
 }
@@ -230,7 +230,7 @@ TEST_F(FindTest, MessagesOfSearchesThatFindNothing) {
         Type(c.typed);
         browser::FindText(state_, c.backward, browser::PagePlace);
         EXPECT_EQ(Row(25), " " + c.message) << c.page;
-        EXPECT_EQ(state_.FirstRecord, 1) << c.page;
+        EXPECT_EQ(state_.FirstPosition, 1) << c.page;
     }
     Reopen(PeopleTable());
     DrawPage(1);
@@ -256,7 +256,7 @@ TEST_F(FindTest, AShortFileIsSearchedAsFarAsItGoes) {
     browser::ClearFindMarks();
     Type(U"r900f2");
     browser::FindText(state_, false, browser::PagePlace);
-    EXPECT_EQ(state_.FirstRecord, 900);
+    EXPECT_EQ(state_.FirstPosition, 900);
 }
 
 } // namespace

@@ -847,7 +847,7 @@ TEST_F(Fit, ThePromptsMessagesStandOnTheLastRowAndAResizeInAPromptMovesIt) {
     browser::GoToRecord(state_, browser::PagePlace);
     ASSERT_EQ(screen::ScreenCols, 200);
     ASSERT_EQ(screen::ScreenRows, 60);
-    EXPECT_EQ(state_.FirstRecord, 50);
+    EXPECT_EQ(state_.FirstPosition, 50);
     EXPECT_EQ(RowText(3), GridRecord(50, 1, 3));
     EXPECT_EQ(screen::readback::DumpAttrs(3), WholeRow(0x70));
     EXPECT_EQ(RowText(58), GridRecord(105, 1, 3));

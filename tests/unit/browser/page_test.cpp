@@ -212,7 +212,7 @@ TEST_F(PageTest, SetPageLaysOutSingleFieldPagesByFieldLength) {
         EXPECT_EQ(state_.RowsPerRecord, c.rows);
         EXPECT_EQ(state_.RecordsPerPage, c.records);
         EXPECT_EQ(browser::RecordArea.PageBottom, c.pageBottom);
-        EXPECT_EQ(state_.LastRecord, c.records);
+        EXPECT_EQ(state_.LastPosition, c.records);
         const auto w = screen::readback::Window();
         EXPECT_EQ(w.X1, 1);
         EXPECT_EQ(w.Y1, 3);
@@ -250,8 +250,8 @@ TEST_F(PageTest, RecordWindowIsFullWheneverTheTableAllowsIt) {
         t.RecordCount = c.count;
         Reopen(t);
         browser::SetPage(state_, c.asked, 1);
-        EXPECT_EQ(state_.FirstRecord, c.first) << c.count << " records, asked " << c.asked;
-        EXPECT_EQ(state_.LastRecord, c.last) << c.count << " records, asked " << c.asked;
+        EXPECT_EQ(state_.FirstPosition, c.first) << c.count << " records, asked " << c.asked;
+        EXPECT_EQ(state_.LastPosition, c.last) << c.count << " records, asked " << c.asked;
     }
 }
 
@@ -425,7 +425,8 @@ TEST_F(PageTest, PagesAsDrawnRowByRow) {
         DrawPage(c.firstRecord);
         EXPECT_EQ(Rows(2, 23), c.rows);
         // One positioning and one read for each record shown.
-        const auto shown = static_cast<std::uint64_t>(state_.LastRecord - state_.FirstRecord + 1);
+        const auto shown =
+            static_cast<std::uint64_t>(state_.LastPosition - state_.FirstPosition + 1);
         EXPECT_EQ(runtime::FileStats.Seeks - before.Seeks, shown);
         EXPECT_EQ(runtime::FileStats.Reads - before.Reads, shown);
         const int written = state_.RowsPerRecord * static_cast<int>(shown);

@@ -191,7 +191,7 @@ class RecordView : public BrowserTest {
     // key that leaves it, or after the last batch.
     std::vector<Shot> View(const std::vector<std::vector<std::uint16_t>>& batches,
                            std::int32_t record = 1) {
-        state_.FirstRecord = record;
+        state_.FirstPosition = record;
         browser::RelayoutPage(state_);
         Script = {batches, 1, {}};
         if (!batches.empty())
@@ -1229,7 +1229,7 @@ TEST_F(RecordView, GivesThePageBackAtTheRecordLastShownWithItsFieldPage) {
     for (const Case& c : cases) {
         Fresh();
         OpenTable(GridTable(c.Records, 12));
-        state_.FirstRecord = c.From;
+        state_.FirstPosition = c.From;
         browser::RelayoutPage(state_);
         if (c.SecondFieldPage)
             browser::FieldsRight(state_, true);
@@ -1237,7 +1237,7 @@ TEST_F(RecordView, GivesThePageBackAtTheRecordLastShownWithItsFieldPage) {
         const std::string keyHelp = screen::readback::DumpText(24, 25);
         PushBatch(c.Keys);
         browser::RecordView(state_);
-        EXPECT_EQ(state_.FirstRecord, c.First) << c.What;
+        EXPECT_EQ(state_.FirstPosition, c.First) << c.What;
         EXPECT_EQ(state_.FirstField, field) << c.What;
         EXPECT_EQ(state_.Key, 0) << c.What << ": the key that left the view is spent";
         const std::string cell = "r" + std::to_string(c.First) + "f" + std::to_string(field);
@@ -1356,7 +1356,7 @@ TEST_F(RecordView, ScrollingUpAfterEndMeetsTheLinesScrollingDownMet) {
         t.Records = {dbfwriter::MemoPointer(file.Blocks[0], fpt ? 4 : 10)};
         OpenTable(t, "t.dbf", c.Page);
         Walk = {};
-        state_.FirstRecord = 1;
+        state_.FirstPosition = 1;
         browser::RelayoutPage(state_);
         screen::headless::SetRefill(WalkStep);
         browser::RecordView(state_);
@@ -1401,7 +1401,7 @@ TEST_F(RecordView, AMemosLineUpReadsAChunkOrTwoWhenAnotherMemoWasReadSince) {
         t, {dbfwriter::MemoPointer(file.Blocks[0]), dbfwriter::MemoPointer(file.Blocks[1]), "c"})};
     Put("t.dbt", file.Bytes);
     OpenTable(t);
-    state_.FirstRecord = 1;
+    state_.FirstPosition = 1;
     browser::RelayoutPage(state_);
     BytesPerKey.clear();
     BytesBefore = runtime::FileStats.BytesRead;
@@ -1427,7 +1427,7 @@ TEST_F(RecordView, EndOnAMemoWithItsLengthReadsItsLastChunk) {
     t.Records = {dbfwriter::RecordOf(t, {dbfwriter::MemoPointer(file.Blocks[0])})};
     Put("t.dbt", file.Bytes);
     OpenTable(t);
-    state_.FirstRecord = 1;
+    state_.FirstPosition = 1;
     browser::RelayoutPage(state_);
     BytesPerKey.clear();
     BytesBefore = runtime::FileStats.BytesRead;

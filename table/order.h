@@ -1,0 +1,60 @@
+#pragma once
+// The order of records: the one way the page, the movements, the record
+// view, find, go to and the CSV export walk the table. A position is the
+// 1-based place of a record in the order in force; the stored order (the
+// records as the file holds them, position N being record N) is the order
+// a table opens in. Every walk asks the order for the record at a
+// position and for the next one, never for record N + 1.
+
+#include <cstdint>
+
+namespace table {
+
+// The orders there can be; one row each in the order's table.
+enum class OrderKind : std::uint8_t {
+    Stored, // record N at position N, 1 to the header's RecordCount
+};
+
+// The number of positions, or that it is not known yet (an order that
+// finds its records as it goes knows its count only once it has passed
+// over the whole table).
+struct OrderCount {
+    bool Known = true;
+    std::int32_t Count = 0;
+};
+
+// The order in force; the stored one until another is chosen.
+OrderKind OrderInForce();
+// Makes the stored order the one in force.
+void UseStoredOrder();
+
+// Whether the order holds no record.
+bool OrderEmpty();
+// Its number of positions.
+OrderCount CountOfOrder();
+// The first and the last position (1 and the count); 0 when the order is
+// empty. The last may cost a pass for an order that does not know its
+// count.
+std::int32_t FirstPosition();
+std::int32_t LastPosition();
+// The position N steps after (Steps > 0) or before (Steps < 0) Position,
+// stopping at the first or the last; Position itself when there is none
+// that way. Moves are counted in 64 bits, so that no sum wraps.
+std::int32_t StepPosition(std::int32_t position, std::int64_t steps);
+// Whether Position is the first or the last of the order.
+bool AtFirstPosition(std::int32_t position);
+bool AtLastPosition(std::int32_t position);
+
+// The record at Position (1 to the count).
+std::int32_t RecordAt(std::int32_t position);
+// The position of Record, 0 when the order does not hold it.
+std::int32_t PositionOf(std::int32_t record);
+
+// For walks over blocks of records: how many positions from Position on
+// (Backward: from Position down) hold records that follow each other in
+// the file, at most Most. The stored order's runs are as long as asked;
+// forward the run's records are RecordAt(Position) on, backward they end
+// at RecordAt(Position).
+std::int32_t ConsecutiveRun(std::int32_t position, std::int32_t most, bool backward);
+
+} // namespace table
