@@ -51,6 +51,30 @@ void AddTarget(const std::string& what, const std::string& figure, bool met) {
     Targets.push_back({what, figure, met});
 }
 
+// "A ms against B ms", each with its decimals.
+std::string Against(double a, int aDecimals, double b, int bDecimals, const char* unit = "ms") {
+    return Fixed(a, aDecimals) + " " + unit + " against " + Fixed(b, bDecimals) + " " + unit;
+}
+
+// " (R times)".
+std::string Times(double r, int decimals) {
+    return " (" + Fixed(r, decimals) + " times)";
+}
+
+// "B ms against A ms (P %)": how much dearer B is than A.
+std::string Dearer(double b, double a, int decimals, const char* unit = "ms") {
+    return Against(b, decimals, a, decimals, unit) + " (" + Fixed((b / a - 1) * 100, 1) + " %)";
+}
+
+// The bytes a frame may send: the changed rows' bytes, and for each row
+// touched its positioning and colour changes, and a scroll and cursor
+// movement for the frame.
+std::int64_t AllowedBytes(const RowsTouched& touched) {
+    constexpr std::int64_t FrameAllowance = 64;
+    constexpr std::int64_t RowAllowance = 32;
+    return touched.Bytes + RowAllowance * touched.Rows + FrameAllowance;
+}
+
 // The place of N in V, or -1.
 int SizeIndex(const std::vector<std::int32_t>& v, std::int32_t n) {
     auto it = std::find(v.begin(), v.end(), n);
@@ -210,7 +234,7 @@ void PrintRatios(const Results& results) {
                 "the key's own time, on the sizes that the Keys table has.\n\n");
 }
 
-// "/" against the floor and the peers, Esc during a search, and "G".
+// "/" against the floor and the peers.
 void PrintFinds(const Results& results) {
     std::string notes;
     std::printf("### Find and go to\n\n");
@@ -262,7 +286,10 @@ void PrintFinds(const Results& results) {
                     s.VdRun ? Ratio(k.Ms.Median, s.VdSearch.Median).c_str() : "n/a");
     }
     std::printf("\n");
+}
 
+// Esc during a search, when it was measured.
+void PrintStop(const Results& results) {
     const KeyFigures& stop = results.Stop;
     if (stop.Records) {
         std::printf("Esc during the search on %s records, sent %d ms after Enter (a quarter of "
@@ -276,7 +303,10 @@ void PrintFinds(const Results& results) {
                     stop.LastRow.empty() ? "n/a" : stop.LastRow.c_str(),
                     Failures(stop.Failed, "Esc (the search ended before it was taken)").c_str());
     }
+}
 
+// "G" to the middle record.
+void PrintGoTos(const Results& results) {
     std::printf("\"G\", the number of the middle record and Enter: time from Enter to the "
                 "finished frame of the window from that record with its position (ms, median "
                 "and range of %d runs), bytes sent, and the reads and positionings of the "
@@ -284,7 +314,7 @@ void PrintFinds(const Results& results) {
                 Opt.KeyRuns);
     std::printf("| Records | Record | Time (ms) | Bytes sent | Reads | Positionings | Bytes "
                 "read | Least reads |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    notes.clear();
+    std::string notes;
     for (const KeyFigures& k : results.GoTos) {
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", Size(k.Records).c_str(),
                     Count(std::max(1, k.Records / 2)).c_str(), Spread(k.Ms).c_str(),
@@ -527,14 +557,14 @@ void CheckFindTargets(const Results& results) {
             continue;
         if (s.Cat.Count)
             AddTarget("10^7: \"/\" for the last record within 4 times `cat TABLE >/dev/null`",
-                      Fixed(k.Ms.Median, 0) + " ms against " + Fixed(s.Cat.Median, 0) + " ms (" +
-                          Fixed(k.Ms.Median / s.Cat.Median, 2) + " times)",
+                      Against(k.Ms.Median, 0, s.Cat.Median, 0) +
+                          Times(k.Ms.Median / s.Cat.Median, 2),
                       k.Ms.Median <= 4 * s.Cat.Median);
         if (s.Grep.Count)
             AddTarget("10^7: \"/\" for the last record at least 10 times sooner than `grep -c "
                       "-F -i`",
-                      Fixed(k.Ms.Median, 0) + " ms against " + Fixed(s.Grep.Median, 0) + " ms (" +
-                          Fixed(s.Grep.Median / k.Ms.Median, 1) + " times)",
+                      Against(k.Ms.Median, 0, s.Grep.Median, 0) +
+                          Times(s.Grep.Median / k.Ms.Median, 1),
                       s.Grep.Median >= 10 * k.Ms.Median);
     }
     {
@@ -569,8 +599,7 @@ void CheckFindTargets(const Results& results) {
         if (a.Ms.Count && b.Ms.Count)
             AddTarget("\"G\" to the middle of " + Size(b.Records) + " records as fast as on " +
                           Size(a.Records) + " (within 10 %)",
-                      Fixed(b.Ms.Median, 2) + " ms against " + Fixed(a.Ms.Median, 2) + " ms",
-                      b.Ms.Median <= a.Ms.Median * 1.10);
+                      Against(b.Ms.Median, 2, a.Ms.Median, 2), b.Ms.Median <= a.Ms.Median * 1.10);
     }
 }
 
@@ -598,10 +627,7 @@ void CheckFitTargets(const Results& results) {
                       std::to_string(wide->Calls.Seeks) + " positioning(s)",
                   wide->Calls.Reads == 1);
     if (wide->Ms.Count) {
-        constexpr std::int64_t FrameAllowance = 64;
-        constexpr std::int64_t RowAllowance = 32;
-        std::int64_t allowed =
-            wide->Touched.Bytes + RowAllowance * wide->Touched.Rows + FrameAllowance;
+        std::int64_t allowed = AllowedBytes(wide->Touched);
         AddTarget("--fit, " + TermText(wide->Term) +
                       ": Down sends at most the changed rows plus a small constant",
                   std::to_string(wide->Bytes) + " bytes, allowed " + std::to_string(allowed) +
@@ -625,8 +651,7 @@ void CheckInnerTargets(const Results& results) {
     const InnerFigures* cp437 = InnerFigure(results, "BM_DrawPageCp437");
     if (utf8 && cp437)
         AddTarget("A page of UTF-8 text at most 10 % dearer than the same bytes as code page 437",
-                  Fixed(utf8->MedianNs, 0) + " ns against " + Fixed(cp437->MedianNs, 0) + " ns (" +
-                      Fixed((utf8->MedianNs / cp437->MedianNs - 1) * 100, 1) + " %)",
+                  Dearer(utf8->MedianNs, cp437->MedianNs, 0, "ns"),
                   utf8->MedianNs <= 1.10 * cp437->MedianNs);
 }
 
@@ -641,8 +666,7 @@ void CheckDialectTargets(const Results& results) {
     const std::string large = Size(b.Records), small = Size(a.Records);
     if (a.FirstMs.Count && b.FirstMs.Count)
         AddTarget("Visual FoxPro: first page for " + large + " records within 10 % of " + small,
-                  Fixed(b.FirstMs.Median, 2) + " ms against " + Fixed(a.FirstMs.Median, 2) +
-                      " ms (" + Fixed((b.FirstMs.Median / a.FirstMs.Median - 1) * 100, 1) + " %)",
+                  Dearer(b.FirstMs.Median, a.FirstMs.Median, 2),
                   b.FirstMs.Median <= a.FirstMs.Median * 1.10);
     if (a.StartCalls.Ok && b.StartCalls.Ok)
         AddTarget("Visual FoxPro: the first page reads the same for " + large + " records as for " +
@@ -661,8 +685,8 @@ void CheckDialectTargets(const Results& results) {
     if (d.Find.Ms.Count && d.TextFind.Ms.Count)
         AddTarget("Visual FoxPro, " + Size(d.Find.Records) + " records: \"/\" for `" + SearchText +
                       "` within 3 times the same search over text fields only",
-                  Fixed(d.Find.Ms.Median, 0) + " ms against " + Fixed(d.TextFind.Ms.Median, 0) +
-                      " ms (" + Fixed(d.Find.Ms.Median / d.TextFind.Ms.Median, 2) + " times)",
+                  Against(d.Find.Ms.Median, 0, d.TextFind.Ms.Median, 0) +
+                      Times(d.Find.Ms.Median / d.TextFind.Ms.Median, 2),
                   d.Find.Ms.Median <= 3 * d.TextFind.Ms.Median);
 }
 
@@ -678,9 +702,7 @@ void CheckMemoTargets(const Results& results) {
     if (a.Ms.Count && b.Ms.Count)
         AddTarget("Record view: Enter on the " + large + " memo within 10 % of the " + small +
                       " memo",
-                  Fixed(b.Ms.Median, 2) + " ms against " + Fixed(a.Ms.Median, 2) + " ms (" +
-                      Fixed((b.Ms.Median / a.Ms.Median - 1) * 100, 1) + " %)",
-                  b.Ms.Median <= a.Ms.Median * 1.10);
+                  Dearer(b.Ms.Median, a.Ms.Median, 2), b.Ms.Median <= a.Ms.Median * 1.10);
     // The memo file's header and the block's mark, then at most one chunk of text.
     constexpr std::int64_t Chunk = 64 * 1024, Heads = 512;
     if (a.Calls.Ok && b.Calls.Ok)
@@ -695,8 +717,8 @@ void CheckMemoTargets(const Results& results) {
         AddTarget("Record view: End on the " + large +
                       " dBASE III memo (no length stored) at the speed of reading it, within 4 "
                       "times `cat MEMO.dbt >/dev/null`",
-                  Fixed(m.End3.Ms.Median, 1) + " ms against " + Fixed(m.Cat.Median, 1) + " ms (" +
-                      Fixed(m.End3.Ms.Median / m.Cat.Median, 1) + " times)",
+                  Against(m.End3.Ms.Median, 1, m.Cat.Median, 1) +
+                      Times(m.End3.Ms.Median / m.Cat.Median, 1),
                   m.End3.Ms.Median <= 4 * m.Cat.Median);
     // With its length stored, the memo's end is known: End reads the last
     // chunk of the text, not all of it.
@@ -718,170 +740,189 @@ void CheckMemoTargets(const Results& results) {
               worst > 0 && worst < 16 * 1024);
 }
 
-// Adds the targets, each met or not by the figures of this run.
-void CheckTargets(const Results& results) {
+// One size's share of a target over the key sizes: whether the key was
+// measured on it, whether it meets the target there, and its figure.
+struct SizeShare {
+    bool Measured;
+    bool Met;
+    std::string Figure;
+};
+
+// The target What of the key Key on every size of Opt.KeySizes: met when
+// it is met on each size that measured the key, and on at least one.
+template <typename Share>
+void KeyTarget(const Results& results, const std::string& key, const std::string& what,
+               Share share) {
+    bool met = true, any = false;
+    std::string figure;
+    for (std::int32_t n : Opt.KeySizes) {
+        const KeyFigures* k = KeyFigure(results.Keys, n, key);
+        if (!k)
+            continue;
+        const SizeShare s = share(n, *k);
+        if (!s.Measured)
+            continue;
+        any = true;
+        met = met && s.Met;
+        figure += s.Figure;
+    }
+    AddTarget(what, figure, any && met);
+}
+
+// The first page: as soon for 10^7 records as for 10, small memory, and
+// the look at the data bounded.
+void CheckStartTargets(const Results& results) {
     const std::vector<StartFigures>& starts = results.Starts;
-    const std::vector<PeerFigures>& peers = results.Peers;
     int small = SizeIndex(Opt.Sizes, 10);
     int large = SizeIndex(Opt.Sizes, 10000000);
     if (small >= 0 && large >= 0) {
         double a = starts[static_cast<std::size_t>(small)].Ms.Median;
         double b = starts[static_cast<std::size_t>(large)].Ms.Median;
-        AddTarget("First page for 10^7 records within 10 % of 10 records",
-                  Fixed(b, 2) + " ms against " + Fixed(a, 2) + " ms (" +
-                      Fixed((b / a - 1) * 100, 1) + " %)",
+        AddTarget("First page for 10^7 records within 10 % of 10 records", Dearer(b, a, 2),
                   b <= a * 1.10);
     }
-    {
-        double worst = 0;
-        for (const StartFigures& s : starts)
-            worst = std::max(worst, s.Rss.Max);
-        AddTarget("Peak RSS under 8 MiB for every size", "largest " + MiB(worst) + " MiB",
-                  worst > 0 && worst < 8 * 1024);
+    double worst = 0;
+    for (const StartFigures& s : starts)
+        worst = std::max(worst, s.Rss.Max);
+    AddTarget("Peak RSS under 8 MiB for every size", "largest " + MiB(worst) + " MiB",
+              worst > 0 && worst < 8 * 1024);
+}
+
+// The look at the data reads every record up to 192 KiB of them, else
+// three stretches of 64 KiB: past that the start reads the same whatever
+// the size. What is read beyond the header and the records shown is the
+// look.
+void CheckLookTarget(const Results& results) {
+    constexpr std::int64_t Sample = 192 * 1024;
+    bool met = true, any = false;
+    const FileCounts* first = nullptr;
+    std::string figure;
+    for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
+        const FileCounts& c = results.Starts[i].Calls;
+        std::int32_t n = Opt.Sizes[i];
+        if (!c.Ok || static_cast<std::int64_t>(n) * results.RecordBytes <= Sample)
+            continue;
+        // The header is read as its fixed part and the field descriptors,
+        // without the byte that ends them.
+        std::int64_t look = c.Bytes - (results.HeaderBytes - 1) -
+                            std::min<std::int64_t>(n, PageRecords) * results.RecordBytes;
+        met = met && look <= Sample &&
+              (!first || (first->Reads == c.Reads && first->Bytes == c.Bytes));
+        if (!first)
+            first = &c;
+        any = true;
+        figure += Size(n) + ": " + std::to_string(c.Reads) + " reads, " + std::to_string(c.Bytes) +
+                  " bytes (" + std::to_string(look) + " of them past the header and the page); ";
     }
-    {
-        // The look at the data reads every record up to 192 KiB of them,
-        // else three stretches of 64 KiB: past that the start reads the
-        // same whatever the size. What is read beyond the header and the
-        // records shown is the look.
-        constexpr std::int64_t Sample = 192 * 1024;
-        bool met = true, any = false;
-        const FileCounts* first = nullptr;
-        std::string figure;
-        for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
-            const FileCounts& c = starts[i].Calls;
-            std::int32_t n = Opt.Sizes[i];
-            if (!c.Ok || static_cast<std::int64_t>(n) * results.RecordBytes <= Sample)
-                continue;
-            // The header is read as its fixed part and the field
-            // descriptors, without the byte that ends them.
-            std::int64_t look = c.Bytes - (results.HeaderBytes - 1) -
-                                std::min<std::int64_t>(n, PageRecords) * results.RecordBytes;
-            met = met && look <= Sample &&
-                  (!first || (first->Reads == c.Reads && first->Bytes == c.Bytes));
-            if (!first)
-                first = &c;
-            any = true;
-            figure += Size(n) + ": " + std::to_string(c.Reads) + " reads, " +
-                      std::to_string(c.Bytes) + " bytes (" + std::to_string(look) +
-                      " of them past the header and the page); ";
-        }
-        AddTarget("First page: the look at the data reads at most 192 KiB, the same reads and "
-                  "bytes for every size above that",
-                  figure, any && met);
-    }
-    // The reads of the table each key may cost: one for Down and Up, one per
-    // record shown for the page and end keys.
-    struct ReadsTarget {
-        const char* Key;
-        const char* Label;
-        bool PerRecordShown;
-    };
-    constexpr std::array<ReadsTarget, 6> ReadsTargets = {{
-        {"Down", "one read of the table", false},
-        {"Up", "one read of the table", false},
-        {"PgDn", "one read per record shown", true},
-        {"PgUp", "one read per record shown", true},
-        {"Ctrl+End", "one read per record shown", true},
-        {"Ctrl+Home", "one read per record shown", true},
-    }};
-    for (const ReadsTarget& target : ReadsTargets) {
-        bool met = true, any = false;
-        std::string figure;
-        for (std::int32_t n : Opt.KeySizes) {
-            const KeyFigures* k = KeyFigure(results.Keys, n, target.Key);
-            if (!k || !k->Calls.Ok)
-                continue;
-            any = true;
-            std::int64_t allowed =
-                target.PerRecordShown ? std::min<std::int64_t>(n, PageRecords) : 1;
-            met = met && k->Calls.Reads == allowed;
-            figure += Size(n) + ": " + std::to_string(k->Calls.Reads) + " read(s), " +
-                      std::to_string(k->Calls.Seeks) + " positioning(s) for " +
-                      std::to_string(allowed) + " allowed; ";
-        }
-        AddTarget(std::string(target.Key) + ": " + target.Label, figure, any && met);
-    }
-    for (const std::string name : {"Down", "Up"}) {
-        // The changed rows: every row whose cells differ once the record
-        // rows are scrolled, each counted whole.
-        bool met = true, any = false;
-        std::string figure;
-        for (std::int32_t n : Opt.KeySizes) {
-            const KeyFigures* k = KeyFigure(results.Keys, n, name);
-            if (!k || k->Ms.Count == 0)
-                continue;
-            any = true;
-            // The constant: a scroll and cursor movement for the frame, and
-            // for each row touched its positioning and colour changes.
-            constexpr std::int64_t FrameAllowance = 64;
-            constexpr std::int64_t RowAllowance = 32;
-            std::int64_t allowed =
-                k->Touched.Bytes + RowAllowance * k->Touched.Rows + FrameAllowance;
-            bool ok = static_cast<std::int64_t>(k->Bytes) <= allowed &&
-                      static_cast<std::int64_t>(k->Bytes) < k->Whole;
-            met = met && ok;
-            figure += Size(n) + ": " + std::to_string(k->Bytes) + " bytes, allowed " +
-                      std::to_string(allowed) + " (" + std::to_string(k->Touched.Rows) +
-                      " rows touched), whole screen " + std::to_string(k->Whole) + "; ";
-        }
-        AddTarget(name + ": at most the changed rows plus a small constant, never the whole "
+    AddTarget("First page: the look at the data reads at most 192 KiB, the same reads and "
+              "bytes for every size above that",
+              figure, any && met);
+}
+
+// The reads of the table each key may cost: one for Down and Up, one per
+// record shown for the page and end keys.
+struct ReadsTarget {
+    const char* Key;
+    const char* Label;
+    bool PerRecordShown;
+};
+constexpr std::array<ReadsTarget, 6> ReadsTargets = {{
+    {"Down", "one read of the table", false},
+    {"Up", "one read of the table", false},
+    {"PgDn", "one read per record shown", true},
+    {"PgUp", "one read per record shown", true},
+    {"Ctrl+End", "one read per record shown", true},
+    {"Ctrl+Home", "one read per record shown", true},
+}};
+
+// The keys: their reads, the bytes of Down and Up, nothing for a key that
+// changes nothing, Ctrl+End as fast on any size.
+void CheckKeyTargets(const Results& results) {
+    for (const ReadsTarget& target : ReadsTargets)
+        KeyTarget(results, target.Key, std::string(target.Key) + ": " + target.Label,
+                  [&](std::int32_t n, const KeyFigures& k) {
+                      std::int64_t allowed =
+                          target.PerRecordShown ? std::min<std::int64_t>(n, PageRecords) : 1;
+                      return SizeShare{k.Calls.Ok, k.Calls.Reads == allowed,
+                                       Size(n) + ": " + std::to_string(k.Calls.Reads) +
+                                           " read(s), " + std::to_string(k.Calls.Seeks) +
+                                           " positioning(s) for " + std::to_string(allowed) +
+                                           " allowed; "};
+                  });
+    // The changed rows: every row whose cells differ once the record rows
+    // are scrolled, each counted whole.
+    for (const std::string name : {"Down", "Up"})
+        KeyTarget(results, name,
+                  name + ": at most the changed rows plus a small constant, never the whole "
                          "screen",
-                  figure, any && met);
-    }
-    {
-        bool met = true, any = false;
-        std::string figure;
-        for (std::int32_t n : Opt.KeySizes) {
-            const KeyFigures* k = KeyFigure(results.Keys, n, "Up at the top");
-            if (!k || k->Ms.Count == 0)
-                continue;
-            any = true;
-            met = met && k->Bytes == 0 && k->Calls.Reads == 0;
-            figure += Size(n) + ": " + std::to_string(k->Bytes) + " bytes, " +
-                      std::to_string(k->Calls.Reads) + " reads; ";
-        }
-        AddTarget("A key that changes nothing (Up on record 1) sends nothing and reads nothing",
-                  figure, any && met);
-    }
-    {
-        const KeyFigures* a = KeyFigure(results.Keys, 100, "Ctrl+End");
-        const KeyFigures* b = KeyFigure(results.Keys, 10000000, "Ctrl+End");
-        if (a && b && a->Ms.Count && b->Ms.Count)
-            AddTarget("Ctrl+End on 10^7 records as fast as on 100 (within 10 %)",
-                      Fixed(b->Ms.Median, 2) + " ms against " + Fixed(a->Ms.Median, 2) + " ms",
-                      b->Ms.Median <= a->Ms.Median * 1.10);
-    }
+                  [](std::int32_t n, const KeyFigures& k) {
+                      std::int64_t allowed = AllowedBytes(k.Touched);
+                      const auto bytes = static_cast<std::int64_t>(k.Bytes);
+                      return SizeShare{
+                          k.Ms.Count != 0, bytes <= allowed && bytes < k.Whole,
+                          Size(n) + ": " + std::to_string(k.Bytes) + " bytes, allowed " +
+                              std::to_string(allowed) + " (" + std::to_string(k.Touched.Rows) +
+                              " rows touched), whole screen " + std::to_string(k.Whole) + "; "};
+                  });
+    KeyTarget(results, "Up at the top",
+              "A key that changes nothing (Up on record 1) sends nothing and reads nothing",
+              [](std::int32_t n, const KeyFigures& k) {
+                  return SizeShare{k.Ms.Count != 0, k.Bytes == 0 && k.Calls.Reads == 0,
+                                   Size(n) + ": " + std::to_string(k.Bytes) + " bytes, " +
+                                       std::to_string(k.Calls.Reads) + " reads; "};
+              });
+    const KeyFigures* a = KeyFigure(results.Keys, 100, "Ctrl+End");
+    const KeyFigures* b = KeyFigure(results.Keys, 10000000, "Ctrl+End");
+    if (a && b && a->Ms.Count && b->Ms.Count)
+        AddTarget("Ctrl+End on 10^7 records as fast as on 100 (within 10 %)",
+                  Against(b->Ms.Median, 2, a->Ms.Median, 2), b->Ms.Median <= a->Ms.Median * 1.10);
+}
+
+// Tabulon against its peers on 10^6 records, each target where the peer
+// was measured.
+void CheckPeerTargets(const Results& results) {
     int mid = SizeIndex(Opt.Sizes, 1000000);
-    if (mid >= 0) {
-        const StartFigures& s = starts[static_cast<std::size_t>(mid)];
-        const PeerFigures& p = peers[static_cast<std::size_t>(mid)];
-        const KeyFigures* end = KeyFigure(results.Keys, 1000000, "Ctrl+End");
-        double last = end ? end->FromStart.Median : NAN;
-        if (p.Dbview.Count)
-            AddTarget("10^6: first page within 3 times dbview -b's 21 records",
-                      Fixed(s.Ms.Median, 2) + " ms against " + Fixed(p.Dbview.Median, 2) + " ms (" +
-                          Fixed(s.Ms.Median / p.Dbview.Median, 2) + " times)",
-                      s.Ms.Median <= 3 * p.Dbview.Median);
-        if (p.VdFirst.Count) {
-            AddTarget("10^6: first page at least 100 times sooner than VisiData's first screen",
-                      Fixed(s.Ms.Median, 2) + " ms against " + Fixed(p.VdFirst.Median, 0) +
-                          " ms (" + Fixed(p.VdFirst.Median / s.Ms.Median, 0) + " times)",
-                      p.VdFirst.Median >= 100 * s.Ms.Median);
-            AddTarget("10^6: last record at least 500 times sooner than VisiData's G",
-                      Fixed(last, 2) + " ms against " + Fixed(p.VdLast.Median, 0) + " ms (" +
-                          Fixed(p.VdLast.Median / last, 0) + " times)",
-                      p.VdLast.Median >= 500 * last);
-            AddTarget("10^6: peak memory at least 50 times smaller than VisiData's",
-                      MiB(s.Rss.Median) + " MiB against " + MiB(p.VdRss.Median) + " MiB (" +
-                          Fixed(p.VdRss.Median / s.Rss.Median, 0) + " times)",
-                      p.VdRss.Median >= 50 * s.Rss.Median);
-        }
-        if (p.Ogrinfo.Count)
-            AddTarget("10^6: last record sooner than ogrinfo -fid",
-                      Fixed(last, 2) + " ms against " + Fixed(p.Ogrinfo.Median, 2) + " ms",
-                      last < p.Ogrinfo.Median);
-    }
+    if (mid < 0)
+        return;
+    const StartFigures& s = results.Starts[static_cast<std::size_t>(mid)];
+    const PeerFigures& p = results.Peers[static_cast<std::size_t>(mid)];
+    const KeyFigures* end = KeyFigure(results.Keys, 1000000, "Ctrl+End");
+    const double first = s.Ms.Median;
+    const double last = end ? end->FromStart.Median : NAN;
+    struct PeerTarget {
+        const char* What;
+        const Summary& Peer; // no target when it was not measured
+        std::string Figure;
+        bool Met;
+    };
+    const PeerTarget targets[] = {
+        {"10^6: first page within 3 times dbview -b's 21 records", p.Dbview,
+         Against(first, 2, p.Dbview.Median, 2) + Times(first / p.Dbview.Median, 2),
+         first <= 3 * p.Dbview.Median},
+        {"10^6: first page at least 100 times sooner than VisiData's first screen", p.VdFirst,
+         Against(first, 2, p.VdFirst.Median, 0) + Times(p.VdFirst.Median / first, 0),
+         p.VdFirst.Median >= 100 * first},
+        {"10^6: last record at least 500 times sooner than VisiData's G", p.VdFirst,
+         Against(last, 2, p.VdLast.Median, 0) + Times(p.VdLast.Median / last, 0),
+         p.VdLast.Median >= 500 * last},
+        {"10^6: peak memory at least 50 times smaller than VisiData's", p.VdFirst,
+         MiB(s.Rss.Median) + " MiB against " + MiB(p.VdRss.Median) + " MiB" +
+             Times(p.VdRss.Median / s.Rss.Median, 0),
+         p.VdRss.Median >= 50 * s.Rss.Median},
+        {"10^6: last record sooner than ogrinfo -fid", p.Ogrinfo,
+         Against(last, 2, p.Ogrinfo.Median, 2), last < p.Ogrinfo.Median},
+    };
+    for (const PeerTarget& t : targets)
+        if (t.Peer.Count)
+            AddTarget(t.What, t.Figure, t.Met);
+}
+
+// Adds the targets, each met or not by the figures of this run.
+void CheckTargets(const Results& results) {
+    CheckStartTargets(results);
+    CheckLookTarget(results);
+    CheckKeyTargets(results);
+    CheckPeerTargets(results);
     CheckFindTargets(results);
     CheckFitTargets(results);
     CheckInnerTargets(results);
@@ -948,6 +989,8 @@ void Report(const Results& results) {
     PrintPeers(results);
     PrintRatios(results);
     PrintFinds(results);
+    PrintStop(results);
+    PrintGoTos(results);
     PrintFits(results);
     PrintDialects(results);
     PrintMemos(results);

@@ -1,9 +1,10 @@
-// One fuzzing session: the program's start-ups, the code page, the take-over
-// of the headless screen (with --fit at a size of the input's), a key script
-// through the browse page's own dispatch (movement keys, the structure list,
-// go to, find, find again, the record view and its keys, resizes), the
-// fourteen movement commands, a walk through the record view, the structure
-// list and the shut-down; then, when the input asks, a second run of the
+// One fuzzing session: the program's start-ups, the table opened and the
+// screen taken over as the program does it (with --fit at a size of the
+// input's), a key script through the program's own key loop (movement keys,
+// the structure list, go to, find, find again, the record view and its
+// keys, resizes), a walk through the fourteen movement keys, the record
+// view and the structure list through the page's dispatch, and the
+// shut-down; then, when the input asks, a second run of the
 // program that exports the table as CSV to a sink. The end of the program
 // comes back here from the termination entry's hook.
 //
@@ -31,13 +32,15 @@
 // like the table with the extension of the dialect its first byte names
 // (.DBT for a byte of none), and is written even when empty.
 //
-// The key script is a series of steps (enum Step in session.h); each step's
-// keys are queued alone and its first key read and run as the browse loop
-// does, so that a search always starts with an empty queue: a search looks
+// The key script is a series of steps (enum Step in session.h), handed to
+// the key loop a step at a time, each when the page asks for a key and none
+// is queued (keys a step leaves over go to the page, as keys typed ahead
+// do), so that a search always starts with an empty queue: a search looks
 // for keys only once it has run for a while, and a queued key must not be
-// taken or left by how long that was. A prompt's group is cut after the key
-// that ends the prompt (Enter or Esc); a prompt that reads past its group
-// gets the headless queue's Esc. Pasted text loses its control characters,
+// taken or left by how long that was. After the last step the page gets
+// the ending key. A prompt's group is cut after the key that ends the
+// prompt (Enter or Esc); a prompt or a list of the page that reads past its
+// group gets the headless queue's Esc. Pasted text loses its control characters,
 // as the kit's paste does. The record view's keys (enum ViewKey) are handed
 // to it one at a time, each when the view (or a prompt of its) asks for a
 // key and none is queued, for the same reason: a long pass through a memo
@@ -59,6 +62,7 @@
 
 #include "browser/browse.h"
 #include "browser/browser.h"
+#include "fuzz/keyscript.h"
 #include "errors/errors.h"
 #include "export/export.h"
 #include "runtime/runtime.h"
@@ -73,40 +77,14 @@
 namespace fuzzsession {
 namespace {
 
-// The key words of the sessions, as a keyboard gives them.
-using screen::BackspaceWord;
-using screen::CharEnter;
-using screen::CharEsc;
-using screen::CtrlUWord;
-using screen::DeleteWord;
-using screen::EnterWord;
-using screen::EscWord;
-constexpr std::uint16_t KeyDown = screen::ScanWord(screen::ScanDown);
-constexpr std::uint16_t KeyUp = screen::ScanWord(screen::ScanUp);
-constexpr std::uint16_t KeyPgDn = screen::ScanWord(screen::ScanPgDn);
-constexpr std::uint16_t KeyPgUp = screen::ScanWord(screen::ScanPgUp);
-constexpr std::uint16_t KeyHome = screen::ScanWord(screen::ScanHome);
-constexpr std::uint16_t KeyEnd = screen::ScanWord(screen::ScanEnd);
-constexpr std::uint16_t KeyF1 = screen::ScanWord(screen::ScanF1);
-
 // The input's limits.
 inline constexpr std::size_t MaxCpg = 96;
 inline constexpr std::size_t MaxRawName = 40;
-inline constexpr std::size_t TypedLimit = 16;
-inline constexpr std::size_t PasteLimit = 32;
 // The memo file: its bytes after the first of these are the ones repeated,
 // and the repeats stop at the second, past the record view's 1 MiB steps
 // of a long pass.
 inline constexpr std::size_t MemoRepeatFrom = 512;
 inline constexpr std::size_t MaxMemoFile = 3 * 1024 * 1024;
-
-// The key word of the page's movement key I (0 to 13), in the order of
-// its table (and of the Step enum).
-std::uint16_t MovementWord(std::size_t i) {
-    const std::span<const screen::Scan> scans = browser::MovementScans();
-    return screen::ScanWord(scans[i % scans.size()]);
-}
-constexpr std::size_t MovementCount = 14;
 
 // A fixed walk that reaches every movement from the far ends of the table.
 constexpr std::array<std::uint8_t, 24> Sweep = {9, 8, 5, 4, 7,  6,  10, 11, 12, 13, 1, 0,
@@ -114,9 +92,17 @@ constexpr std::array<std::uint8_t, 24> Sweep = {9, 8, 5, 4, 7,  6,  10, 11, 12, 
 
 // The keys the structure list gets: its six moves and ignored keys, then
 // one of its end keys.
+constexpr std::uint16_t Word(screen::Scan scan) {
+    return screen::ScanWord(scan);
+}
 constexpr std::array<std::uint16_t, 11> StructureKeys = {
-    KeyDown, KeyPgDn, KeyEnd, KeyDown, KeyUp, KeyPgUp, KeyHome, KeyUp, KeyF1, 0x0041, KeyPgDn};
-constexpr std::array<std::uint16_t, 3> EndKeys = {EscWord, screen::QWord, screen::XWord};
+    Word(screen::ScanDown), Word(screen::ScanPgDn),
+    Word(screen::ScanEnd),  Word(screen::ScanDown),
+    Word(screen::ScanUp),   Word(screen::ScanPgUp),
+    Word(screen::ScanHome), Word(screen::ScanUp),
+    Word(screen::ScanF1),   0x0041,
+    Word(screen::ScanPgDn)};
+constexpr std::array<std::uint16_t, 3> EndKeys = {screen::EscWord, screen::QWord, screen::XWord};
 
 // The --encoding names of the choices before Raw ("" none, "auto" as
 // ChooseCodePage takes it; the rest go through EncodingName as the
@@ -124,14 +110,6 @@ constexpr std::array<std::uint16_t, 3> EndKeys = {EscWord, screen::QWord, screen
 constexpr std::array<std::string_view, 9> EncodingNames = {
     "", "auto", "UTF-8", "CP1252", "CP866", "CP932", "CP437", "ISO-8859-5", "KOI8-R"};
 static_assert(EncodingNames.size() == static_cast<std::size_t>(Encoding::Raw));
-
-// The step letters of StepStructure to StepFindAgain.
-constexpr std::array<char, 5> StepLetters = {'S', 'G', '/', '?', 'N'};
-
-// The letters of ViewFind to ViewFindAgain.
-constexpr std::array<char, 4> ViewLetters = {'/', '?', 'G', 'N'};
-// The keys of ViewLeave: Enter, Esc, then letters typed.
-constexpr std::array<char, 6> LeaveKeys = {CharEnter, CharEsc, 'Q', 'q', 'X', 'x'};
 
 // A fixed walk through the record view that every session with records
 // takes (a group of ViewMove keys, indices of the movement keys): to the last line
@@ -170,39 +148,6 @@ struct Setup {
     std::uint8_t Csv = 0;
     std::string_view Table;
 };
-
-// Bytes read one by one; 0 past the end.
-struct ByteReader {
-    std::string_view Bytes;
-    std::size_t At = 0;
-    bool AtEnd() const { return At >= Bytes.size(); }
-    std::uint8_t Next() { return AtEnd() ? 0 : static_cast<std::uint8_t>(Bytes[At++]); }
-    std::string_view Take(std::size_t n) {
-        std::string_view s = Bytes.substr(std::min(At, Bytes.size()), n);
-        At += s.size();
-        return s;
-    }
-};
-
-// The record view's keys still to be handed out; the screen as it stood
-// when the view last asked for one, until they ran out.
-struct ViewScriptRecord {
-    bool Open = false;
-    ByteReader Keys;
-    std::size_t Left = 0;
-    bool Out = false;
-    std::string Screen;
-};
-ViewScriptRecord ViewScript;
-// The group of the last StepRecordView, for the view it opens.
-std::string_view PendingView;
-// The last screen of each record view (SessionReport::ViewText).
-std::string ViewScreens;
-// The key script still to run, the key that ends the run when the script
-// has none, and whether it has been given.
-ByteReader Script;
-std::uint16_t EndKey = 0;
-bool ScriptEnded = false;
 
 Setup SetupOf(const std::uint8_t* data, std::size_t size) {
     ByteReader in{{reinterpret_cast<const char*>(data), size}};
@@ -271,10 +216,7 @@ void StartProgram() {
     errors::ReportStyle = errors::ReportForm::Screen;
     screen::headless::ClearKeys();
     screen::headless::SetRefill(nullptr);
-    ViewScript = {};
-    PendingView = {};
-    Script = {};
-    ScriptEnded = false;
+    ResetKeyScript();
     browser::CloseAllViews();
     table::CloseMemoFile();
     screen::headless::SetHasTerminal(true);
@@ -371,253 +313,6 @@ table::CodePageName EncodingOf(const Setup& setup) {
     return name;
 }
 
-// --- The key script
-
-void PushWord(std::uint16_t word) {
-    // A key word is never the resize, which only the terminal's size gives.
-    if (word != screen::ResizeKey)
-        screen::headless::PushKeys({word});
-}
-
-void PushChar(char32_t c) {
-    screen::headless::PushText(std::u32string_view(&c, 1));
-}
-
-void PushResize(ByteReader& script) {
-    const int cols = script.Next();
-    const int rows = script.Next();
-    screen::headless::PushResize(cols, rows);
-}
-
-std::uint16_t WordOf(ByteReader& script) {
-    const auto high = script.Next();
-    return static_cast<std::uint16_t>(high << 8 | script.Next());
-}
-
-// Queues one key of a group; true when it ends a prompt.
-bool PushGroupKey(ByteReader& script, bool queue) {
-    const auto kind = static_cast<GroupKey>(script.Next() % KeyCount);
-    switch (kind) {
-    case KeyTyped: {
-        const std::size_t n = script.Next() % TypedLimit + 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            const char32_t c = screen::Cp437Char(script.Next());
-            if (queue)
-                PushChar(c);
-        }
-        return false;
-    }
-    case KeyPaste: {
-        const std::string_view bytes = script.Take(script.Next() % PasteLimit + 1);
-        std::array<char32_t, PasteLimit> chars{};
-        const std::size_t n = table::DecodeUtf8(bytes, chars);
-        for (std::size_t i = 0; i < n && queue; ++i)
-            if (chars[i] >= 0x20 && !(chars[i] >= 0x7F && chars[i] < 0xA0))
-                PushChar(chars[i]);
-        return false;
-    }
-    case KeyEnter:
-        if (queue)
-            PushWord(EnterWord);
-        return true;
-    case KeyEsc:
-        if (queue)
-            PushWord(EscWord);
-        return true;
-    case KeyBackspace:
-        if (queue)
-            PushWord(BackspaceWord);
-        return false;
-    case KeyCtrlU:
-        if (queue)
-            PushWord(CtrlUWord);
-        return false;
-    case KeyDelete:
-        if (queue)
-            PushWord(DeleteWord);
-        return false;
-    case KeyMove: {
-        const std::uint16_t word = MovementWord(script.Next() % MovementCount);
-        if (queue)
-            PushWord(word);
-        return false;
-    }
-    case KeyResize:
-        if (queue) {
-            PushResize(script);
-        } else {
-            script.Next();
-            script.Next();
-        }
-        return false;
-    case KeyWord:
-    case KeyCount:
-        break;
-    }
-    const std::uint16_t word = WordOf(script);
-    if (queue)
-        PushWord(word);
-    const char c = static_cast<char>(word & 0xFF);
-    return c == CharEnter || c == CharEsc;
-}
-
-// Queues the keys of a group (when Queue); a prompt's are cut after the key
-// that ends the prompt.
-void PushGroup(ByteReader& script, bool prompt, bool queue) {
-    const std::size_t keys = script.Next() % (GroupLimit + 1);
-    for (std::size_t i = 0; i < keys; ++i)
-        if (PushGroupKey(script, queue) && prompt)
-            queue = false;
-}
-
-void PushLetter(char letter, std::uint8_t byte) {
-    if ((byte & LowerCase) != 0 && letter >= 'A' && letter <= 'Z')
-        letter = static_cast<char>(letter - 'A' + 'a');
-    PushChar(static_cast<char32_t>(letter));
-}
-
-// Queues (when Queue) the keys of one key of the record view's group.
-void PushViewKey(ByteReader& keys, bool queue) {
-    const std::uint8_t byte = keys.Next();
-    const auto kind = static_cast<ViewKey>((byte & ~LowerCase) % ViewKeyCount);
-    switch (kind) {
-    case ViewMove: {
-        const std::uint16_t word = MovementWord(keys.Next() % MovementCount);
-        if (queue)
-            PushWord(word);
-        return;
-    }
-    case ViewFind:
-    case ViewFindBack:
-    case ViewGoTo:
-        if (queue)
-            PushLetter(ViewLetters[kind - ViewFind], byte);
-        PushGroup(keys, true, queue);
-        return;
-    case ViewFindAgain:
-        if (queue)
-            PushLetter(ViewLetters[kind - ViewFind], byte);
-        return;
-    case ViewResize:
-        if (queue) {
-            PushResize(keys);
-        } else {
-            keys.Next();
-            keys.Next();
-        }
-        return;
-    case ViewLeave: {
-        const char key = LeaveKeys[keys.Next() % LeaveKeys.size()];
-        if (queue && key == CharEnter)
-            PushWord(EnterWord);
-        else if (queue && key == CharEsc)
-            PushWord(EscWord);
-        else if (queue)
-            PushChar(static_cast<char32_t>(key));
-        return;
-    }
-    case ViewWord:
-    case ViewKeyCount:
-        break;
-    }
-    const std::uint16_t word = WordOf(keys);
-    if (queue)
-        PushWord(word);
-}
-
-// The record view's keys as it asks for them: the screen as the view asks
-// for a key, then its next key that queues anything; none once they are
-// out (the headless queue's Esc then leaves the view).
-void RefillViewKeys() {
-    if (!ViewScript.Open) {
-        ViewScript = {};
-        ViewScript.Open = true;
-        ViewScript.Keys = {PendingView};
-        ViewScript.Left = ViewScript.Keys.Next() % (ViewLimit + 1);
-    }
-    if (ViewScript.Out)
-        return;
-    ViewScript.Screen = screen::readback::DumpText(1, screen::ScreenRows);
-    while (ViewScript.Left > 0) {
-        --ViewScript.Left;
-        PushViewKey(ViewScript.Keys, true);
-        if (screen::headless::PendingKeys() > 0)
-            return;
-    }
-    ViewScript.Out = true;
-}
-
-// The last record view's screen is kept once the view has closed.
-void CloseViewScript() {
-    if (!ViewScript.Open)
-        return;
-    ViewScreens += ViewScript.Screen;
-    ViewScript = {};
-    PendingView = {};
-}
-
-// Queues the keys of one step of the script: its key and its group.
-void PushStep(ByteReader& script) {
-    const std::uint8_t byte = script.Next();
-    const auto step = static_cast<Step>((byte & ~LowerCase) % StepCount);
-    if (step < MovementCount) {
-        PushWord(MovementWord(step));
-        return;
-    }
-    if (step == StepResize) {
-        PushResize(script);
-        return;
-    }
-    if (step == StepKey) {
-        PushWord(WordOf(script));
-        return;
-    }
-    if (step == StepRecordView) {
-        // Only Enter is queued; the view takes its group as it asks.
-        PushWord(EnterWord);
-        const std::size_t from = script.At;
-        ByteReader group{script.Bytes.substr(std::min(from, script.Bytes.size()))};
-        const std::size_t keys = group.Next() % (ViewLimit + 1);
-        for (std::size_t i = 0; i < keys; ++i)
-            PushViewKey(group, false);
-        PendingView = group.Bytes.substr(0, std::min(group.At, group.Bytes.size()));
-        script.At += group.At;
-        return;
-    }
-    PushLetter(StepLetters[step - StepStructure], byte);
-    if (step == StepFindAgain)
-        return;
-    // The structure list reads no keys while something runs, so its group
-    // is queued whole; a prompt's ends with the key that ends the prompt.
-    PushGroup(script, step != StepStructure, true);
-}
-
-// The headless queue's refill whenever the program's key loop asks for a
-// key and none is queued; what it gets depends on the view that asks. The
-// page: the script's next step that queues a key, one step at a time so
-// that a search always starts with an empty queue; at the script's end the
-// ending key. The record view (and a prompt of its): its own keys. A list
-// or a prompt of the page gets the headless queue's Esc.
-void RefillKeys() {
-    if (browser::ViewOpen(browser::ViewKind::RecordView)) {
-        RefillViewKeys();
-        return;
-    }
-    if (browser::CurrentViewKind() != browser::ViewKind::Page)
-        return;
-    CloseViewScript();
-    while (!Script.AtEnd()) {
-        PendingView = {};
-        PushStep(Script);
-        if (screen::headless::PendingKeys() > 0)
-            return;
-    }
-    if (!ScriptEnded) {
-        ScriptEnded = true;
-        PushWord(EndKey);
-    }
-}
-
 // One key through the page's own dispatch, as its loop gives it.
 void PageKey(std::uint16_t key) {
     State.Key = key;
@@ -642,8 +337,8 @@ void RunStructureList(std::uint8_t variant) {
 // length byte, then keys.
 void RunRecordView(std::string_view group) {
     screen::headless::ClearKeys();
-    PendingView = group;
-    PageKey(EnterWord);
+    SetViewGroup(group);
+    PageKey(screen::EnterWord);
     CloseViewScript();
 }
 
@@ -678,13 +373,11 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
     if (browser::ScreenSaved)
         StartScreenBytes = std::size_t{start.Cols} * start.Rows * 2;
 
-    EndKey = EndKeys[(setup.Flags >> EndingShift) % EndKeys.size()];
-    Script = {setup.Script};
+    StartKeyScript(setup.Script, EndKeys[(setup.Flags >> EndingShift) % EndKeys.size()]);
     screen::headless::ClearKeys();
     if (table::TableHeader.RecordCount == 0) {
         // The structure list alone reads every key of the script.
-        while (!Script.AtEnd())
-            PushStep(Script);
+        QueueWholeScript(setup.Script);
         PushStructureKeys(reserved[13]);
         browser::BrowseTable(State);
         EndSession(State.Key, start);
@@ -798,13 +491,13 @@ SessionReport RunSession(const Setup& setup) {
     const bool csv = (setup.Flags & FlagCsv) != 0;
     const bool browse = !csv || (setup.Flags & FlagCsvOnly) == 0;
     SessionReport report;
-    ViewScreens.clear();
+    (void)TakeViewScreens();
     if (browse) {
         report.End = RunProgram(setup, false);
         report.CodePageLabel = std::string(table::CodePageLabel().View());
         report.Cols = screen::ScreenCols;
         report.Rows = screen::ScreenRows;
-        report.ViewText = ViewScreens;
+        report.ViewText = TakeViewScreens();
     }
     if (csv) {
         CsvBytes = 0;

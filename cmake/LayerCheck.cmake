@@ -1,0 +1,33 @@
+# Fails the build when a file of the program includes a header of a layer
+# above its own, or when a folder other than screen/ includes curses: the
+# layers depend one way only,
+#   runtime <- screen <- errors <- table <- export <- browser.
+# Run on every build: cmake -DTABL_ROOT=<repository> -P LayerCheck.cmake
+set(layers runtime screen errors table export browser)
+set(failed FALSE)
+list(LENGTH layers count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    list(GET layers ${i} folder)
+    file(GLOB sources ${TABL_ROOT}/${folder}/*.cpp ${TABL_ROOT}/${folder}/*.h)
+    foreach(source ${sources})
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+        foreach(line ${includes})
+            if(line MATCHES "[\"<](curses|ncurses|term)\\.h[\">]" AND NOT folder STREQUAL "screen")
+                message(SEND_ERROR "${source}: only screen/ knows curses: ${line}")
+                set(failed TRUE)
+            endif()
+            if(NOT line MATCHES "\"([a-z]+)/[^\"]+\"")
+                continue()
+            endif()
+            list(FIND layers ${CMAKE_MATCH_1} used)
+            if(used GREATER i)
+                message(SEND_ERROR "${source}: ${folder}/ may not include a layer above it: ${line}")
+                set(failed TRUE)
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(failed)
+    message(FATAL_ERROR "An include goes upward (layers: runtime <- screen <- errors <- table <- export <- browser).")
+endif()

@@ -1,0 +1,65 @@
+// The key script seeds: go to with every kind of number and edit, find
+// forwards and back with find again, the structure list, and Esc.
+#include "fuzz/corpus_internal.h"
+
+#include "tests/reliability/malformed_cases.h"
+
+namespace fuzzcorpus {
+
+namespace {
+
+Script GoToScript() {
+    using namespace fuzzsession;
+    Script s;
+    s += Prompt(StepGoTo, Group().Typed("25").Enter());
+    s += Prompt(StepGoTo, Group().Typed("0").Enter());
+    s += Prompt(StepGoTo, Group().Typed("1").Esc().Typed("2").Enter());
+    s += Prompt(StepGoTo, Group().Enter());
+    s += Prompt(StepGoTo, Group().Typed("99999999999").Enter(), true);
+    s += Prompt(StepGoTo, Group().Typed("7x").Key(KeyBackspace).Typed("3").Enter());
+    s += Prompt(StepGoTo, Group().Typed("12").Key(KeyCtrlU).Typed("40").Key(KeyDelete).Enter());
+    s += Prompt(StepGoTo, Group().Typed("3"));
+    s.Step(StepCtrlRight).Step(StepDown);
+    s += Prompt(StepGoTo, Group().Paste("3\n9").Enter());
+    return s;
+}
+
+Script FindScript() {
+    using namespace fuzzsession;
+    Script s;
+    s.Step(StepFindAgain);
+    s += Prompt(StepFind, Group().Enter());
+    s += Prompt(StepFind, Group().Typed("item 3").Enter());
+    s.Step(StepFindAgain).Step(StepFindAgain, true);
+    s += Prompt(StepFindBack, Group().Typed("ITEM 1").Enter());
+    s.Step(StepFindAgain).Step(StepPgDn);
+    s += Prompt(StepFind, Group().Enter());
+    s += Prompt(StepFind, Group().Typed("zzz").Enter(), true);
+    s += Prompt(StepFind, Group().Typed("Item").Esc().Typed("x").Enter());
+    s += Prompt(StepFind, Group().Typed("01/05/24").Enter());
+    s += Prompt(StepFindBack, Group().Paste("Bellows").Key(KeyBackspace).Enter(), true);
+    s += Prompt(StepFind, Group().Paste("\xE2\x82\xAC\xFF").Enter());
+    s += Prompt(StepStructure, Group().Move(StepDown).Move(StepPgDn).Word(0x3B00).Esc());
+    s += Prompt(StepStructure, Group().Move(StepEnd).Typed("q"), true);
+    s.Word(0x0041).Word(0x3B00).Step(StepCtrlEnd);
+    s += Prompt(StepFindBack, Group().Typed("Anvil").Enter());
+    s.Word(0x1071);
+    return s;
+}
+
+} // namespace
+
+void ScriptSeeds(std::vector<Seed>& seeds) {
+    using namespace fuzzsession;
+    const std::string mixed = dbfwriter::Bytes(MixedTable());
+    const std::string numbered = dbfwriter::Bytes(reliability::NumberedTable(100));
+    seeds.push_back(SeedOf("script-goto", WithScript(GoToScript()), numbered));
+    seeds.push_back(SeedOf("script-find", WithScript(FindScript()), mixed));
+    seeds.push_back(SeedOf("script-find-wide", WithScript(FindScript()),
+                           dbfwriter::Bytes(reliability::WideTable(200, 3, 'n'))));
+    Script ends;
+    ends.Step(StepDown).Word(0x011B).Step(StepUp);
+    seeds.push_back(SeedOf("script-esc", WithScript(ends), mixed));
+}
+
+} // namespace fuzzcorpus

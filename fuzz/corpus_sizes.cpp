@@ -1,0 +1,67 @@
+// The screen size seeds: --fit on screens larger and smaller than the
+// design's, resizes on the page, in the prompts and the structure list,
+// without --fit, on an empty table, and before each ending.
+#include "fuzz/corpus_internal.h"
+
+#include "tests/reliability/malformed_cases.h"
+
+namespace fuzzcorpus {
+
+void SizeSeeds(std::vector<Seed>& seeds) {
+    using namespace fuzzsession;
+    const std::string mixed = dbfwriter::Bytes(MixedTable());
+    const std::string numbered = dbfwriter::Bytes(reliability::NumberedTable(100));
+    const std::string wide = dbfwriter::Bytes(reliability::WideTable(30, 10, 'w'));
+    const std::string utf8 = PageBytes("UTF-8", Utf8Words);
+
+    seeds.push_back(SeedOf("fit-132x43", Fitted(132, 43), mixed, SessionEnd::Browsed, {}, 132, 43));
+    seeds.push_back(SeedOf("fit-small", Fitted(40, 10), mixed, SessionEnd::Browsed, {}, 80, 25));
+    seeds.push_back(SeedOf("fit-255", Fitted(255, 255), wide, SessionEnd::Browsed, {}, 255, 255));
+
+    Script s;
+    s.Resize(100, 30).Step(StepDown).Step(StepPgDn).Resize(120, 50).Resize(81, 26);
+    s.Step(StepCtrlRight);
+    seeds.push_back(
+        SeedOf("fit-resizes", Fitted(255, 255, s), wide, SessionEnd::Browsed, {}, 81, 26));
+
+    s = {};
+    s += Prompt(StepGoTo, Group().Typed("5").Resize(200, 60).Typed("0").Enter());
+    s += Prompt(StepFind, Group().Resize(90, 30).Typed("ROW 9").Enter());
+    s.Step(StepFindAgain);
+    seeds.push_back(
+        SeedOf("fit-prompt", Fitted(80, 25, s), numbered, SessionEnd::Browsed, {}, 90, 30));
+
+    s = {};
+    s += Prompt(StepStructure, Group().Move(StepDown).Resize(150, 40).Move(StepPgDn).Esc());
+    seeds.push_back(
+        SeedOf("fit-structure", Fitted(80, 25, s), mixed, SessionEnd::Browsed, {}, 150, 40));
+
+    s = {};
+    s.Resize(20, 5).Step(StepEnd);
+    seeds.push_back(
+        SeedOf("fit-below", Fitted(160, 50, s), mixed, SessionEnd::Browsed, {}, 80, 25));
+
+    s = {};
+    s.Resize(200, 100).Step(StepDown);
+    seeds.push_back(SeedOf("nofit-resize", WithScript(s), mixed, SessionEnd::Browsed, {}, 80, 25));
+
+    s = {};
+    s.Resize(100, 40).Step(StepDown).Resize(90, 30).Word(0x011B);
+    seeds.push_back(
+        SeedOf("fit-empty", Fitted(120, 45, s), EmptyTable(), SessionEnd::Browsed, {}, 90, 30));
+
+    // Each ending after a smaller screen than the one saved at the take-over.
+    for (int ending = 0; ending < 3; ++ending) {
+        s = {};
+        s.Resize(80, 25).Step(StepDown);
+        seeds.push_back(SeedOf("fit-ending-" + std::to_string(ending), Fitted(200, 70, s, ending),
+                               utf8, SessionEnd::Browsed, "UTF-8 (data)", 80, 25));
+    }
+    s = {};
+    s += Prompt(StepFind, Group().Paste("東京").Enter());
+    s.Resize(255, 255).Step(StepFindAgain).Resize(100, 30).Word(0x2D78);
+    seeds.push_back(SeedOf("fit-find-x", Fitted(120, 40, s), utf8, SessionEnd::Browsed,
+                           "UTF-8 (data)", 100, 30));
+}
+
+} // namespace fuzzcorpus
