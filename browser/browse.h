@@ -136,11 +136,6 @@ void ResetBrowserState();
 // The key help's texts and the key help in force as they were at the start.
 void ResetKeyHelp();
 
-// --- Shared by the page and the structure list
-
-// A field's name: its FieldName bytes up to the first NUL, all 11 without one.
-std::string_view FieldName(const table::FieldDescriptor& field);
-
 // --- Text into lines of glyphs
 
 // The design's bytes at the 1-based Column of Line as code page 437 glyphs;

@@ -131,7 +131,7 @@ const table::FieldDescriptor& Field(std::int16_t n) {
 // up to 65535, past what the 16 signed bits of the sums hold.
 std::int16_t ColumnWidth(const table::FieldDescriptor& field) {
     const std::size_t shown = std::min<std::size_t>(field.ShownWidth, TextLine::Capacity());
-    return MaxInt(static_cast<std::int16_t>(FieldName(field).size()),
+    return MaxInt(static_cast<std::int16_t>(table::FieldName(field).size()),
                   static_cast<std::int16_t>(shown));
 }
 
@@ -193,16 +193,8 @@ void PlaceFieldValue(TextLine& line, std::size_t column, std::int16_t n, std::si
 }
 
 inline constexpr std::size_t NameWidth = 12;
-inline constexpr std::uint8_t DeletedFlag = '*';
 
 } // namespace
-
-std::string_view FieldName(const table::FieldDescriptor& field) {
-    std::size_t length = 0;
-    while (length < field.FieldName.size() && field.FieldName[length] != 0)
-        ++length;
-    return {reinterpret_cast<const char*>(field.FieldName.data()), length};
-}
 
 std::int16_t MaxInt(std::int16_t a, std::int16_t b) {
     return b > a ? b : a;
@@ -218,7 +210,7 @@ std::int32_t MinLong(std::int32_t a, std::int32_t b) {
 }
 
 Line FieldHeading(const table::FieldDescriptor& field, bool pad) {
-    Line heading{FieldName(field)};
+    Line heading{table::FieldName(field)};
     if (pad && heading.Size() < field.ShownWidth) {
         std::size_t target = std::min<std::size_t>(field.ShownWidth, PageWidth());
         heading.Append(DashLine.View().substr(0, target - heading.Size()));
@@ -344,8 +336,8 @@ TextLine HeaderLine(const BrowseState& state) {
         // The heading keeps the design's width in bytes; the name is shown
         // in the table's code page and dashes fill what it leaves.
         const Line heading = FieldHeading(field, true);
-        const std::size_t name = FieldName(field).size();
-        std::size_t shown = PlaceTableText(line, column, FieldName(field), name);
+        const std::size_t name = table::FieldName(field).size();
+        std::size_t shown = PlaceTableText(line, column, table::FieldName(field), name);
         PlaceBytes(line, column + shown, DashLine.View().substr(0, heading.Size() - shown));
         column += heading.Size() + 1;
     }
@@ -375,7 +367,7 @@ TextLine RecordLine(const BrowseState& state) {
 }
 
 std::uint8_t RecordAttr() {
-    return table::RecordBuffer[1] == DeletedFlag ? ScreenAttrs[DeletedAttr] : ScreenAttrs[0];
+    return table::RecordBuffer[1] == table::DeletedFlag ? ScreenAttrs[DeletedAttr] : ScreenAttrs[0];
 }
 
 void PutRecordLine(const BrowseState& state, const TextLine& line) {

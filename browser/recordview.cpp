@@ -76,7 +76,7 @@ void DrawLine(int row, const ViewLine& line) {
     names.SetLength(View.NameColumns + 1);
     if (FirstLineOfField(line))
         PlaceTableText(names, 1,
-                       FieldName(table::Descriptors[static_cast<std::size_t>(line.Field)]),
+                       table::FieldName(table::Descriptors[static_cast<std::size_t>(line.Field)]),
                        View.NameColumns);
     const auto r = static_cast<std::uint8_t>(row);
     screen::PutGlyphs(names.View().first(View.NameColumns), r, 1, ScreenAttrs[2]);

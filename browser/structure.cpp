@@ -142,7 +142,7 @@ StructureText StructureLine(std::int16_t n) {
     const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
     PlaceNumber(line, NumberColumn, n);
     // Decoded in the table's code page; blanks fill what a name leaves.
-    PlaceTableText(line, NameColumn, FieldName(field), NameWidth);
+    PlaceTableText(line, NameColumn, table::FieldName(field), NameWidth);
     PlaceBytes(line, TypeColumn, table::FieldTypeName(field));
     PlaceNumber(line, LengthColumn, field.FieldLength);
     if (table::ShowsDecimals(field))

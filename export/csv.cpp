@@ -1,6 +1,7 @@
-// The CSV writer: the value rules as one table of field kinds, a plan of
-// the fields worked out once a run, and the record loop over blocks of
-// whole records that writes each value straight into the output buffer.
+// The CSV writer: the value rules as one table of the rules the field
+// kinds name, a plan of the fields worked out once a run, and the record
+// loop over the order's runs of whole records, each read as one block,
+// that writes each value straight into the output buffer.
 // The text of the common kinds (C, N, D, L) is trimmed and checked for the
 // bytes that need quotes 16 bytes a step (SSE2; a byte at a time without
 // it) and copied whole when it is plain ASCII; everything else goes through
@@ -20,6 +21,8 @@
 #include "runtime/runtime.h"
 #include "table/codepage.h"
 #include "table/fieldtypes.h"
+#include "table/order.h"
+#include "table/records.h"
 #include "table/table.h"
 
 namespace exporter {
@@ -81,11 +84,9 @@ void PutText(std::span<const std::uint8_t> bytes, bool binary) {
 namespace {
 
 using namespace internal;
-using table::FieldKind;
 using Record = std::span<const std::uint8_t>;
 
 inline constexpr std::size_t InputSize = std::size_t{1} << 20;
-inline constexpr std::uint8_t DeletedFlag = '*';
 inline constexpr std::string_view DeletedColumn = "_DELETED";
 inline constexpr std::size_t IsoDateSize = 10;     // YYYY-MM-DD
 inline constexpr std::size_t IsoDateTimeSize = 19; // YYYY-MM-DDTHH:MM:SS
@@ -509,10 +510,11 @@ void WriteVarBinary(const FieldPlan& f, Record record) {
 
 void WriteNothing(const FieldPlan&, Record) {}
 
-// --- The value rules: one row a field kind, in the kind's order.
+// --- The value rules: one row a rule (table::CsvRule), in its order; a
+// field's kind names its rule (table::KindFacts).
 
 struct ValueRule {
-    FieldKind Kind;
+    table::CsvRule Rule;
     Path Way;     // the record loop's own way for the kind, or Rule
     Writer Write; // the kind's writer
     // The most bytes of the output: PerByte a byte of the field, and Plus.
@@ -522,32 +524,26 @@ struct ValueRule {
 
 // UTF-8 takes at most 4 bytes a stored byte, and quotes 2 more; a number's
 // text at most 32, a date and time 19.
-constexpr std::array<ValueRule, 16> ValueRules{{
-    {FieldKind::Character, Path::Text, WriteText, 4, 2},
-    {FieldKind::Number, Path::Number, WriteNumber, 4, 2},
-    {FieldKind::Logical, Path::Logical, WriteLogical, 0, 16},
-    {FieldKind::Date, Path::Date, WriteDate, 4, 2},
-    {FieldKind::Memo, Path::Rule, WriteMemo, 0, 2},
-    {FieldKind::Integer, Path::Rule, WriteBinaryNumber, 0, 34},
-    {FieldKind::FlippedInteger, Path::Rule, WriteBinaryNumber, 0, 34},
-    {FieldKind::Currency, Path::Rule, WriteBinaryNumber, 0, 34},
-    {FieldKind::Double, Path::Rule, WriteBinaryNumber, 0, 34},
-    {FieldKind::FlippedDouble, Path::Rule, WriteBinaryNumber, 0, 34},
-    {FieldKind::DateTime, Path::Rule, WriteDateTime, 0, 21},
-    {FieldKind::Timestamp, Path::Rule, WriteDateTime, 0, 21},
-    {FieldKind::VarText, Path::Rule, WriteVarText, 4, 2},
-    {FieldKind::VarBinary, Path::Rule, WriteVarBinary, 0, 0},
-    {FieldKind::NullFlags, Path::Rule, WriteNothing, 0, 0},
-    {FieldKind::Other, Path::Text, WriteText, 4, 2},
+constexpr std::array<ValueRule, 10> ValueRules{{
+    {table::CsvRule::Text, Path::Text, WriteText, 4, 2},
+    {table::CsvRule::Number, Path::Number, WriteNumber, 4, 2},
+    {table::CsvRule::Logical, Path::Logical, WriteLogical, 0, 16},
+    {table::CsvRule::Date, Path::Date, WriteDate, 4, 2},
+    {table::CsvRule::Memo, Path::Rule, WriteMemo, 0, 2},
+    {table::CsvRule::BinaryNumber, Path::Rule, WriteBinaryNumber, 0, 34},
+    {table::CsvRule::DateTime, Path::Rule, WriteDateTime, 0, 21},
+    {table::CsvRule::VarText, Path::Rule, WriteVarText, 4, 2},
+    {table::CsvRule::VarBinary, Path::Rule, WriteVarBinary, 0, 0},
+    {table::CsvRule::Nothing, Path::Rule, WriteNothing, 0, 0},
 }};
 
-constexpr bool RulesInKindOrder() {
+constexpr bool RulesInOrder() {
     for (std::size_t i = 0; i < ValueRules.size(); ++i)
-        if (static_cast<std::size_t>(ValueRules[i].Kind) != i)
+        if (static_cast<std::size_t>(ValueRules[i].Rule) != i)
             return false;
-    return static_cast<std::size_t>(FieldKind::Other) + 1 == ValueRules.size();
+    return static_cast<std::size_t>(table::CsvRule::Nothing) + 1 == ValueRules.size();
 }
-static_assert(RulesInKindOrder(), "ValueRules has one row a FieldKind, in its order");
+static_assert(RulesInOrder(), "ValueRules has one row a CsvRule, in its order");
 
 // Whether bytes below 0x80 stand for themselves in UTF-8 in the code page
 // in use, so that plain ASCII may be copied as it is.
@@ -570,7 +566,8 @@ void MakePlan() {
     MostPerRow = Slack + (Run.Settings.Deleted ? 8 : 1);
     for (std::int16_t n = 1; n <= table::FieldCount; ++n) {
         const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
-        const ValueRule& rule = ValueRules[static_cast<std::size_t>(field.Kind)];
+        const ValueRule& rule =
+            ValueRules[static_cast<std::size_t>(table::KindFacts(field.Kind).Csv)];
         FieldPlan& f = Plans[PlanCount++];
         f.Field = n;
         f.Offset = table::FieldOffsets[static_cast<std::size_t>(n)] - 1u;
@@ -620,9 +617,8 @@ void PutHeaderRow() {
         *At++ = PlanCount > 0 ? Run.Settings.Delimiter : '\n';
     }
     for (std::size_t k = 0; k < PlanCount; ++k) {
-        const std::span<const std::uint8_t> name = DescriptorOf(Plans[k]).FieldName;
-        const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
-        PutText(name.first(static_cast<std::size_t>(end - name.begin())), false);
+        const std::string_view name = table::FieldName(DescriptorOf(Plans[k]));
+        PutText({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()}, false);
         *At++ = Plans[k].After;
     }
     if (PlanCount == 0 && !Run.Settings.Deleted)
@@ -635,7 +631,7 @@ void PutRows(const std::uint8_t* block, std::size_t records) {
     const FieldPlan* const plansEnd = Plans.data() + PlanCount;
     for (std::size_t r = 0; r < records; ++r) {
         const std::uint8_t* rec = block + r * RecordLength;
-        const bool deleted = rec[0] == DeletedFlag;
+        const bool deleted = rec[0] == table::DeletedFlag;
         if (deleted && !keepDeleted)
             continue;
         if (Room() < MostPerRow) {
@@ -712,10 +708,6 @@ void PutRows(const std::uint8_t* block, std::size_t records) {
     }
 }
 
-std::int64_t RecordPosition(std::int64_t record) {
-    return table::TableHeader.HeaderLength + (record - 1) * static_cast<std::int64_t>(RecordLength);
-}
-
 CsvResult Ended(CsvEnd end, std::int32_t held) {
     CsvResult result;
     result.End = Run.SinkError != 0 ? CsvEnd::SinkFailed : end;
@@ -736,14 +728,12 @@ CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink) {
     MakePlan();
     PutHeaderRow();
 
-    const std::int32_t count = table::TableHeader.RecordCount;
+    const std::int32_t last = table::LastPosition();
     const auto perBlock = static_cast<std::int32_t>(InputSize / RecordLength);
-    for (std::int32_t r = 1; r <= count && Run.SinkError == 0;) {
-        const std::int32_t n = std::min(perBlock, count - r + 1);
-        const std::size_t want = static_cast<std::size_t>(n) * RecordLength;
-        const std::size_t got =
-            runtime::ReadAt(table::TableFile, RecordPosition(r), Input.data(), want);
-        const auto whole = static_cast<std::int32_t>(got / RecordLength);
+    for (std::int32_t p = table::FirstPosition(); p >= 1 && p <= last && Run.SinkError == 0;) {
+        const std::int32_t n = table::ConsecutiveRun(p, perBlock, false);
+        const std::int32_t first = table::RecordAt(p);
+        const std::int32_t whole = table::ReadRecords(first, n, Input, table::ReadFailure::Leave);
         if (runtime::PendingIOResult() != 0) {
             // The rows before the failure go out before its report.
             PutRows(Input.data(), static_cast<std::size_t>(whole));
@@ -754,11 +744,11 @@ CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink) {
         PutRows(Input.data(), static_cast<std::size_t>(whole));
         if (whole < n) {
             Flush();
-            return Ended(CsvEnd::FileEnds, r - 1 + whole);
+            return Ended(CsvEnd::FileEnds, first - 1 + whole);
         }
-        if (n == count - r + 1)
+        if (p + n - 1 >= last)
             break;
-        r += n;
+        p += n;
     }
     Flush();
     return Ended(CsvEnd::Done, 0);

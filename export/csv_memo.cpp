@@ -18,7 +18,6 @@ namespace exporter::internal {
 
 namespace {
 
-inline constexpr std::uint8_t SoftReturn = 0x8D;
 // The most bytes a chunk's end may leave for the next: a character cut
 // short (3 of UTF-8's 4), or a CR or 0x8D before a possible LF.
 inline constexpr std::size_t MostCarried = 4;
@@ -108,17 +107,19 @@ bool Continuation(std::uint8_t b) {
 }
 
 // The length of the character at B[I], 1 at least; 0 when the bytes end
-// inside it and more are to come (not Final).
+// inside it and more are to come (not Final). The code page's answer
+// (table::CharacterBytes), but for a lead byte of a double-byte page before
+// a byte below LowestTrailByte, which stands alone, so that a line break
+// after a stray lead byte stays one.
 std::size_t CharacterAt(const std::uint8_t* b, std::size_t i, std::size_t n, bool final,
                         bool binary) {
     const std::uint8_t c = b[i];
     if (c < 0x80 || binary)
         return 1;
+    const std::size_t length = table::CharacterBytes({b, n}, i);
     switch (table::CodePage.Kind) {
     case table::CodePageKind::Utf8: {
-        const std::size_t length =
-            table::Utf8SequenceLength({reinterpret_cast<const char*>(b), n}, i);
-        if (length > 0)
+        if (length > 1)
             return length;
         // A beginning cut by the chunk's end waits for the rest.
         const bool cut = !final && n - i < 4 && c >= 0xC2 && c <= 0xF4 &&
@@ -129,13 +130,13 @@ std::size_t CharacterAt(const std::uint8_t* b, std::size_t i, std::size_t n, boo
         if (!table::CodePage.LeadBytes[c])
             return 1;
         if (i + 1 < n)
-            return b[i + 1] >= LowestTrailByte ? 2 : 1;
+            return b[i + 1] >= LowestTrailByte ? length : 1;
         return final ? 1 : 0;
     case table::CodePageKind::Cp437:
     case table::CodePageKind::SingleByte:
         break;
     }
-    return 1;
+    return length;
 }
 
 // Writes the text of B's N bytes, line breaks as LF, and returns how many it
@@ -143,19 +144,15 @@ std::size_t CharacterAt(const std::uint8_t* b, std::size_t i, std::size_t n, boo
 // the end may cut is left for the next chunk. A line break counts only at
 // the start of a character.
 std::size_t PutMemoText(const std::uint8_t* b, std::size_t n, bool final, bool binary) {
+    const std::span<const std::uint8_t> bytes(b, n);
     std::size_t segment = 0;
     std::size_t i = 0;
     while (i < n) {
         const std::uint8_t c = b[i];
-        std::size_t lineBreak = 0;
-        if (c == '\r' || c == SoftReturn) {
-            if (i + 1 == n && !final)
-                break;
-            const bool lf = i + 1 < n && b[i + 1] == '\n';
-            lineBreak = lf ? 2 : c == '\r' ? 1 : 0;
-        } else if (c == '\n') {
-            lineBreak = 1;
-        }
+        // A CR or a soft return at the end may have its LF in the next chunk.
+        if (i + 1 == n && !final && (c == '\r' || c == table::SoftReturn))
+            break;
+        const std::size_t lineBreak = table::LineBreakLength(bytes, i);
         if (lineBreak > 0) {
             PutSegment(b + segment, i - segment, binary);
             PutLineEnd();

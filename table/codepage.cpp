@@ -11,8 +11,10 @@
 #include <cstdio>
 
 #include "screen/screen.h"
+#include "table/beside.h"
 #include "table/codepage_internal.h"
 #include "table/dialect.h"
+#include "table/records.h"
 #include "table/table.h"
 
 namespace table {
@@ -76,26 +78,13 @@ CodePageRecord Cp437Record() {
     for (int b = 0; b < 256; ++b)
         r.Chars[static_cast<std::size_t>(b)] = screen::Cp437Char(static_cast<std::uint8_t>(b));
     r.Utf8Chars = Utf8Table(r.Chars);
+    r.Fold = FoldTable(r.Kind, r.Chars);
     return r;
 }
 
 // --- The look at the data
 
 enum class Utf8Look : std::uint8_t { Ascii, WellFormed, IllFormed };
-
-// The kinds whose stored bytes are no text, in the dialects after dBASE III.
-constexpr std::array<FieldKind, 10> BinaryKinds{{
-    FieldKind::Integer,
-    FieldKind::FlippedInteger,
-    FieldKind::Currency,
-    FieldKind::Double,
-    FieldKind::FlippedDouble,
-    FieldKind::DateTime,
-    FieldKind::Timestamp,
-    FieldKind::VarBinary,
-    FieldKind::NullFlags,
-    FieldKind::Memo,
-}};
 
 // Whether the look reads the field: every field of a dBASE III table (its
 // memo pointers are ASCII digits, and were always looked at); in the later
@@ -104,8 +93,7 @@ constexpr std::array<FieldKind, 10> BinaryKinds{{
 bool LookedAt(const FieldDescriptor& field) {
     if (Dialect.Kind == DialectKind::Dbase3)
         return true;
-    return !BinaryText(field) &&
-           std::find(BinaryKinds.begin(), BinaryKinds.end(), field.Kind) == BinaryKinds.end();
+    return !BinaryText(field) && KindFacts(field.Kind).Text;
 }
 
 // The look at whole records laid out by FieldOffsets: IllFormed as soon as
@@ -239,25 +227,9 @@ bool IsAuto(std::string_view given) {
 
 // The name the .cpg file beside the table declares.
 bool CpgFileCodePage(CodePageName& name) {
-    std::string_view table = TableFile.Name.View();
-    if (table.empty())
-        return false;
-    std::size_t slash = table.rfind('/');
-    std::size_t leafAt = slash == std::string_view::npos ? 0 : slash + 1;
-    std::size_t dot = table.rfind('.');
-    if (dot == std::string_view::npos || dot < leafAt)
-        dot = table.size();
-    // The table's own name with the extension in any case: ".cpg" to ".CPG",
-    // each asked for by its name, so that no directory is ever listed.
+    // Its errors declare nothing.
     runtime::File cpg;
-    for (unsigned variant = 0; variant < 8 && cpg.Handle < 0; ++variant) {
-        runtime::BoundedString<runtime::MaxPath + 8> path{table.substr(0, dot)};
-        path.Append('.');
-        for (unsigned i = 0; i < 3; ++i)
-            path.Append((variant >> i & 1) != 0 ? "CPG"[i] : "cpg"[i]);
-        runtime::OpenNamedFile(cpg, path);
-        (void)runtime::IOResult();
-    }
+    (void)OpenBesideTable("CPG", FirstCase::Lower, cpg);
     if (cpg.Handle < 0)
         return false;
     std::size_t got = runtime::BlockRead(cpg, SampleBuffer.data(), CpgReadSize);
@@ -274,18 +246,16 @@ bool CpgFileCodePage(CodePageName& name) {
 }
 
 // Reads Count records from record First (0-based) into SampleBuffer; the
-// bytes of the whole records that arrived, none when a step fails.
-std::span<const std::uint8_t> ReadRecords(std::int64_t first, std::int64_t count) {
-    const std::int64_t rl = TableHeader.RecordLength;
-    runtime::SeekFile(TableFile, TableHeader.HeaderLength + first * rl);
-    if (runtime::IOResult() != 0)
-        return {};
-    auto want = static_cast<std::size_t>(count * rl);
-    std::size_t got = runtime::BlockRead(TableFile, SampleBuffer.data(), want);
+// bytes of the whole records that arrived, none when the read fails.
+std::span<const std::uint8_t> ReadSample(std::int64_t first, std::int64_t count) {
+    const std::int32_t whole =
+        ReadRecords(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(count),
+                    SampleBuffer, ReadFailure::Leave);
     if (runtime::IOResult() != 0)
         return {};
     return std::span<const std::uint8_t>(SampleBuffer.data(),
-                                         got - got % static_cast<std::size_t>(rl));
+                                         static_cast<std::size_t>(whole) *
+                                             static_cast<std::size_t>(TableHeader.RecordLength));
 }
 
 // The look at the data: every record when they take at most 192 KiB, else
@@ -302,7 +272,7 @@ bool DataLooksLikeUtf8() {
     auto look = [&](std::int64_t first, std::int64_t records) {
         for (std::int64_t r = first; r < first + records; r += perRead) {
             const std::int64_t n = std::min(perRead, first + records - r);
-            auto sample = ReadRecords(r, n);
+            auto sample = ReadSample(r, n);
             Utf8Look l = LookAtRecords(sample);
             if (l == Utf8Look::IllFormed)
                 return false;
@@ -432,6 +402,7 @@ bool UseCodePage(std::string_view name, CodePageSource source) {
     CodePage.Chars = probe.Chars;
     CodePage.LeadBytes = probe.LeadBytes;
     CodePage.Utf8Chars = Utf8Table(probe.Chars);
+    CodePage.Fold = FoldTable(probe.Kind, probe.Chars);
     return true;
 }
 

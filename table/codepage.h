@@ -3,7 +3,8 @@
 // beside the table, the language-driver byte of the header or dBASE 7's
 // language driver name, or a look at the data), the decoding of the
 // table's bytes into Unicode characters for the screen through glibc's
-// iconv, and their conversion into UTF-8 for output files. Code page 437,
+// iconv, their conversion into UTF-8 for output files, where a character
+// starts, and the fold table of the page's letters. Code page 437,
 // the default, decodes through the screen kit's own table, so an undeclared
 // table shows byte for byte as before.
 
@@ -67,6 +68,11 @@ struct CodePageRecord {
     // has none. (Utf8 and DoubleByte fill it too; TextToUtf8 does not use
     // it for them.)
     std::array<Utf8Char, 256> Utf8Chars{};
+    // Every byte to the one byte that stands for its letter whatever its
+    // case, for the search: in Cp437 and SingleByte every letter the page
+    // holds in both cases, in Utf8 and DoubleByte the ASCII letters; every
+    // other byte to itself. Built with the page.
+    std::array<std::uint8_t, 256> Fold{};
 };
 // The code page in use; CP437 until ChooseCodePage or UseCodePage.
 extern CodePageRecord CodePage;
@@ -103,13 +109,13 @@ bool DriverNameCodePage(std::string_view driver, CodePageName& name);
 // RecordLength laid out by FieldOffsets (a trailing partial record and the
 // deletion flags are not looked at). The fields looked at are the stored
 // ones (1 to StoredFieldCount) whose bytes are text: every field of a
-// dBASE III table; in the later dialects none of the binary kinds (binary
-// numbers, dates and times, Q, _NullFlags, memo pointers) nor a field of
-// binary text (BinaryText). True when those fields hold at least
-// one whole well-formed UTF-8 sequence above 0x7F and every byte above 0x7F
-// is part of a well-formed sequence inside its field (no overlong forms,
-// surrogates or values past U+10FFFF); a well-formed beginning cut by the
-// end of a field or of Records counts neither for nor against it.
+// dBASE III table; in the later dialects those whose kind is text
+// (FieldKindFacts::Text: none of the binary numbers, dates and times, Q,
+// _NullFlags, memo pointers), and not a field of binary text (BinaryText). True when those fields
+// hold at least one whole well-formed UTF-8 sequence above 0x7F and every byte above 0x7F is part
+// of a well-formed sequence inside its field (no overlong forms, surrogates or values past
+// U+10FFFF); a well-formed beginning cut by the end of a field or of Records counts neither for nor
+// against it.
 bool RecordsLookLikeUtf8(std::span<const std::uint8_t> records);
 
 // Makes Name (an iconv name, as EncodingName gives it) the code page in use,
@@ -149,6 +155,36 @@ std::size_t DecodeUtf8(std::string_view bytes, std::span<char32_t> out);
 // the same judgement as DecodeUtf8's, for callers that cut UTF-8 text at a
 // character.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+
+// The length in bytes of the character that starts at Bytes[At] in the
+// code page in use, the text read from its start: 1 in a one-byte page; in
+// UTF-8 the length of the well-formed sequence there, else 1; in a
+// double-byte page 2 for a lead byte with a byte after it in Bytes, else 1.
+// 0 when At is at or past the end of Bytes. Inline: a memo's text asks it
+// of every byte above 0x7F.
+inline std::size_t CharacterBytes(std::span<const std::uint8_t> bytes, std::size_t at) {
+    if (at >= bytes.size())
+        return 0;
+    switch (CodePage.Kind) {
+    case CodePageKind::Cp437:
+    case CodePageKind::SingleByte:
+        return 1;
+    case CodePageKind::Utf8: {
+        const std::size_t n =
+            Utf8SequenceLength({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, at);
+        return n == 0 ? 1 : n;
+    }
+    case CodePageKind::DoubleByte:
+        break;
+    }
+    return CodePage.LeadBytes[bytes[at]] && at + 1 < bytes.size() ? 2 : 1;
+}
+
+// Whether a character starts at Bytes[At] (At < Bytes.size()) when Bytes is
+// read from its start by CharacterBytes' steps. Found from At backwards: in
+// UTF-8 at most 3 bytes back, in a double-byte page the run of lead bytes
+// before At, which pair off two by two.
+bool StartsCharacter(std::span<const std::uint8_t> bytes, std::size_t at);
 
 // Converts a field's bytes from the code page in use into UTF-8 for an
 // output file, not for the screen: bytes below 0x20 and 0x7F stay the bytes

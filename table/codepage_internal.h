@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the code page's own files only: codepage.cpp (choosing the
-// page), languagedriver.cpp (the language drivers' tables) and decode.cpp
-// (the iconv probe, the decoders and the UTF-8 validator).
+// page), languagedriver.cpp (the language drivers' tables), decode.cpp
+// (the iconv probe, the decoders and the UTF-8 validator) and encode.cpp
+// (text into the page, and the fold table).
 
 #include <iconv.h>
 
@@ -72,8 +73,8 @@ bool ProbePage(iconv_t cd, bool utf8, PageProbe& p);
 bool Usable(const CodePageName& name);
 
 // Makes Cd the decoder of the code page in use (NoDescriptor for a page
-// decoded by its table alone), closing the one before; the flags as
-// PageProbe has them.
+// decoded by its table alone), closing the one before and the converters
+// into and out of the page before; the flags as PageProbe has them.
 void InstallDecoder(iconv_t cd, bool asciiIsAscii, bool lowHalfIsAscii);
 
 // Chars (a CodePageRecord's) as UTF-8 for output files: bytes below 0x20
@@ -91,6 +92,19 @@ Sequence ScanSequence(std::span<const std::uint8_t> bytes, std::size_t at, std::
 
 // How many bytes from the start of Bytes are below 0x80, eight a step.
 std::size_t AsciiPrefix(std::span<const std::uint8_t> bytes);
+
+// --- encode.cpp: text into the page
+
+// The fold table of a page of Kind whose bytes are Chars (CodePageRecord's
+// Fold): in code page 437 and the single-byte pages every letter's byte to
+// the byte of its lower case (through towupper_l and towlower_l, so that
+// dotless and dotted i meet), when the page holds that; in the others the
+// ASCII letters only. Every other byte to itself.
+std::array<std::uint8_t, 256> FoldTable(CodePageKind kind, const std::array<char32_t, 256>& chars);
+
+// Closes the search text's converter into the page in use, if one was
+// opened: the page is changing.
+void CloseTextEncoder();
 
 // --- languagedriver.cpp
 

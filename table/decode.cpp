@@ -428,6 +428,7 @@ void InstallDecoder(iconv_t cd, bool asciiIsAscii, bool lowHalfIsAscii) {
     if (cd != Decoder)
         Close(Decoder);
     Close(Encoder);
+    CloseTextEncoder();
     Decoder = cd;
     AsciiIsAscii = asciiIsAscii;
     LowHalfIsAscii = lowHalfIsAscii;
@@ -499,6 +500,33 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
                                     bytes.size());
     std::size_t length = 0;
     return ScanSequence(b, at, length) == Sequence::WellFormed ? length : 0;
+}
+
+bool StartsCharacter(std::span<const std::uint8_t> bytes, std::size_t at) {
+    switch (CodePage.Kind) {
+    case CodePageKind::Cp437:
+    case CodePageKind::SingleByte:
+        return true;
+    case CodePageKind::Utf8:
+        // A well-formed sequence begins with no continuation byte, so one
+        // that holds At begins a character itself.
+        for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+            std::size_t length = 1;
+            if (ScanSequence(bytes, at - back, length) == Sequence::WellFormed && length > back)
+                return false;
+        }
+        return true;
+    case CodePageKind::DoubleByte:
+        break;
+    }
+    // A character ends at every byte that is no lead byte (one alone, or a
+    // second byte), so one starts right after it; the bytes from there to
+    // At are all lead bytes and pair off, and At starts a character when
+    // there is an even number of them.
+    std::size_t run = 0;
+    while (run < at && CodePage.LeadBytes[bytes[at - 1 - run]])
+        ++run;
+    return run % 2 == 0;
 }
 
 std::size_t DecodeText(std::string_view bytes, std::span<char32_t> out) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "table/bytes.h"
 #include "table/dialect.h"
 #include "table/table.h"
 
@@ -91,6 +92,40 @@ constexpr std::array<FieldTypeRow, 22> FieldTypes{{
 }};
 constexpr std::string_view UnknownType = "Unknown";
 
+// The kinds, in FieldKind's order. A shown text's alphabet: the digits and
+// signs of numbers ("NaN", "Inf" and exponents of doubles), dates and times
+// (and the "?" of one that cannot be decoded), hexadecimal.
+constexpr std::string_view NoAlphabet;
+constexpr std::array<FieldKindFacts, 16> Kinds{{
+    {FieldKind::Character, true, true, false, NoAlphabet, true, false, CsvRule::Text},
+    {FieldKind::Number, true, true, false, NoAlphabet, false, false, CsvRule::Number},
+    {FieldKind::Logical, true, true, false, NoAlphabet, false, false, CsvRule::Logical},
+    {FieldKind::Date, true, true, false, NoAlphabet, false, false, CsvRule::Date},
+    {FieldKind::Memo, false, false, false, NoAlphabet, true, false, CsvRule::Memo},
+    {FieldKind::Integer, false, false, true, "-0123456789", false, false, CsvRule::BinaryNumber},
+    {FieldKind::FlippedInteger, false, false, true, "-0123456789", false, false,
+     CsvRule::BinaryNumber},
+    {FieldKind::Currency, false, false, true, "-.0123456789", false, false, CsvRule::BinaryNumber},
+    {FieldKind::Double, false, false, true, "-+.0123456789eNaIf", false, false,
+     CsvRule::BinaryNumber},
+    {FieldKind::FlippedDouble, false, false, true, "-+.0123456789eNaIf", false, false,
+     CsvRule::BinaryNumber},
+    {FieldKind::DateTime, false, false, true, "/:0123456789?", false, false, CsvRule::DateTime},
+    {FieldKind::Timestamp, false, false, true, "/:0123456789?", false, false, CsvRule::DateTime},
+    {FieldKind::VarText, true, true, false, NoAlphabet, true, true, CsvRule::VarText},
+    {FieldKind::VarBinary, false, false, true, "0123456789abcdef", false, true, CsvRule::VarBinary},
+    {FieldKind::NullFlags, false, false, false, NoAlphabet, false, false, CsvRule::Nothing},
+    {FieldKind::Other, true, false, false, NoAlphabet, false, false, CsvRule::Text},
+}};
+
+constexpr bool KindsInOrder() {
+    for (std::size_t i = 0; i < Kinds.size(); ++i)
+        if (static_cast<std::size_t>(Kinds[i].Kind) != i)
+            return false;
+    return static_cast<std::size_t>(FieldKind::Other) + 1 == Kinds.size();
+}
+static_assert(KindsInOrder(), "Kinds has one row a FieldKind, in its order");
+
 const FieldTypeRow* RowOf(const FieldDescriptor& field) {
     const std::uint8_t bit = BitOf(Dialect.Kind);
     for (const FieldTypeRow& row : FieldTypes)
@@ -110,26 +145,6 @@ constexpr std::int64_t MsPerDay = 86'400'000;
 constexpr std::int64_t FirstJulianDay = 1'721'426;
 constexpr std::int64_t LastJulianDay = 5'373'484;
 constexpr std::int64_t TimestampDayOffset = 1'721'425;
-
-std::uint32_t Le32(std::span<const std::uint8_t> b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-std::uint32_t Be32(std::span<const std::uint8_t> b) {
-    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
-}
-
-std::uint64_t Le64(std::span<const std::uint8_t> b) {
-    return static_cast<std::uint64_t>(Le32(b)) |
-           (static_cast<std::uint64_t>(Le32(b.subspan(4))) << 32);
-}
-
-std::uint64_t Be64(std::span<const std::uint8_t> b) {
-    return (static_cast<std::uint64_t>(Be32(b)) << 32) |
-           static_cast<std::uint64_t>(Be32(b.subspan(4)));
-}
 
 bool AllBytes(std::span<const std::uint8_t> b, std::uint8_t value) {
     for (std::uint8_t c : b)
@@ -224,6 +239,11 @@ void Fill(ShownText& text, char c, std::size_t count) {
 
 } // namespace
 
+const FieldKindFacts& KindFacts(FieldKind kind) {
+    const auto k = static_cast<std::size_t>(kind);
+    return Kinds[k < Kinds.size() ? k : static_cast<std::size_t>(FieldKind::Other)];
+}
+
 void ClassifyField(FieldDescriptor& field) {
     const FieldTypeRow* row = RowOf(field);
     field.Kind = row != nullptr ? row->Kind : FieldKind::Other;
@@ -252,9 +272,7 @@ bool HiddenField(const FieldDescriptor& field) {
 }
 
 bool BinaryText(const FieldDescriptor& field) {
-    return (field.Flags & BinaryFlag) != 0 &&
-           (field.Kind == FieldKind::Character || field.Kind == FieldKind::Memo ||
-            field.Kind == FieldKind::VarText);
+    return (field.Flags & BinaryFlag) != 0 && KindFacts(field.Kind).BinaryFlag;
 }
 
 bool BinaryMemoField(const FieldDescriptor& field) {
@@ -262,32 +280,11 @@ bool BinaryMemoField(const FieldDescriptor& field) {
 }
 
 bool SearchesStoredBytes(const FieldDescriptor& field) {
-    switch (field.Kind) {
-    case FieldKind::Character:
-    case FieldKind::Number:
-    case FieldKind::Logical:
-    case FieldKind::Date:
-    case FieldKind::VarText:
-        return true;
-    default:
-        return false;
-    }
+    return KindFacts(field.Kind).SearchesStored;
 }
 
 bool SearchesShownText(const FieldDescriptor& field) {
-    switch (field.Kind) {
-    case FieldKind::Integer:
-    case FieldKind::FlippedInteger:
-    case FieldKind::Currency:
-    case FieldKind::Double:
-    case FieldKind::FlippedDouble:
-    case FieldKind::DateTime:
-    case FieldKind::Timestamp:
-    case FieldKind::VarBinary:
-        return true;
-    default:
-        return false;
-    }
+    return KindFacts(field.Kind).SearchesShown;
 }
 
 std::span<const std::uint8_t> StoredBytes(std::span<const std::uint8_t> record, std::int16_t n) {
@@ -323,8 +320,7 @@ bool IsNull(std::span<const std::uint8_t> record, std::int16_t n) {
 std::span<const std::uint8_t> ValueBytes(std::span<const std::uint8_t> record, std::int16_t n) {
     const std::span<const std::uint8_t> stored = StoredBytes(record, n);
     const FieldDescriptor& field = Descriptors[static_cast<std::size_t>(n)];
-    if ((field.Kind != FieldKind::VarText && field.Kind != FieldKind::VarBinary) ||
-        stored.empty() || !FlagBit(record, field.VarLengthBit))
+    if (!KindFacts(field.Kind).LengthBit || stored.empty() || !FlagBit(record, field.VarLengthBit))
         return stored;
     const std::size_t length = std::min<std::size_t>(stored.back(), stored.size() - 1);
     return stored.first(length);
@@ -406,7 +402,7 @@ TimeState DecodeDateTime(const FieldDescriptor& field, std::span<const std::uint
     std::int64_t ms = 0;
     if (field.Kind == FieldKind::DateTime) {
         day = static_cast<std::int32_t>(Le32(b));
-        ms = static_cast<std::int32_t>(Le32(b.subspan(4)));
+        ms = static_cast<std::int32_t>(Le32(b, 4));
         if (ms < 0 || ms >= MsPerDay)
             return TimeState::Invalid;
     } else {

@@ -34,6 +34,45 @@ enum class FieldKind : std::uint8_t {
     Other,          // any other letter: the stored bytes as text
 };
 
+// Which of the CSV export's rules writes a kind's values (the writers are
+// the export's own).
+enum class CsvRule : std::uint8_t {
+    Text,         // the stored text, trimmed
+    Number,       // a number as text, trimmed
+    Logical,      // T, F, or nothing for an unset value
+    Date,         // YYYY-MM-DD
+    Memo,         // the memo's text
+    BinaryNumber, // the page's text of the number
+    DateTime,     // YYYY-MM-DDTHH:MM:SS
+    VarText,      // the text up to its stored length
+    VarBinary,    // left out, and counted
+    Nothing,      // no value
+};
+
+// What a field kind is, one row a kind in the table of kinds, so that what
+// the search, the look at the data, the null bits and the CSV export know of
+// a kind is said once.
+struct FieldKindFacts {
+    FieldKind Kind;
+    // The stored bytes are text in the table's code page (the look at the
+    // data reads them); the others are binary, or a memo pointer that may be.
+    bool Text;
+    // The search looks at the stored bytes (SearchesStoredBytes), or at the
+    // shown text instead (SearchesShownText).
+    bool SearchesStored;
+    bool SearchesShown;
+    // The bytes the shown text can hold besides blanks, for SearchesShown.
+    std::string_view ShownAlphabet;
+    // Visual FoxPro's binary flag (0x04) makes its text binary (BinaryText).
+    bool BinaryFlag;
+    // Visual FoxPro gives it a length bit in _NullFlags (V, Q).
+    bool LengthBit;
+    CsvRule Csv;
+};
+
+// The row of Kind in the table of kinds.
+const FieldKindFacts& KindFacts(FieldKind kind);
+
 // Sets Field's Kind and ShownWidth from its letter, length and flags in the
 // dialect in use (table::Dialect): a dBASE III table knows C, D, L, M and N
 // and gives every field its length; the other dialects use the whole table

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+#include "table/beside.h"
+#include "table/bytes.h"
 #include "table/dialect.h"
 #include "table/table.h"
 
@@ -93,85 +95,10 @@ TextExtentRecord* ExtentOf(std::int64_t start) {
 // The one buffer of every read of the memo file.
 std::array<std::uint8_t, MemoChunkSize> ChunkBuffer;
 
-std::uint32_t Le16(std::size_t at) {
-    return static_cast<std::uint32_t>(ChunkBuffer[at] | ChunkBuffer[at + 1] << 8);
-}
-std::uint32_t Le32(std::size_t at) {
-    return Le16(at) | Le16(at + 2) << 16;
-}
-std::uint32_t Be16(std::size_t at) {
-    return static_cast<std::uint32_t>(ChunkBuffer[at] << 8 | ChunkBuffer[at + 1]);
-}
-std::uint32_t Be32(std::size_t at) {
-    return Be16(at) << 16 | Be16(at + 2);
-}
-
 // Fetches the pending result of the read just made: 0 when it went well,
 // else the errno behind it.
 int TakeError() {
     return runtime::IOResult() == 0 ? 0 : runtime::LastSystemError();
-}
-
-// The table's path split where its extension starts: the leaf's last ".",
-// or the end of a leaf without one.
-struct TableNameParts {
-    std::string_view Path;
-    std::size_t LeafAt = 0;
-    std::size_t Dot = 0;
-    std::string_view Extension;
-};
-
-TableNameParts SplitTableName() {
-    TableNameParts parts;
-    parts.Path = TableFile.Name.View();
-    std::size_t slash = parts.Path.rfind('/');
-    parts.LeafAt = slash == std::string_view::npos ? 0 : slash + 1;
-    std::size_t dot = parts.Path.rfind('.');
-    parts.Dot = dot == std::string_view::npos || dot < parts.LeafAt ? parts.Path.size() : dot;
-    if (parts.Dot < parts.Path.size())
-        parts.Extension = parts.Path.substr(parts.Dot + 1);
-    return parts;
-}
-
-bool IsLower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-
-// The case of the table's extension as three bits, bit i set for an upper
-// case letter i of the memo's: letter by letter for three letters, else
-// lower case only for an extension of lower-case letters and no capital.
-unsigned CaseBits(std::string_view extension) {
-    if (extension.size() == 3) {
-        unsigned bits = 0;
-        for (unsigned i = 0; i < 3; ++i)
-            if (!IsLower(extension[i]))
-                bits |= 1u << i;
-        return bits;
-    }
-    bool lower = std::any_of(extension.begin(), extension.end(), IsLower);
-    bool upper = std::any_of(extension.begin(), extension.end(),
-                             [](char c) { return c >= 'A' && c <= 'Z'; });
-    return lower && !upper ? 0u : 7u;
-}
-
-// Appends the dialect's memo extension with the case of Bits.
-template <std::size_t N>
-void AppendExtension(runtime::BoundedString<N>& name, unsigned bits) {
-    std::string_view upper = Dialect.MemoExtension;
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-        char c = upper[i];
-        if (i < 3 && (bits >> i & 1) == 0 && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        name.Append(c);
-    }
-}
-
-// Whether an open's failure only says that no regular file has the name,
-// so that the other cases of the extension are tried and, if none opens,
-// the file is not found.
-bool NotThere(std::uint16_t code) {
-    return code == runtime::DosFileNotFound || code == runtime::DosPathNotFound ||
-           runtime::LastSystemError() == 0;
 }
 
 // The header's block size: dBASE III's 512; dBASE IV's at 20-21, else at
@@ -181,13 +108,13 @@ std::uint32_t BlockSizeOf(MemoFormat format, std::size_t got) {
     case MemoFormat::DbtIII:
         return DbtIIIBlockSize;
     case MemoFormat::DbtIV:
-        if (got >= DbtIVBlockSizeAt + 2 && Le16(DbtIVBlockSizeAt) != 0)
-            return Le16(DbtIVBlockSizeAt);
-        if (got >= DbtIVOtherBlockSizeAt + 4 && Le32(DbtIVOtherBlockSizeAt) != 0)
-            return Le32(DbtIVOtherBlockSizeAt);
+        if (got >= DbtIVBlockSizeAt + 2 && Le16(ChunkBuffer, DbtIVBlockSizeAt) != 0)
+            return Le16(ChunkBuffer, DbtIVBlockSizeAt);
+        if (got >= DbtIVOtherBlockSizeAt + 4 && Le32(ChunkBuffer, DbtIVOtherBlockSizeAt) != 0)
+            return Le32(ChunkBuffer, DbtIVOtherBlockSizeAt);
         return DbtIIIBlockSize;
     case MemoFormat::Fpt:
-        return got >= FptBlockSizeAt + 2 ? Be16(FptBlockSizeAt) : FptDefaultBlockSize;
+        return got >= FptBlockSizeAt + 2 ? Be16(ChunkBuffer, FptBlockSizeAt) : FptDefaultBlockSize;
     }
     return DbtIIIBlockSize;
 }
@@ -199,24 +126,10 @@ void OpenMemoFile() {
     MemoFile.Failure = MemoStatus::NoFile;
     MemoFile.Error = 0;
     MemoFile.Format = Dialect.Memo;
-    const TableNameParts parts = SplitTableName();
-    if (parts.Path.empty())
-        return;
-    // The table's own name with the extension in each of its cases, the
-    // case of the table's extension first, each asked for by its name: no
-    // directory is listed.
-    const unsigned preferred = CaseBits(parts.Extension);
     runtime::File& file = MemoFile.File;
-    for (unsigned variant = 0; variant < 8 && file.Handle < 0; ++variant) {
-        runtime::BoundedString<runtime::MaxPath + 8> path{parts.Path.substr(0, parts.Dot)};
-        path.Append('.');
-        AppendExtension(path, preferred ^ variant);
-        runtime::OpenNamedFile(file, path);
-        std::uint16_t code = runtime::IOResult();
-        if (code != 0 && !NotThere(code) && MemoFile.Error == 0) {
-            MemoFile.Failure = MemoStatus::ReadError;
-            MemoFile.Error = runtime::LastSystemError();
-        }
+    if (int error = OpenBesideTable(Dialect.MemoExtension, FirstCase::Table, file); error != 0) {
+        MemoFile.Failure = MemoStatus::ReadError;
+        MemoFile.Error = error;
     }
     if (file.Handle < 0)
         return;
@@ -345,12 +258,12 @@ MemoRecord LocateMemo(std::uint32_t block) {
     }
     if (MemoFile.Format == MemoFormat::Fpt) {
         // A head cut by the file's end, or a type the format does not have.
-        if (got < BlockHeadSize || Be32(0) > FptLastType) {
+        if (got < BlockHeadSize || Be32(ChunkBuffer, 0) > FptLastType) {
             memo.Status = MemoStatus::Damaged;
             return memo;
         }
-        memo.Binary = Be32(0) != FptTextType;
-        memo.Length = Be32(HeadLengthAt);
+        memo.Binary = Be32(ChunkBuffer, 0) != FptTextType;
+        memo.Length = Be32(ChunkBuffer, HeadLengthAt);
         memo.Start += BlockHeadSize;
         memo.Room -= BlockHeadSize;
         return memo;
@@ -360,11 +273,11 @@ MemoRecord LocateMemo(std::uint32_t block) {
         !std::equal(DbtIVMark.begin(), DbtIVMark.end(), ChunkBuffer.begin()))
         return memo;
     // The length counts the 8 bytes before the data.
-    if (got < BlockHeadSize || Le32(HeadLengthAt) < BlockHeadSize) {
+    if (got < BlockHeadSize || Le32(ChunkBuffer, HeadLengthAt) < BlockHeadSize) {
         memo.Status = MemoStatus::Damaged;
         return memo;
     }
-    memo.Length = Le32(HeadLengthAt) - BlockHeadSize;
+    memo.Length = Le32(ChunkBuffer, HeadLengthAt) - BlockHeadSize;
     memo.Start += BlockHeadSize;
     memo.Room -= BlockHeadSize;
     return memo;
@@ -403,11 +316,7 @@ MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset, std::size_t most
 }
 
 runtime::BoundedString<255> MemoFileName() {
-    const TableNameParts parts = SplitTableName();
-    runtime::BoundedString<255> name{parts.Path.substr(parts.LeafAt, parts.Dot - parts.LeafAt)};
-    name.Append('.');
-    AppendExtension(name, CaseBits(parts.Extension));
-    return name;
+    return BesideTableName(Dialect.MemoExtension, FirstCase::Table);
 }
 
 void MemoStatusNote(const MemoRecord& memo, MemoNote& note) {

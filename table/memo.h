@@ -6,7 +6,9 @@
 // file is found by the table's name with the dialect's extension in any
 // case, opened once at the first memo asked for (read-only, only a regular
 // file, never blocking), never written, and read in chunks of at most 64 KiB
-// into one static buffer: a memo of any size costs the same memory.
+// into one static buffer: a memo of any size costs the same memory. Also
+// the line breaks of memo text, for everything that lays it out or writes
+// it.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,28 @@
 #include "runtime/runtime.h"
 
 namespace table {
+
+// The soft return some editors write in memo text: 0x8D before an LF is a
+// line break of its own.
+inline constexpr std::uint8_t SoftReturn = 0x8D;
+
+// The length of the line break that starts at Bytes[At] in memo text: 2 for
+// CR LF and for SoftReturn LF, 1 for a CR or an LF alone; 0 when none starts
+// there (a SoftReturn without its LF, At at or past the end). A CR or a
+// SoftReturn at the end of Bytes is judged as the bytes stand: a caller
+// reading in chunks asks again once the next byte is there. Inline: it is
+// asked of every byte of a memo's text.
+inline std::size_t LineBreakLength(std::span<const std::uint8_t> bytes, std::size_t at) {
+    if (at >= bytes.size())
+        return 0;
+    const std::uint8_t b = bytes[at];
+    if (b == '\n')
+        return 1;
+    if (b != '\r' && b != SoftReturn)
+        return 0;
+    const bool lf = at + 1 < bytes.size() && bytes[at + 1] == '\n';
+    return lf ? 2 : b == '\r' ? 1 : 0;
+}
 
 // The most ReadMemo returns at once.
 inline constexpr std::size_t MemoChunkSize = 64 * 1024;

@@ -1,14 +1,11 @@
-// The find engine: the text converted into the table's code page, the
-// record area read with runtime::ReadAt in blocks of whole records into one
-// static buffer, each block scanned 64 bytes a step (SSE2, or byte by byte
-// without it) for the places whose first and last bytes can be those of a
-// match, and only such a candidate checked for the field it lies in, the
-// case of its letters and (in a double-byte page) the character it starts.
+// The find engine: the record area walked in the order in force, each run
+// of records that follow each other in the file read as one block of whole
+// records into one static buffer, each block scanned 64 bytes a step (SSE2,
+// or byte by byte without it) for the places whose first and last bytes
+// can be those of a match, and only such a candidate checked for the field
+// it lies in, the case of its letters and (in a double-byte page) the
+// character it starts.
 #include "table/search.h"
-
-#include <iconv.h>
-#include <locale.h>
-#include <wctype.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,178 +14,29 @@
 #include <emmintrin.h>
 #endif
 
-#include "errors/errors.h"
 #include "table/codepage.h"
 #include "table/fieldtypes.h"
+#include "table/order.h"
+#include "table/records.h"
 #include "table/table.h"
 
 namespace table {
 
 namespace {
 
-constexpr char32_t Replacement = U'\uFFFD';
 constexpr std::size_t BlockSize = std::size_t{1} << 20;
 constexpr std::uint8_t Slash = '/';
 
 // The one buffer of the search: whole records, never the whole file.
 alignas(64) static std::array<std::uint8_t, BlockSize> Block;
 
-bool IsControl(std::uint8_t b) {
-    return b < 0x20 || b == 0x7F;
-}
-
-// --- The characters of the text
-
-// The code point of the well-formed UTF-8 sequence Seq.
-char32_t CodePointOf(std::string_view seq) {
-    auto b0 = static_cast<unsigned char>(seq[0]);
-    if (seq.size() == 1)
-        return b0;
-    char32_t c = b0 & (0x7F >> seq.size());
-    for (std::size_t k = 1; k < seq.size(); ++k)
-        c = (c << 6) | (static_cast<unsigned char>(seq[k]) & 0x3F);
-    return c;
-}
-
-// The byte of Chars whose character is C: a printable byte first, then one
-// of the control bytes (which hold their CP437 glyphs); false when the page
-// has none. U+FFFD stands for "no character" and is never found.
-bool ByteOfChar(char32_t c, bool controlsToo, std::uint8_t& byte) {
-    if (c == Replacement)
-        return false;
-    for (int b = 0; b < 256; ++b) {
-        auto u = static_cast<std::uint8_t>(b);
-        if (!IsControl(u) && CodePage.Chars[u] == c) {
-            byte = u;
-            return true;
-        }
-    }
-    if (!controlsToo)
-        return false;
-    for (int b = 0; b < 256; ++b) {
-        auto u = static_cast<std::uint8_t>(b);
-        if (IsControl(u) && CodePage.Chars[u] == c) {
-            byte = u;
-            return true;
-        }
-    }
-    return false;
-}
-
-const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
-constexpr std::size_t IconvFailed = static_cast<std::size_t>(-1);
-
-iconv_t OpenEncoder() {
-    std::array<char, CodePageNameSize + 1> name{};
-    std::copy_n(CodePage.Name.Chars.data(), CodePage.Name.Size(), name.data());
-    return ::iconv_open(name.data(), "UTF-8");
-}
-
-// One character, the UTF-8 sequence Seq, in the code page in use: its
-// bytes into Out and their number, 0 when the page lacks it.
-std::size_t EncodeChar(std::string_view seq, iconv_t encoder, std::array<std::uint8_t, 4>& out) {
-    switch (CodePage.Kind) {
-    case CodePageKind::Cp437:
-    case CodePageKind::SingleByte:
-        return ByteOfChar(CodePointOf(seq), true, out[0]) ? 1 : 0;
-    case CodePageKind::Utf8: {
-        // A sequence is at most 4 bytes.
-        const std::size_t length = std::min(seq.size(), out.size());
-        for (std::size_t k = 0; k < length; ++k)
-            out[k] = static_cast<std::uint8_t>(seq[k]);
-        return length;
-    }
-    case CodePageKind::DoubleByte:
-        break;
-    }
-    if (encoder == NoDescriptor)
-        return 0;
-    std::array<char, 4> in{};
-    const std::size_t length = std::min(seq.size(), in.size());
-    for (std::size_t k = 0; k < length; ++k)
-        in[k] = seq[k];
-    std::array<char, 8> converted{};
-    char* from = in.data();
-    std::size_t fromLeft = length;
-    char* to = converted.data();
-    std::size_t toLeft = converted.size();
-    ::iconv(encoder, nullptr, nullptr, nullptr, nullptr);
-    if (::iconv(encoder, &from, &fromLeft, &to, &toLeft) == IconvFailed || fromLeft != 0)
-        return 0;
-    if (::iconv(encoder, nullptr, nullptr, &to, &toLeft) == IconvFailed)
-        return 0;
-    std::size_t n = converted.size() - toLeft;
-    if (n == 0 || n > out.size())
-        return 0;
-    for (std::size_t k = 0; k < n; ++k)
-        out[k] = static_cast<std::uint8_t>(converted[k]);
-    return n;
-}
-
-// --- The fold table: every byte to the one byte that stands for its
-// letter whatever its case
-
-struct FoldRecord {
-    bool Built = false;
-    CodePageKind Kind = CodePageKind::Cp437;
-    CodePageName Name;
-    std::array<std::uint8_t, 256> Fold{};
-};
-FoldRecord Folding;
-
+// The table of a double-byte character's second byte: matched exactly.
 constexpr std::array<std::uint8_t, 256> IdentityTable = [] {
     std::array<std::uint8_t, 256> t{};
     for (int b = 0; b < 256; ++b)
         t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
     return t;
 }();
-
-// A UTF-8 locale of the search's own, for towupper_l and towlower_l;
-// (locale_t)0 when the system has none (then only ASCII letters fold).
-locale_t CaseLocale() {
-    static locale_t loc = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (l == static_cast<locale_t>(nullptr))
-            l = ::newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return loc;
-}
-
-char32_t CaseFolded(char32_t c, locale_t loc) {
-    if (loc == static_cast<locale_t>(nullptr)) {
-        if (c >= U'A' && c <= U'Z')
-            return c - U'A' + U'a';
-        return c;
-    }
-    auto upper = ::towupper_l(static_cast<wint_t>(c), loc);
-    return static_cast<char32_t>(::towlower_l(upper, loc));
-}
-
-const std::array<std::uint8_t, 256>& FoldTable() {
-    if (Folding.Built && Folding.Kind == CodePage.Kind && Folding.Name == CodePage.Name.View())
-        return Folding.Fold;
-    Folding.Fold = IdentityTable;
-    if (CodePage.Kind == CodePageKind::Cp437 || CodePage.Kind == CodePageKind::SingleByte) {
-        const locale_t loc = CaseLocale();
-        for (int b = 0; b < 256; ++b) {
-            auto u = static_cast<std::uint8_t>(b);
-            char32_t c = CodePage.Chars[u];
-            if (IsControl(u) || c == Replacement)
-                continue;
-            std::uint8_t to = u;
-            if (ByteOfChar(CaseFolded(c, loc), false, to))
-                Folding.Fold[u] = to;
-        }
-    } else {
-        for (int b = 'A'; b <= 'Z'; ++b)
-            Folding.Fold[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b - 'A' + 'a');
-    }
-    Folding.Built = true;
-    Folding.Kind = CodePage.Kind;
-    Folding.Name = CodePage.Name;
-    return Folding.Fold;
-}
 
 // --- The query as the scan uses it
 
@@ -226,17 +74,19 @@ void FillSet(std::size_t position, ByteSet& set) {
 }
 
 void MakePlan(const SearchQuery& query) {
-    const std::array<std::uint8_t, 256>& fold = FoldTable();
+    const std::array<std::uint8_t, 256>& fold = CodePage.Fold;
     Query.Length = std::min(query.Length, SearchTextBytes);
     Query.DoubleByte = CodePage.Kind == CodePageKind::DoubleByte;
     Query.Shown = false;
+    const std::span<const std::uint8_t> text(query.Bytes.data(), Query.Length);
     for (std::size_t i = 0; i < Query.Length; ++i) {
         std::uint8_t b = query.Bytes[i];
         Query.Table[i] = fold.data();
         if (b == Slash)
             Query.Shown = true;
-        // A lead byte's trail byte is matched exactly: it is no letter.
-        if (Query.DoubleByte && CodePage.LeadBytes[b] && i + 1 < Query.Length) {
+        // A double-byte character's second byte is matched exactly: it is
+        // no letter.
+        if (Query.DoubleByte && CharacterBytes(text, i) == 2) {
             Query.Want[i] = fold[b];
             ++i;
             Query.Table[i] = IdentityTable.data();
@@ -314,19 +164,6 @@ bool Matches(const std::uint8_t* p) {
     return true;
 }
 
-// Whether byte At of Field starts a character of the double-byte page,
-// the field read from its start with a lead byte taking two bytes. Found
-// from At backwards: a character ends at every byte that is no lead byte
-// (one alone, or a trail byte), so a character starts right after it; the
-// bytes from there to At are all lead bytes and pair off two by two, and At
-// starts a character when there is an even number of them.
-bool AtCharacter(const std::uint8_t* field, std::size_t at) {
-    std::size_t run = 0;
-    while (run < at && CodePage.LeadBytes[field[at - 1 - run]])
-        ++run;
-    return run % 2 == 0;
-}
-
 // The candidate at byte P of the block: a match inside one searchable field.
 bool Verify(std::size_t p, Hit& hit) {
     const std::size_t record = p / RecordLength;
@@ -337,7 +174,8 @@ bool Verify(std::size_t p, Hit& hit) {
     const std::size_t start = FieldStart(f);
     if (o + Query.Length > start + FieldLength(f) || !Matches(Block.data() + p))
         return false;
-    if (Query.DoubleByte && !AtCharacter(Block.data() + record * RecordLength + start, o - start))
+    if (Query.DoubleByte &&
+        !StartsCharacter({Block.data() + record * RecordLength + start, FieldLength(f)}, o - start))
         return false;
     // A null value never matches, and V's bytes past its length are none of it.
     const std::span<const std::uint8_t> r = BlockRecord(record);
@@ -482,29 +320,6 @@ bool ScanStored(std::size_t bytes, bool backward, Hit& hit) {
 
 // --- The shown forms
 
-// The bytes a type's shown text can hold besides blanks: digits and signs
-// of numbers ("NaN", "Inf" and exponents of doubles), dates and times (and
-// the "?" of one that cannot be decoded), hexadecimal.
-std::string_view ShownAlphabet(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Integer:
-    case FieldKind::FlippedInteger:
-        return "-0123456789";
-    case FieldKind::Currency:
-        return "-.0123456789";
-    case FieldKind::Double:
-    case FieldKind::FlippedDouble:
-        return "-+.0123456789eNaIf";
-    case FieldKind::DateTime:
-    case FieldKind::Timestamp:
-        return "/:0123456789?";
-    case FieldKind::VarBinary:
-        return "0123456789abcdef";
-    default:
-        return "";
-    }
-}
-
 // Whether every byte of the query can stand in the field's shown text.
 bool CanShowQuery(const FieldDescriptor& field) {
     const std::size_t longest = field.Kind == FieldKind::VarBinary
@@ -512,7 +327,7 @@ bool CanShowQuery(const FieldDescriptor& field) {
                                     : field.ShownWidth;
     if (Query.Length > longest)
         return false;
-    const std::string_view alphabet = ShownAlphabet(field.Kind);
+    const std::string_view alphabet = KindFacts(field.Kind).ShownAlphabet;
     for (std::size_t i = 0; i < Query.Length; ++i) {
         bool possible = Query.Table[i][static_cast<std::uint8_t>(' ')] == Query.Want[i];
         for (std::size_t k = 0; k < alphabet.size() && !possible; ++k)
@@ -535,7 +350,10 @@ void MakeShownFields() {
 
 bool ShownMatch(std::string_view shown, std::size_t at) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(shown.data());
-    return Matches(bytes + at) && (!Query.DoubleByte || AtCharacter(bytes, at));
+    return Matches(bytes + at) &&
+           (!Query.DoubleByte ||
+            StartsCharacter({reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()},
+                            at));
 }
 
 // The shown text of the field looked at: kept here, not made afresh for
@@ -603,43 +421,18 @@ bool SearchBlock(std::size_t records, bool backward, Hit& hit) {
 
 // --- Reading
 
-std::int64_t RecordPosition(std::int64_t record) {
-    return TableHeader.HeaderLength + (record - 1) * static_cast<std::int64_t>(RecordLength);
-}
-
-// Reads Count bytes at Position into the block; how many arrived. An error
-// of the operating system ends the program.
-std::size_t ReadBlock(std::int64_t position, std::size_t count) {
-    std::size_t got = runtime::ReadAt(TableFile, position, Block.data(), count);
-    runtime::CheckIO();
-    errors::ReportError(runtime::ErrorCode);
-    return got;
-}
-
-// The number of whole records the file holds, known to be at most Limit:
-// the largest k such that record k's last byte is in the file.
-std::int32_t WholeRecordsUpTo(std::int32_t limit) {
-    std::int32_t low = 0;
-    std::int32_t high = limit;
-    while (low < high) {
-        const std::int32_t k = low + (high - low + 1) / 2;
-        if (ReadBlock(RecordPosition(k) + static_cast<std::int64_t>(RecordLength) - 1, 1) == 1)
-            low = k;
-        else
-            high = k - 1;
-    }
-    return low;
-}
-
 int Percent(std::int64_t done, std::int64_t total) {
     return total <= 0 ? 100
                       : static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
 }
 
-SearchResult FoundAt(std::int32_t firstRecord, const Hit& hit) {
+// A match in the block read from position FirstPosition, whose first record
+// is FirstRecord.
+SearchResult FoundAt(std::int32_t firstPosition, std::int32_t firstRecord, const Hit& hit) {
     SearchResult result;
     result.End = SearchEnd::Found;
     result.Record = firstRecord + static_cast<std::int32_t>(hit.Record);
+    result.Position = firstPosition + static_cast<std::int32_t>(hit.Record);
     result.Field = hit.Field;
     result.Offset = hit.Offset;
     result.Length = static_cast<std::uint16_t>(Query.Length);
@@ -656,49 +449,60 @@ SearchResult Ended(SearchEnd end, std::int32_t reached) {
     return result;
 }
 
+// Reads the records of the run from record First into the block; how many
+// whole ones arrived.
+std::size_t ReadRun(std::int32_t first, std::int32_t count) {
+    return static_cast<std::size_t>(ReadRecords(first, count, Block, ReadFailure::Report));
+}
+
 SearchResult SearchForward(std::int32_t from, std::int32_t perBlock, SearchProgress progress) {
-    const std::int32_t count = TableHeader.RecordCount;
-    const std::int64_t total = std::int64_t{count} - from + 1;
-    for (std::int32_t r = from; r <= count;) {
-        const std::int32_t n = std::min(perBlock, count - r + 1);
-        const std::size_t want = static_cast<std::size_t>(n) * RecordLength;
-        const std::size_t got = ReadBlock(RecordPosition(r), want);
-        const auto whole = static_cast<std::int32_t>(got / RecordLength);
+    const std::int32_t last = LastPosition();
+    const std::int64_t total = std::int64_t{last} - from + 1;
+    // The last record of the run before, whose end the file was known to hold.
+    std::int32_t before = -1;
+    for (std::int32_t p = from; p <= last;) {
+        const std::int32_t n = ConsecutiveRun(p, perBlock, false);
+        const std::int32_t first = RecordAt(p);
+        const auto whole = static_cast<std::int32_t>(ReadRun(first, n));
         Hit hit;
         if (whole > 0 && SearchBlock(static_cast<std::size_t>(whole), false, hit))
-            return FoundAt(r, hit);
+            return FoundAt(p, first, hit);
         if (whole < n) {
-            // From itself past the end: how far the file goes is looked up.
+            // Past the end from the run's first record on: how far the file
+            // goes is looked up, unless it is known to end right before it.
             const std::int32_t held =
-                whole == 0 && r == from ? WholeRecordsUpTo(r - 1) : r - 1 + whole;
+                whole == 0 && before != first - 1 ? WholeRecordsUpTo(first - 1) : first - 1 + whole;
             return Ended(SearchEnd::FileEnds, held);
         }
-        const std::int32_t reached = r + n - 1;
-        if (reached >= count)
+        const std::int32_t reached = p + n - 1;
+        before = first + n - 1;
+        if (reached >= last)
             break;
-        r = reached + 1;
-        if (progress != nullptr && !progress(reached, Percent(reached - from + 1, total)))
-            return Ended(SearchEnd::Stopped, reached);
+        p = reached + 1;
+        if (progress != nullptr &&
+            !progress(before, Percent(std::int64_t{reached} - from + 1, total)))
+            return Ended(SearchEnd::Stopped, before);
     }
     return Ended(SearchEnd::NotFound, 0);
 }
 
 SearchResult SearchBackward(std::int32_t from, std::int32_t perBlock, SearchProgress progress) {
-    const std::int64_t total = from;
-    for (std::int32_t last = from; last >= 1;) {
-        const std::int32_t first = std::max(1, last - perBlock + 1);
-        const std::int32_t n = last - first + 1;
-        const std::size_t want = static_cast<std::size_t>(n) * RecordLength;
-        const std::size_t got = ReadBlock(RecordPosition(first), want);
+    const std::int32_t firstOfOrder = FirstPosition();
+    const std::int64_t total = std::int64_t{from} - firstOfOrder + 1;
+    for (std::int32_t p = from; p >= firstOfOrder;) {
+        const std::int32_t n = ConsecutiveRun(p, perBlock, true);
+        // The run's positions P - N + 1 to P hold records First to RecordAt(P).
+        const std::int32_t low = p - n + 1;
+        const std::int32_t first = RecordAt(p) - n + 1;
         // Records past the end of the file are not searched.
-        const auto whole = static_cast<std::int32_t>(got / RecordLength);
+        const auto whole = static_cast<std::int32_t>(ReadRun(first, n));
         Hit hit;
         if (whole > 0 && SearchBlock(static_cast<std::size_t>(whole), true, hit))
-            return FoundAt(first, hit);
-        if (first == 1)
+            return FoundAt(low, first, hit);
+        if (low <= firstOfOrder)
             break;
-        last = first - 1;
-        if (progress != nullptr && !progress(first, Percent(from - first + 1, total)))
+        p = low - 1;
+        if (progress != nullptr && !progress(first, Percent(std::int64_t{from} - low + 1, total)))
             return Ended(SearchEnd::Stopped, first);
     }
     return Ended(SearchEnd::NotFound, 0);
@@ -706,38 +510,10 @@ SearchResult SearchBackward(std::int32_t from, std::int32_t perBlock, SearchProg
 
 } // namespace
 
-SearchQuery PrepareSearch(std::string_view utf8) {
-    SearchQuery query;
-    iconv_t encoder = CodePage.Kind == CodePageKind::DoubleByte ? OpenEncoder() : NoDescriptor;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < utf8.size() && characters < SearchTextCharacters;) {
-        const std::size_t n = Utf8SequenceLength(utf8, i);
-        const std::string_view seq = utf8.substr(i, n == 0 ? 1 : n);
-        std::array<std::uint8_t, 4> bytes{};
-        const std::size_t m = n == 0 ? 0 : EncodeChar(seq, encoder, bytes);
-        if (m == 0) {
-            query = SearchQuery{};
-            query.Encodable = false;
-            query.Missing.Assign(seq);
-            break;
-        }
-        if (query.Length + m > query.Bytes.size())
-            break;
-        std::copy_n(bytes.data(), m, query.Bytes.data() + query.Length);
-        query.Length += m;
-        i += n;
-        ++characters;
-    }
-    if (encoder != NoDescriptor)
-        ::iconv_close(encoder);
-    return query;
-}
-
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
                     SearchProgress progress) {
-    const std::int32_t count = TableHeader.RecordCount;
-    if (!query.Encodable || query.Length == 0 || count <= 0 || from < 1 || from > count ||
-        TableHeader.RecordLength <= 0)
+    if (!query.Encodable || query.Length == 0 || OrderEmpty() || from < FirstPosition() ||
+        from > LastPosition() || TableHeader.RecordLength <= 0)
         return Ended(SearchEnd::NotFound, 0);
     MakeLayout();
     MakePlan(query);

@@ -1,8 +1,10 @@
 #pragma once
 // Find in the table's records at the speed of reading the bytes: the text
-// converted into the table's code page, the record area read in large
-// blocks into one static buffer, each block scanned for the text and a
-// candidate checked only then for its field and the case of its letters.
+// converted into the table's code page, the records walked in the order in
+// force (table/order.h) and read in large blocks of records that follow
+// each other in the file into one static buffer, each block scanned for the
+// text and a candidate checked only then for its field and the case of its
+// letters.
 
 #include <array>
 #include <cstddef>
@@ -33,13 +35,15 @@ struct SearchQuery {
 // Converts UTF-8 Text (as typed into the prompt) into the table's code page
 // (table::CodePage): for code page 437 and the single-byte pages through the
 // inverse of CodePage.Chars, for UTF-8 as it is, for the double-byte pages
-// through iconv. Sets Encodable false at the first character the page lacks.
-// Text past SearchTextCharacters characters is dropped.
+// through iconv (opened at the first text for the page in use). Sets
+// Encodable false at the first character the page lacks. Text past
+// SearchTextCharacters characters is dropped. (It lives with the code page,
+// in table/encode.cpp, beside the fold table the search matches with.)
 SearchQuery PrepareSearch(std::string_view utf8);
 
 enum class SearchEnd : std::uint8_t {
     Found,
-    NotFound, // reached the last (first) record of the range
+    NotFound, // reached the last (first) position of the range
     Stopped,  // the progress routine asked to stop
     FileEnds, // forward: the file holds fewer records than RecordCount
 };
@@ -52,6 +56,8 @@ struct SearchResult {
     // MM/DD/YY, a number right-aligned, a date and time), not in its stored
     // bytes; Offset counts in that text.
     std::int32_t Record = 0;
+    // Found: the record's position in the order searched (table/order.h).
+    std::int32_t Position = 0;
     std::int16_t Field = 0;
     std::uint16_t Offset = 0;
     std::uint16_t Length = 0;
@@ -67,34 +73,37 @@ struct SearchResult {
 };
 
 // Called between blocks (after each block but the last, never inside one)
-// with the record the search has reached, the last one searched (forward
-// the highest so far, backward the lowest), and the share of the range
-// done (0 to 100); returns false to stop the search.
+// with the record the search has reached, the last one searched (the
+// record at the last position searched, forward the highest so far,
+// backward the lowest), and the share of the range's positions done (0 to
+// 100); returns false to stop the search.
 using SearchProgress = bool (*)(std::int32_t reached, int percent);
 
-// Looks for Query from record From (1 to RecordCount) towards the last
-// record (Backward: towards the first), in the stored bytes of every field
-// SearchesStoredBytes names (C, N, L and D; in the later dialects F and V's
-// value too) of every record, deleted ones included; a match lies inside
-// one field; letters match without regard to case (every letter of a
-// single-byte page through its case pairs; the ASCII letters in UTF-8 and
-// the double-byte pages); a D field matches in its shown form too, and the
-// fields SearchesShownText names (binary numbers, dates and times, Q) in
-// their shown form only, each decoded only when the text's bytes can occur
-// in it. A null field never matches; memo fields, _NullFlags and the other
-// types are not searched. Does not wrap. Forward, the first match at
-// or after From; backward, the last one at or before From; within a record
-// by field, then offset (a stored match before a shown one at the same
-// offset). The shown form of a D field, searched when the text holds a "/",
-// is the browse page's: the 8 bytes from the field's start (blanks past the
-// record's end) as MM/DD/YY; the other shown forms are table::ShowField's. An empty or unencodable
-// Query, a RecordCount of 0 or a From outside 1 to RecordCount give NotFound at once, reading
-// nothing. Progress may be nullptr. Reads the file only with
-// runtime::ReadAt into one static buffer of 1 MiB, whole records a block; a
-// read error of the operating system is reported through
-// errors::ReportError as any read of the table; a file shorter than the
-// header says ends the range (FileEnds, forward) and is not an error: the
-// records past its end are not searched.
+// Looks for Query from position From of the order in force (FirstPosition
+// to LastPosition) towards the last position (Backward: towards the first),
+// in the stored bytes of every field SearchesStoredBytes names (C, N, L and
+// D; in the later dialects F and V's value too) of every record, deleted
+// ones included; a match lies inside one field; letters match without
+// regard to case (every letter of a single-byte page through its case
+// pairs; the ASCII letters in UTF-8 and the double-byte pages); a D field
+// matches in its shown form too, and the fields SearchesShownText names
+// (binary numbers, dates and times, Q) in their shown form only, each
+// decoded only when the text's bytes can occur in it. A null field never
+// matches; memo fields, _NullFlags and the other types are not searched.
+// Does not wrap. Forward, the first match at or after position From;
+// backward, the last one at or before it; within a record by field, then
+// offset (a stored match before a shown one at the same offset). The shown
+// form of a D field, searched when the text holds a "/", is the browse
+// page's: the 8 bytes from the field's start (blanks past the record's end)
+// as MM/DD/YY; the other shown forms are table::ShowField's. An empty or
+// unencodable Query, an empty order or a From outside its positions give
+// NotFound at once, reading nothing. Progress may be nullptr. Reads the
+// file only with runtime::ReadAt into one static buffer of 1 MiB, a block
+// of whole records that follow each other in the file
+// (table::ConsecutiveRun) a read; a read error of the operating system is
+// reported through errors::ReportError as any read of the table; a file
+// shorter than the header says ends the range (FileEnds, forward) and is
+// not an error: the records past its end are not searched.
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
                     SearchProgress progress);
 

@@ -10,6 +10,7 @@
 
 #include "errors/errors.h"
 #include "runtime/runtime.h"
+#include "table/bytes.h"
 #include "table/dialect.h"
 #include "table/fieldtypes.h"
 
@@ -62,18 +63,6 @@ inline constexpr std::uint8_t NullableFlag = 0x02;
 // moved after the others, but the record keeps its order).
 std::array<std::int16_t, MaxFields + 1> StoredOrder;
 
-template <std::size_t N>
-std::uint16_t Word(const std::array<std::uint8_t, N>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-template <std::size_t N>
-std::uint32_t LongWord(const std::array<std::uint8_t, N>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
 // A dBASE III header's lengths are signed 16-bit; the other dialects' are
 // unsigned (dBASE 7 describes up to 1024 fields, Visual FoxPro records up to
 // 65,500 bytes).
@@ -82,9 +71,9 @@ void TakeHeaderFields(TableHeaderRecord& h, bool signedLengths) {
     h.UpdateYear = h.Bytes[YearAt];
     h.UpdateMonth = h.Bytes[MonthAt];
     h.UpdateDay = h.Bytes[DayAt];
-    h.RecordCount = static_cast<std::int32_t>(LongWord(h.Bytes, RecordCountAt));
-    const std::uint16_t headerLength = Word(h.Bytes, HeaderLengthAt);
-    const std::uint16_t recordLength = Word(h.Bytes, RecordLengthAt);
+    h.RecordCount = static_cast<std::int32_t>(Le32(h.Bytes, RecordCountAt));
+    const std::uint16_t headerLength = Le16(h.Bytes, HeaderLengthAt);
+    const std::uint16_t recordLength = Le16(h.Bytes, RecordLengthAt);
     h.HeaderLength = signedLengths ? static_cast<std::int16_t>(headerLength) : headerLength;
     h.RecordLength = signedLengths ? static_cast<std::int16_t>(recordLength) : recordLength;
 }
@@ -159,15 +148,16 @@ void ReadTerminatedDescriptors() {
     StoredFieldCount = count;
 }
 
-// Visual FoxPro's bits in _NullFlags, handed out walking the fields in
-// their order: a V or Q field's length bit, then a nullable field's null bit.
+// Visual FoxPro's bits in _NullFlags, handed out walking the classified
+// fields in their order: the length bit of a kind that has one (V, Q), then
+// a nullable field's null bit.
 void AssignNullBits() {
     if (Dialect.Kind != DialectKind::VisualFoxPro)
         return;
     std::int16_t bit = 0;
     for (std::int16_t i = 1; i <= StoredFieldCount; ++i) {
         FieldDescriptor& d = Descriptors[static_cast<std::size_t>(i)];
-        if (d.FieldType == 'V' || d.FieldType == 'Q')
+        if (KindFacts(d.Kind).LengthBit)
             d.VarLengthBit = bit++;
         if ((d.Flags & NullableFlag) != 0)
             d.NullBit = bit++;
@@ -238,7 +228,6 @@ void ReadTableHeader() {
             LanguageDriverName.Assign({reinterpret_cast<const char*>(rest.data()), length});
         }
         ReadTerminatedDescriptors();
-        AssignNullBits();
     }
 
     std::int32_t fieldBytes = 0;
@@ -247,10 +236,18 @@ void ReadTableHeader() {
         ClassifyField(d);
         fieldBytes += d.FieldLength;
     }
+    AssignNullBits();
     // The deletion flag comes before the fields.
     if (1 + fieldBytes > TableHeader.RecordLength)
         errors::ReportError(errors::ErrHeader);
     MoveHiddenFieldsLast();
+}
+
+std::string_view FieldName(const FieldDescriptor& field) {
+    std::size_t length = 0;
+    while (length < field.FieldName.size() && field.FieldName[length] != 0)
+        ++length;
+    return {reinterpret_cast<const char*>(field.FieldName.data()), length};
 }
 
 void ComputeFieldOffsets() {
@@ -263,21 +260,6 @@ void ComputeFieldOffsets() {
         FieldOffsets[i] = position;
         position = static_cast<std::uint16_t>(position + Descriptors[i].FieldLength);
     }
-}
-
-void ReadRecord(std::int32_t n) {
-    // 64-bit, so that the records of a table past 2 GiB are read at their place.
-    std::int64_t position =
-        (static_cast<std::int64_t>(n) - 1) * TableHeader.RecordLength + TableHeader.HeaderLength;
-    runtime::SeekFile(TableFile, position);
-    runtime::CheckIO();
-    errors::ReportError(runtime::ErrorCode);
-    auto length = static_cast<std::size_t>(TableHeader.RecordLength);
-    std::size_t got = runtime::BlockRead(TableFile, RecordBuffer.data() + 1, length);
-    runtime::CheckIO();
-    errors::ReportError(runtime::ErrorCode);
-    if (got != length)
-        errors::ReportError(errors::ErrRecordRead);
 }
 
 } // namespace table

@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/runtime.h"
 #include "table/fieldtypes.h"
+// ReadRecord, with the other reads of records.
+#include "table/records.h"
 
 namespace table {
 
@@ -24,6 +27,9 @@ inline constexpr int MaxFields = 2046;
 // The longest record an unsigned 16-bit RecordLength can describe (a
 // dBASE III table's, signed 16-bit, is at most 32767).
 inline constexpr int MaxRecordLength = 65535;
+
+// The deletion flag's mark: a record whose first byte is this is deleted.
+inline constexpr std::uint8_t DeletedFlag = '*';
 
 // The header bytes exactly as read, and its fields assembled little-endian.
 // HeaderLength and RecordLength are a dBASE III table's signed 16-bit values
@@ -63,6 +69,10 @@ struct FieldDescriptor {
     std::int16_t VarLengthBit = -1;
 };
 
+// A field's name: its FieldName bytes up to the first NUL, all of them
+// without one (11 in a 32-byte descriptor, 32 in dBASE 7's).
+std::string_view FieldName(const FieldDescriptor& field);
+
 extern runtime::File TableFile;
 extern TableHeaderRecord TableHeader;
 // Entries 1 to FieldCount are the fields shown, in their stored order;
@@ -92,10 +102,5 @@ void ReadTableHeader();
 // Fills FieldOffsets 1 to StoredFieldCount: the fields back to back in their
 // stored order from position 2. Called once, after ReadTableHeader.
 void ComputeFieldOffsets();
-
-// Reads record N (1 to RecordCount) into RecordBuffer. Returns only on
-// success; a failed positioning or read, or a short record (ErrRecordRead),
-// ends the program through errors::ReportError.
-void ReadRecord(std::int32_t n);
 
 } // namespace table

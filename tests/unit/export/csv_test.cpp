@@ -679,8 +679,13 @@ TEST_F(CsvTest, KeepsEveryRecordAcrossBlocksAndBuffers) {
     // records and rows cut by their ends.
     constexpr int Records = 60000;
     Open(dbfwriter::GridTable(Records, 5, 9));
+    const runtime::FileCounters before = runtime::FileStats;
     const CsvResult result = Export();
     EXPECT_EQ(result.End, CsvEnd::Done);
+    // One read a block of as many whole records of 46 bytes as 1 MiB holds.
+    constexpr std::uint64_t PerBlock = (std::uint64_t{1} << 20) / 46;
+    EXPECT_EQ(runtime::FileStats.Reads - before.Reads, (Records + PerBlock - 1) / PerBlock);
+    EXPECT_EQ(runtime::FileStats.BytesRead - before.BytesRead, std::uint64_t{Records} * 46);
     const auto rows = ParseCsv(Captured, ',');
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(Records) + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"F1", "F2", "F3", "F4", "F5"}));

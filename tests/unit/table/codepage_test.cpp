@@ -959,6 +959,125 @@ TEST_F(CodePageTest, TextToUtf8WritesWholeCharactersWithinOut) {
     }
 }
 
+// --- Where characters start
+
+std::span<const std::uint8_t> ByteSpan(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The bytes the decoder takes for the character at At: the shortest run
+// that decodes to one character other than U+FFFD, else 1.
+std::size_t DecodedBytes(std::string_view bytes, std::size_t at) {
+    for (std::size_t n = 1; n <= 4 && at + n <= bytes.size(); ++n) {
+        const std::u32string one = Decode(bytes.substr(at, n));
+        if (one.size() == 1 && one[0] != Bad)
+            return n;
+    }
+    return 1;
+}
+
+// The code page's one answer, against what the decoder makes of the same
+// bytes (the record view lays out by it, and a UTF-8 memo's chunks are cut
+// by it). They differ only where a double-byte page's lead byte has a byte
+// after it that makes no character with it: CharacterBytes pairs them, as
+// the search always has; the decoder, the record view and (for a byte
+// below 0x40) the CSV export's memo text take the lead byte alone.
+TEST_F(CodePageTest, CharacterBytesSaysWhereTheNextCharacterStarts) {
+    struct Case {
+        const char* page;
+        std::string bytes;
+        std::size_t at;
+        std::size_t length;
+        std::size_t decoded;
+    };
+    const Case cases[] = {
+        {"CP437", "\x81x", 0, 1, 1},
+        {"CP1252", "\xE9\x81", 1, 1, 1},
+        {"UTF-8", "a\xC3\xBC", 0, 1, 1},
+        {"UTF-8", "a\xC3\xBC", 1, 2, 2},
+        {"UTF-8", "\xE2\x82\xAC", 0, 3, 3},
+        {"UTF-8", "\xF0\x9F\x98\x80", 0, 4, 4},
+        {"UTF-8", "\xE2\x82\xAC", 1, 1, 1},     // a continuation byte alone
+        {"UTF-8", "x\xE2\x82", 1, 1, 1},        // cut by the end
+        {"UTF-8", "\xC0\x80", 0, 1, 1},         // overlong
+        {"UTF-8", "\xED\xA0\x80", 0, 1, 1},     // a surrogate
+        {"UTF-8", "\xF4\x90\x80\x80", 0, 1, 1}, // past U+10FFFF
+        {"UTF-8", "\xFF", 0, 1, 1},
+        {"CP932", "\x83\x41", 0, 2, 2},
+        {"CP932", "\x83\x41", 1, 1, 1},
+        {"CP932", "A\x88\x9F", 1, 2, 2},
+        {"CP932", "\xA0\x41", 0, 1, 1}, // no lead byte in CP932
+        {"CP932", "x\x83", 1, 1, 1},    // a lead byte at the end
+        {"CP936", "\xC4\xE3", 0, 2, 2},
+        // The pairs that make no character.
+        {"CP932", "\x83\n", 0, 2, 1},
+        {"CP932", "\x81 ", 0, 2, 1},
+        {"CP932", "\x83\x7F", 0, 2, 1},
+        {"CP932", "\x85\x40", 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + HexOf(c.bytes) + "at " + std::to_string(c.at));
+        ASSERT_TRUE(table::UseCodePage(c.page, CodePageSource::Option));
+        EXPECT_EQ(table::CharacterBytes(ByteSpan(c.bytes), c.at), c.length);
+        EXPECT_EQ(DecodedBytes(c.bytes, c.at), c.decoded);
+    }
+    EXPECT_EQ(table::CharacterBytes(ByteSpan("ab"), 2), 0u);
+}
+
+// Found backwards, where a character starts is where a walk from the start
+// by CharacterBytes steps on one, at every byte of random text.
+TEST_F(CodePageTest, StartsCharacterAgreesWithAWalkFromTheStart) {
+    struct Page {
+        const char* name;
+        std::vector<std::uint8_t> bytes; // drawn from, lead bytes among them
+    };
+    const Page pages[] = {
+        {"CP932", {0x41, 0x0A, 0x20, 0x40, 0x7F, 0x81, 0x83, 0x88, 0x9F, 0xA0, 0xE0, 0xFC}},
+        {"CP936", {0x41, 0x0A, 0x40, 0x81, 0xA1, 0xC4, 0xE3, 0xFE, 0xFF}},
+        {"UTF-8", {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC3, 0xE0, 0xE2, 0xED, 0xF0, 0xF4, 0xFF}},
+        {"CP1252", {0x41, 0x81, 0xE9}},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        ASSERT_TRUE(table::UseCodePage(page.name, CodePageSource::Option));
+        for (int round = 0; round < 2000; ++round) {
+            std::string text(next() % 12 + 1, '\0');
+            for (char& c : text)
+                c = static_cast<char>(page.bytes[next() % page.bytes.size()]);
+            std::vector<bool> starts(text.size(), false);
+            for (std::size_t i = 0; i < text.size(); i += table::CharacterBytes(ByteSpan(text), i))
+                starts[i] = true;
+            for (std::size_t at = 0; at < text.size(); ++at)
+                ASSERT_EQ(table::StartsCharacter(ByteSpan(text), at), starts[at])
+                    << HexOf(text) << "at " << at;
+        }
+    }
+}
+
+// The fold table is made with the page, whatever asks for it first.
+TEST_F(CodePageTest, UseCodePageBuildsTheFoldTableOfItsLetters) {
+    struct Case {
+        const char* page;
+        std::uint8_t byte;
+        std::uint8_t folded;
+    };
+    const Case cases[] = {
+        {"CP437", 'A', 'a'},    {"CP437", 0x9A, 0x81},  {"CP437", 0x81, 0x81}, {"CP437", '1', '1'},
+        {"CP1252", 0xC9, 0xE9}, {"CP1252", 0x9F, 0xFF}, {"CP866", 0x9F, 0xEF}, {"CP857", 0x98, 'i'},
+        {"UTF-8", 'Z', 'z'},    {"UTF-8", 0xC3, 0xC3},  {"CP932", 0x83, 0x83}, {"CP932", 'Q', 'q'},
+        {"CP1252", 0x0D, 0x0D},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(table::UseCodePage(c.page, CodePageSource::Option));
+        EXPECT_EQ(CodePage.Fold[c.byte], c.folded) << c.page << " byte " << int(c.byte);
+    }
+}
+
 // --- The look at the data
 
 TEST_F(CodePageTest, RecordsLookLikeUtf8OnlyWhenWellFormed) {

@@ -388,4 +388,68 @@ TEST_F(FieldTypes, NullsAndStoredLengths) {
     }
 }
 
+// --- The table of kinds
+
+// The search looks for a text in a kind's shown form only when every byte
+// of it can be there: the alphabet a kind's row gives must hold every byte
+// ShowField makes of any stored value (blanks aside).
+TEST_F(FieldTypes, TheShownAlphabetHoldsEveryByteOfTheShownText) {
+    struct Dialected {
+        std::uint8_t version;
+        table::FieldDescriptor field;
+    };
+    const Dialected fields[] = {
+        {0x32, Descriptor('I', 4)},    {0x32, Descriptor('Y', 8)}, {0x32, Descriptor('B', 8)},
+        {0x32, Descriptor('B', 8, 3)}, {0x32, Descriptor('T', 8)}, {0x32, Descriptor('Q', 6)},
+        {0x8C, Descriptor('I', 4)},    {0x8C, Descriptor('+', 4)}, {0x8C, Descriptor('O', 8)},
+        {0x8C, Descriptor('O', 8, 2)}, {0x8C, Descriptor('@', 8)},
+    };
+    std::uint64_t seed = 88172645463325252ull;
+    auto next = [&seed]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (const Dialected& d : fields) {
+        UseDialect(d.version);
+        table::FieldDescriptor field = d.field;
+        table::ClassifyField(field);
+        const table::FieldKindFacts& facts = table::KindFacts(field.Kind);
+        SCOPED_TRACE(std::string(1, static_cast<char>(field.FieldType)) + " of " +
+                     std::to_string(d.version));
+        ASSERT_EQ(facts.Kind, field.Kind);
+        EXPECT_TRUE(facts.SearchesShown);
+        EXPECT_FALSE(facts.SearchesStored);
+        Layout({field});
+        for (int round = 0; round < 20000; ++round) {
+            std::string bytes(field.FieldLength, '\0');
+            const std::uint64_t r = next();
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<char>(r >> (8 * (i % 8)));
+            // Now and then the edges: all zero, all blank, all ones, NaN.
+            if (round % 16 == 0)
+                bytes.assign(bytes.size(), "\0 \xFF\x7F"[round / 16 % 4]);
+            const std::string record = " " + bytes;
+            table::ShownText text;
+            std::string_view value;
+            table::ShowField(
+                std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()), 1,
+                text, value);
+            for (char c : value)
+                ASSERT_TRUE(c == ' ' || facts.ShownAlphabet.find(c) != std::string_view::npos)
+                    << "'" << c << "' in \"" << value << "\"";
+        }
+    }
+    // The kinds searched in their stored bytes have no alphabet, and every
+    // kind is searched one way at most.
+    for (int k = 0; k <= static_cast<int>(table::FieldKind::Other); ++k) {
+        const table::FieldKindFacts& facts = table::KindFacts(static_cast<table::FieldKind>(k));
+        EXPECT_EQ(static_cast<int>(facts.Kind), k);
+        EXPECT_FALSE(facts.SearchesShown && facts.SearchesStored) << k;
+        EXPECT_EQ(facts.SearchesShown, !facts.ShownAlphabet.empty()) << k;
+        EXPECT_TRUE(facts.Text || !facts.SearchesStored) << k;
+    }
+}
+
 } // namespace

@@ -626,4 +626,25 @@ TEST_F(MemoTest, AMemoFileTheSystemWillNotOpenIsNotReadRatherThanNotFound) {
     EXPECT_EQ(note.View(), "(memo not read: Permission denied)");
 }
 
+// The line breaks of memo text, wherever they stand in the bytes.
+TEST(LineBreakLength, KnowsTheFourLineBreaks) {
+    struct Case {
+        std::string bytes;
+        std::size_t at;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"\r\n", 0, 2},   {"\r", 0, 1},       {"\rx", 0, 1},    {"\n", 0, 1},       {"\n\r", 0, 1},
+        {"\x8D\n", 0, 2}, {"\x8D", 0, 0},     {"\x8Dx", 0, 0},  {"\x8D\r\n", 0, 0}, {"x", 0, 0},
+        {"\n\n", 1, 1},   {"ab\r\n", 2, 2},   {"ab\r\n", 3, 1}, {"ab\x8D\n", 2, 2}, {"\r\n", 2, 0},
+        {"", 0, 0},       {"\x0A\x8D", 1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::span<const std::uint8_t> bytes(
+            reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(table::LineBreakLength(bytes, c.at), c.length)
+            << "case " << (&c - cases) << " at " << c.at;
+    }
+}
+
 } // namespace

@@ -121,6 +121,7 @@ void Check(const Expect& e, const table::SearchResult& r) {
     ASSERT_EQ(EndName(r.End), std::string(EndName(e.end)));
     if (e.end == SearchEnd::Found) {
         EXPECT_EQ(r.Record, e.record);
+        EXPECT_EQ(r.Position, e.record) << "in the stored order, record N is at position N";
         EXPECT_EQ(r.Field, e.field);
         EXPECT_EQ(r.Offset, e.offset);
         EXPECT_EQ(r.Length, table::PrepareSearch(e.text).Length);
@@ -799,6 +800,10 @@ TEST_F(Search, MatchesADoubleByteTextOnlyAtACharacter) {
         {"\x89\x88\x9F\x40", "亜", false},
         {"\x89\x88\x88\x9F", "亜", true, 2},
         {"a\x88\x9F", "亜", true, 1},
+        // A lead byte takes the byte after it whatever that is (the page
+        // shows U+FFFD and a blank: table::CharacterBytes says why).
+        {"\x81 x", " x", false},
+        {"\x81\x81 x", " x", true, 2},
     };
     for (const DbcsCase& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\" in case " + std::to_string(&c - cases));

@@ -1,19 +1,25 @@
 // The table reader against tables from the table writer: the header checks
-// and their order, the field count and offsets, and record reads.
+// and their order, the field count and offsets, record reads one at a time
+// and in blocks, and the numbers assembled from the file's bytes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <limits>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "errors/errors.h"
 #include "runtime/runtime.h"
+#include "table/bytes.h"
 #include "table/dialect.h"
 #include "table/fieldtypes.h"
+#include "table/records.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
 
@@ -229,6 +235,14 @@ TEST_F(TableReader, TakesDescriptorFieldsApart) {
     EXPECT_EQ(b.FieldType, 'X');
     EXPECT_EQ(b.FieldLength, 255);
     EXPECT_EQ(b.Bytes[16], 255);
+    // The name up to its NUL, all the bytes without one.
+    EXPECT_EQ(table::FieldName(a), "AMOUNT");
+    EXPECT_EQ(table::FieldName(b), "ELEVENCHARS");
+    table::FieldDescriptor full;
+    full.FieldName.fill('n');
+    EXPECT_EQ(table::FieldName(full), std::string(table::MaxNameSize, 'n'));
+    full.FieldName[0] = 0;
+    EXPECT_EQ(table::FieldName(full), "");
 }
 
 // --- Offsets and capacities
@@ -406,11 +420,7 @@ dbfwriter::Table PeopleIn(std::uint8_t version) {
 }
 
 std::string Name(int i) {
-    const auto& name = table::Descriptors[static_cast<std::size_t>(i)].FieldName;
-    std::size_t length = 0;
-    while (length < name.size() && name[length] != 0)
-        ++length;
-    return std::string(reinterpret_cast<const char*>(name.data()), length);
+    return std::string(table::FieldName(table::Descriptors[static_cast<std::size_t>(i)]));
 }
 
 // Every byte value: the sixteen of the dialects open with their layout and
@@ -768,6 +778,135 @@ TEST_F(TableReader, ReportsAFailedPositioningWithItsAddress) {
             table::ReadRecord(1);
         },
         ::testing::ExitedWithCode(1), "Invalid file handle at address [0-9A-F]{4}:[0-9A-F]{4}");
+}
+
+// --- Blocks of records, and the numbers of the file
+
+// The first cell of the record at Index in Buffer: "r<record>f1".
+std::string FirstCell(const std::vector<std::uint8_t>& buffer, std::size_t index) {
+    const auto length = static_cast<std::size_t>(table::TableHeader.RecordLength);
+    const auto* cell = reinterpret_cast<const char*>(buffer.data() + index * length + 1);
+    return std::string(cell, std::string_view(cell, 10).find(' '));
+}
+
+TEST_F(TableReader, PlacesEachRecordAfterTheHeaderIn64Bits) {
+    struct Case {
+        std::int32_t header;
+        std::int32_t length;
+        std::int32_t n;
+        std::int64_t place;
+    };
+    constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {97, 21, 1, 97},
+        {97, 21, 3, 97 + 2 * 21},
+        {65535, 65535, Most, 65535 + std::int64_t{Most - 1} * 65535},
+        {32767, 32767, 70000, 32767 + std::int64_t{69999} * 32767},
+    };
+    for (const Case& c : cases) {
+        table::TableHeader.HeaderLength = c.header;
+        table::TableHeader.RecordLength = c.length;
+        EXPECT_EQ(table::RecordPlace(c.n), c.place) << "record " << c.n << " of " << c.length;
+    }
+}
+
+TEST_F(TableReader, ReadsOneRecordWithAPositioningAndOneRead) {
+    OpenAndRead(dbfwriter::GridTable(4, 2));
+    for (std::int32_t n : {3, 1, 4}) {
+        const runtime::FileCounters before = runtime::FileStats;
+        table::ReadRecord(n);
+        EXPECT_EQ(runtime::FileStats.Seeks - before.Seeks, 1u) << n;
+        EXPECT_EQ(runtime::FileStats.Reads - before.Reads, 1u) << n;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&table::RecordBuffer[2]), 4),
+                  "r" + std::to_string(n) + "f1");
+    }
+}
+
+TEST_F(TableReader, ReadsABlockOfWholeRecordsInOneReadAndCountsOnlyTheWholeOnes) {
+    // Ten records of 21 bytes; the file cut inside record 8 (7 whole ones).
+    dbfwriter::Table t = dbfwriter::GridTable(10, 2);
+    t.EndOfFileMarker = false;
+    t.CutTo = dbfwriter::Bytes(t).size() - 2 * 21 - 5;
+    OpenAndRead(t);
+    ASSERT_EQ(table::TableHeader.RecordLength, 21);
+    struct Case {
+        std::int32_t first;
+        std::int32_t count;
+        std::size_t room; // records the buffer holds
+        std::int32_t whole;
+    };
+    const Case cases[] = {
+        {1, 3, 10, 3}, {4, 4, 10, 4}, {5, 6, 10, 3}, {7, 1, 10, 1},
+        {8, 1, 10, 0}, {9, 2, 10, 0}, {2, 5, 2, 2}, // only what the buffer holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.first) + ", " + std::to_string(c.count));
+        std::vector<std::uint8_t> buffer(c.room * 21 + 20);
+        const runtime::FileCounters before = runtime::FileStats;
+        const std::int32_t whole =
+            table::ReadRecords(c.first, c.count, buffer, table::ReadFailure::Report);
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(runtime::FileStats.Reads - before.Reads, 1u);
+        EXPECT_EQ(runtime::FileStats.Seeks - before.Seeks, 1u);
+        for (std::int32_t k = 0; k < whole; ++k)
+            EXPECT_EQ(FirstCell(buffer, static_cast<std::size_t>(k)),
+                      "r" + std::to_string(c.first + k) + "f1");
+    }
+}
+
+TEST_F(TableReader, LeavesAFailureForTheCallerOrReportsIt) {
+    OpenAndRead(dbfwriter::GridTable(5, 2));
+    ::close(table::TableFile.Handle);
+    std::vector<std::uint8_t> buffer(5 * 21);
+    EXPECT_EQ(table::ReadRecords(1, 5, buffer, table::ReadFailure::Leave), 0);
+    EXPECT_EQ(runtime::IOResult(), runtime::DosInvalidHandle);
+    EXPECT_EXIT(
+        {
+            Intercept();
+            (void)table::ReadRecords(1, 5, buffer, table::ReadFailure::Report);
+        },
+        ::testing::ExitedWithCode(1), "Invalid file handle at address [0-9A-F]{4}:[0-9A-F]{4}");
+    table::TableFile.Handle = -1;
+}
+
+TEST_F(TableReader, FindsHowManyWholeRecordsAShortFileHolds) {
+    // 1000 records of 21 bytes whose file ends inside record 638.
+    dbfwriter::Table t = dbfwriter::GridTable(1000, 2);
+    t.EndOfFileMarker = false;
+    t.CutTo = dbfwriter::Bytes(t).size() - 363 * 21 + 20;
+    OpenAndRead(t);
+    struct Case {
+        std::int32_t limit;
+        std::int32_t whole;
+    };
+    for (const Case& c : {Case{1000, 637}, Case{637, 637}, Case{638, 637}, Case{100, 100},
+                          Case{1, 1}, Case{0, 0}}) {
+        const runtime::FileCounters before = runtime::FileStats;
+        EXPECT_EQ(table::WholeRecordsUpTo(c.limit), c.whole) << "up to " << c.limit;
+        // A binary search: one read of (at most) one byte a halving.
+        std::uint64_t most = 0;
+        for (std::int32_t span = c.limit; span > 0; span /= 2)
+            ++most;
+        EXPECT_LE(runtime::FileStats.Reads - before.Reads, most) << "up to " << c.limit;
+        EXPECT_LE(runtime::FileStats.BytesRead - before.BytesRead,
+                  runtime::FileStats.Reads - before.Reads);
+    }
+}
+
+TEST(FileNumbers, AreAssembledByteByByteInTheirOrder) {
+    const std::uint8_t b[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88, 0xFF};
+    EXPECT_EQ(table::Le16(b), 0x0201u);
+    EXPECT_EQ(table::Be16(b), 0x0102u);
+    EXPECT_EQ(table::Le16(b, 7), 0xFF88u);
+    EXPECT_EQ(table::Be16(b, 7), 0x88FFu);
+    EXPECT_EQ(table::Le32(b), 0x04030201u);
+    EXPECT_EQ(table::Be32(b), 0x01020304u);
+    EXPECT_EQ(table::Le32(b, 5), 0xFF880706u);
+    EXPECT_EQ(table::Be32(b, 5), 0x060788FFu);
+    EXPECT_EQ(table::Le64(b), 0x8807060504030201u);
+    EXPECT_EQ(table::Be64(b), 0x0102030405060788u);
+    EXPECT_EQ(table::Le64(b, 1), 0xFF88070605040302u);
+    EXPECT_EQ(table::Be64(b, 1), 0x02030405060788FFu);
 }
 
 } // namespace
