@@ -8,10 +8,13 @@
 
 namespace fuzzcorpus {
 
+using dbfwriter::Dbase3MemoTable;
 using dbfwriter::Dbase4Table;
 using dbfwriter::Dbase7Table;
+using dbfwriter::EmptyTable;
 using dbfwriter::FoxPro2Table;
 using dbfwriter::MemoText;
+using dbfwriter::MixedTable;
 using dbfwriter::OneMemoTable;
 using dbfwriter::VfpTable;
 using fuzzsession::Choices;

@@ -7,6 +7,7 @@
 
 namespace fuzzcorpus {
 
+using dbfwriter::Dbase3MemoTable;
 using dbfwriter::Dbase4Table;
 using dbfwriter::Dbase7Table;
 using dbfwriter::FoxPro2Table;

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the corpus's own files only: the builders of a seed's choices
-// and key scripts, the seed's own record, the tables several families use,
-// and the families, one file each.
+// and key scripts, the seed's own record, the code page tables several
+// families use, and the families, one file each.
 
 #include <array>
 #include <cstdint>
@@ -171,16 +171,7 @@ fuzzsession::Choices Fitted(int cols, int rows, const Script& s = {}, int ending
 // A memo file taken apart: its bytes changed at Offset.
 std::string Patched(std::string bytes, std::size_t offset, std::string_view with);
 
-// --- Tables
-
-// The five field types over 40 records.
-dbfwriter::Table MixedTable();
-
-// An empty table: fields and no records.
-std::string EmptyTable();
-
-// dBASE III with memo (0x83): the base table's notes in a dBASE III .DBT.
-dbfwriter::MemoTable Dbase3MemoTable();
+// --- Code page tables
 
 // Words of each code page, in UTF-8, for dbfwriter::PageTable.
 inline constexpr std::array<std::string_view, 5> LatinWords = {"Zürich", "Café", "Ångström", "Øre",

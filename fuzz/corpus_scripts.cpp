@@ -2,8 +2,6 @@
 // forwards and back with find again, the structure list, and Esc.
 #include "fuzz/corpus_internal.h"
 
-#include "tests/reliability/malformed_cases.h"
-
 namespace fuzzcorpus {
 
 namespace {
@@ -51,12 +49,12 @@ Script FindScript() {
 
 void ScriptSeeds(std::vector<Seed>& seeds) {
     using namespace fuzzsession;
-    const std::string mixed = dbfwriter::Bytes(MixedTable());
-    const std::string numbered = dbfwriter::Bytes(reliability::NumberedTable(100));
+    const std::string mixed = dbfwriter::Bytes(dbfwriter::MixedTable());
+    const std::string numbered = dbfwriter::Bytes(dbfwriter::NumberedTable(100));
     seeds.push_back(SeedOf("script-goto", WithScript(GoToScript()), numbered));
     seeds.push_back(SeedOf("script-find", WithScript(FindScript()), mixed));
     seeds.push_back(SeedOf("script-find-wide", WithScript(FindScript()),
-                           dbfwriter::Bytes(reliability::WideTable(200, 3, 'n'))));
+                           dbfwriter::Bytes(dbfwriter::WideTable(200, 3, 'n'))));
     Script ends;
     ends.Step(StepDown).Word(0x011B).Step(StepUp);
     seeds.push_back(SeedOf("script-esc", WithScript(ends), mixed));

@@ -3,15 +3,13 @@
 // without --fit, on an empty table, and before each ending.
 #include "fuzz/corpus_internal.h"
 
-#include "tests/reliability/malformed_cases.h"
-
 namespace fuzzcorpus {
 
 void SizeSeeds(std::vector<Seed>& seeds) {
     using namespace fuzzsession;
-    const std::string mixed = dbfwriter::Bytes(MixedTable());
-    const std::string numbered = dbfwriter::Bytes(reliability::NumberedTable(100));
-    const std::string wide = dbfwriter::Bytes(reliability::WideTable(30, 10, 'w'));
+    const std::string mixed = dbfwriter::Bytes(dbfwriter::MixedTable());
+    const std::string numbered = dbfwriter::Bytes(dbfwriter::NumberedTable(100));
+    const std::string wide = dbfwriter::Bytes(dbfwriter::WideTable(30, 10, 'w'));
     const std::string utf8 = PageBytes("UTF-8", Utf8Words);
 
     seeds.push_back(SeedOf("fit-132x43", Fitted(132, 43), mixed, SessionEnd::Browsed, {}, 132, 43));
@@ -47,8 +45,8 @@ void SizeSeeds(std::vector<Seed>& seeds) {
 
     s = {};
     s.Resize(100, 40).Step(StepDown).Resize(90, 30).Word(0x011B);
-    seeds.push_back(
-        SeedOf("fit-empty", Fitted(120, 45, s), EmptyTable(), SessionEnd::Browsed, {}, 90, 30));
+    seeds.push_back(SeedOf("fit-empty", Fitted(120, 45, s), dbfwriter::EmptyTable(),
+                           SessionEnd::Browsed, {}, 90, 30));
 
     // Each ending after a smaller screen than the one saved at the take-over.
     for (int ending = 0; ending < 3; ++ending) {

@@ -1,6 +1,7 @@
-// The sample tables: the later dialects' tables with every type and their
-// memo files, the table of one memo field, the code page table, and the
-// values and memo text they are made of.
+// The sample tables: the base table and those made from it, the wide,
+// numbered and width-class tables, the later dialects' tables with every
+// type and their memo files, the table of one memo field, the code page
+// table, and the values and memo text they are made of.
 #include "tools/sampletables.h"
 
 #include <iconv.h>
@@ -78,6 +79,78 @@ std::vector<VfpRow> VfpRows() {
 }
 
 } // namespace
+
+Table BaseTable() {
+    Table t;
+    t.Fields = {{"NAME", 'C', 12, 0},
+                {"PRICE", 'N', 8, 2},
+                {"SOLD", 'D', 8, 0},
+                {"PAID", 'L', 1, 0},
+                {"NOTES", 'M', 10, 0}};
+    t.Records = {RecordOf(t, {"Anvil", "12.50", "19920504", "T", "1"}),
+                 RecordOf(t, {"Bellows", "7.25", "19911231", "F", ""}),
+                 RecordOf(t, {"Crucible", "-3.00", "        ", "?", "2"})};
+    return t;
+}
+
+Table WideTable(int count, int width, char fill) {
+    Table t;
+    for (int i = 1; i <= count; ++i)
+        t.Fields.push_back({"F" + std::to_string(i), 'C', static_cast<std::uint8_t>(width), 0});
+    t.Records = {std::string(static_cast<std::size_t>(count * width), fill)};
+    return t;
+}
+
+Table NumberedTable(int records) {
+    Table t;
+    t.Fields = {{"ROW", 'C', 20, 0}};
+    for (int i = 1; i <= records; ++i)
+        t.Records.push_back(RecordOf(t, {"ROW " + std::to_string(i)}));
+    return t;
+}
+
+Table MixedTable() {
+    Table t = BaseTable();
+    for (int r = 0; r < 40; ++r)
+        t.Records.push_back(
+            RecordOf(t, {"Item " + std::to_string(r), std::to_string(r * 3.5),
+                         "2024010" + std::to_string(r % 10), std::string(1, "TF?"[r % 3]), ""}));
+    return t;
+}
+
+std::string EmptyTable() {
+    Table t = BaseTable();
+    t.Records.clear();
+    return Bytes(t);
+}
+
+std::vector<Table> ValidTables() {
+    std::vector<Table> tables;
+    for (char type : {'C', 'D', 'L', 'M', 'N'}) {
+        for (int width : {0, 1, 8, 10, 80, 81, 160, 161, 240, 241, 255}) {
+            Table t;
+            t.Fields = {{std::string(1, type) + std::to_string(width), type,
+                         static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width / 4)}};
+            for (int r = 1; r <= 25; ++r)
+                t.Records.push_back(RecordOf(t, {std::to_string(r * 1234567)}));
+            tables.push_back(t);
+        }
+    }
+    tables.push_back(MixedTable());
+    tables.push_back(WideTable(30, 10, 'w'));
+    tables.push_back(WideTable(200, 3, 'n'));
+    tables.push_back(NumberedTable(100));
+    return tables;
+}
+
+MemoTable Dbase3MemoTable() {
+    Table t = BaseTable();
+    t.Version = 0x83;
+    const MemoFile memo = DbtIII({"Anvil's note\r\nsecond line", MemoText(1100)});
+    for (std::size_t r = 0; r < t.Records.size(); ++r)
+        t.Records[r].replace(29, 10, MemoPointer(r == 1 ? 0 : memo.Blocks[r / 2]));
+    return {t, memo.Bytes};
+}
 
 NullBits NullBitsOf(const Table& t) {
     NullBits bits;

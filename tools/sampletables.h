@@ -1,8 +1,11 @@
 #pragma once
-// Sample tables built with the table writer: one of each later dialect with
-// every type it has and its memo file, a table of one memo field, a table
-// of words in a code page, and the values and texts they are made of. The
-// fuzzer's seeds are made of them; tests and benchmarks may take them too.
+// Sample tables built with the table writer: the base table of five fields
+// and the tables made from it, tables of many or wide fields and of
+// numbered records, one of each field type and width class, one of each
+// later dialect with every type it has and its memo file, a table of one
+// memo field, a table of words in a code page, and the values and texts
+// they are made of. The reliability suite's damaged tables and the fuzzer's
+// seeds are made of them; tests and benchmarks may take them too.
 
 #include <cstdint>
 #include <span>
@@ -26,6 +29,31 @@ struct NullBits {
     std::vector<int> Length;
     std::vector<int> Null;
 };
+
+// Five fields of every type, three records: record length 40, header 193.
+Table BaseTable();
+
+// Count fields of Width bytes named F1, F2..., one record of Fill.
+Table WideTable(int count, int width, char fill);
+
+// Records numbered "ROW nnn" in one character field, for tables whose last
+// pages matter.
+Table NumberedTable(int records);
+
+// The base table's five fields over 40 records.
+Table MixedTable();
+
+// An empty table, the base table's fields and no records, as its file's
+// bytes.
+std::string EmptyTable();
+
+// A table of one field for each type (C, D, L, M, N) in each width class:
+// up to 80, 81-160, 161-240, 241-255, and of no width; then the mixed
+// table, wide tables of 30 and 200 fields, and 100 numbered records.
+std::vector<Table> ValidTables();
+
+// dBASE III with memo (0x83): the base table's notes in a dBASE III .DBT.
+MemoTable Dbase3MemoTable();
 
 // The _NullFlags bits of T's fields.
 NullBits NullBitsOf(const Table& t);

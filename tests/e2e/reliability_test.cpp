@@ -16,6 +16,7 @@
 #include "tests/reliability/malformed_cases.h"
 #include "tmux_harness.h"
 #include "tools/dbfwriter.h"
+#include "tools/sampletables.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ class TerminalEnding : public ::testing::Test {
         buf.push_back('\0');
         ASSERT_NE(mkdtemp(buf.data()), nullptr);
         dir_ = buf.data();
-        ASSERT_TRUE(dbfwriter::WriteFile(dir_ + "/stock.dbf", reliability::NumberedTable(60)));
-        auto broken = reliability::NumberedTable(30);
+        ASSERT_TRUE(dbfwriter::WriteFile(dir_ + "/stock.dbf", dbfwriter::NumberedTable(60)));
+        auto broken = dbfwriter::NumberedTable(30);
         broken.RecordCount = 40;
         ASSERT_TRUE(dbfwriter::WriteFile(dir_ + "/broken.dbf", broken));
     }

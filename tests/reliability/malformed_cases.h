@@ -1,13 +1,14 @@
 #pragma once
 // The damaged and unusual tables of the reliability suite, each made by the
-// table writer, with the outcome Tabulon must give for it. The fuzzer's seed
-// corpus is made from the same list.
+// table writer, most from its sample tables, with the outcome Tabulon must
+// give for it. The fuzzer's seed corpus is made from the same list.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/dbfwriter.h"
+#include "tools/sampletables.h"
 
 namespace reliability {
 
@@ -29,41 +30,11 @@ struct MalformedCase {
     std::string GridText; // text the final grid must hold, for Page
 };
 
-// Five fields of every type, three records: record length 40, header 193.
-inline dbfwriter::Table BaseTable() {
-    dbfwriter::Table t;
-    t.Fields = {{"NAME", 'C', 12, 0},
-                {"PRICE", 'N', 8, 2},
-                {"SOLD", 'D', 8, 0},
-                {"PAID", 'L', 1, 0},
-                {"NOTES", 'M', 10, 0}};
-    t.Records = {dbfwriter::RecordOf(t, {"Anvil", "12.50", "19920504", "T", "1"}),
-                 dbfwriter::RecordOf(t, {"Bellows", "7.25", "19911231", "F", ""}),
-                 dbfwriter::RecordOf(t, {"Crucible", "-3.00", "        ", "?", "2"})};
-    return t;
-}
-
-// Count fields of Width bytes named F1, F2..., one record of Fill.
-inline dbfwriter::Table WideTable(int count, int width, char fill) {
-    dbfwriter::Table t;
-    for (int i = 1; i <= count; ++i)
-        t.Fields.push_back({"F" + std::to_string(i), 'C', static_cast<std::uint8_t>(width), 0});
-    t.Records = {std::string(static_cast<std::size_t>(count * width), fill)};
-    return t;
-}
-
-// Records numbered "ROW nnn" in one character field, for tables whose last
-// pages matter.
-inline dbfwriter::Table NumberedTable(int records) {
-    dbfwriter::Table t;
-    t.Fields = {{"ROW", 'C', 20, 0}};
-    for (int i = 1; i <= records; ++i)
-        t.Records.push_back(dbfwriter::RecordOf(t, {"ROW " + std::to_string(i)}));
-    return t;
-}
-
 inline std::vector<MalformedCase> MalformedCases() {
+    using dbfwriter::BaseTable;
     using dbfwriter::Bytes;
+    using dbfwriter::NumberedTable;
+    using dbfwriter::WideTable;
     std::vector<MalformedCase> cases;
     auto page = [&](std::string name, const dbfwriter::Table& t, std::string text) {
         cases.push_back({std::move(name), Bytes(t), Outcome::Page, "", std::move(text)});

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tests/reliability/child.h"
-#include "tests/reliability/malformed_cases.h"
 #include "tools/dbfwriter.h"
+#include "tools/sampletables.h"
 
 namespace reliability {
 namespace {
@@ -88,7 +88,7 @@ class NoWrite : public ::testing::Test {
         ASSERT_FALSE(tableDir_.empty());
         ASSERT_FALSE(workDir_.empty());
         table_ = tableDir_ + "/stock.dbf";
-        auto t = NumberedTable(60);
+        auto t = dbfwriter::NumberedTable(60);
         t.Version = 0x83;
         t.Fields.push_back({"NOTE", 'C', 70, 0});
         t.Fields.push_back({"MEMO", 'M', 10, 0});
@@ -116,7 +116,7 @@ class NoWrite : public ::testing::Test {
 };
 
 TEST_F(NoWrite, HeadlessSessionsLeaveTheTableAsItWas) {
-    auto damaged = NumberedTable(30);
+    auto damaged = dbfwriter::NumberedTable(30);
     damaged.RecordCount = 40;
     const std::string broken = tableDir_ + "/broken.dbf";
     ASSERT_TRUE(dbfwriter::WriteFile(broken, damaged));
