@@ -13,7 +13,7 @@ namespace screen::headless {
 // Appends key words to the queue that ReadKeyCode and PollKeyCode take
 // from; KeyCharacter gives each word's character (0 for
 // OtherCharacterKey). When the queue is empty ReadKeyCode returns Esc
-// (0x011B), so that a test that forgot its end key ends instead of
+// (EscWord), so that a test that forgot its end key ends instead of
 // hanging; PollKeyCode returns 0.
 void PushKeys(std::initializer_list<std::uint16_t> keys);
 // Appends each character of Text as the key a terminal gives for it typed:

@@ -11,27 +11,29 @@ namespace {
 
 using K = TermKey;
 
+// The key word of each terminal key. The keys that screen.h names take its
+// scan codes and words; the scan codes of the others are written only here.
 constexpr std::array<std::uint16_t, static_cast<int>(K::Count)> MakeKeyWords() {
     std::array<std::uint16_t, static_cast<int>(K::Count)> t{};
     auto set = [&t](K k, std::uint16_t scan) { t[static_cast<int>(k)] = scan << 8; };
-    set(K::Up, 72);
-    set(K::Down, 80);
-    set(K::Left, 75);
-    set(K::Right, 77);
-    set(K::Home, 71);
-    set(K::End, 79);
-    set(K::PgUp, 73);
-    set(K::PgDn, 81);
+    set(K::Up, ScanUp);
+    set(K::Down, ScanDown);
+    set(K::Left, ScanLeft);
+    set(K::Right, ScanRight);
+    set(K::Home, ScanHome);
+    set(K::End, ScanEnd);
+    set(K::PgUp, ScanPgUp);
+    set(K::PgDn, ScanPgDn);
     set(K::Ins, 82);
     set(K::Del, 83);
     set(K::CtrlUp, 141);
     set(K::CtrlDown, 145);
-    set(K::CtrlLeft, 115);
-    set(K::CtrlRight, 116);
-    set(K::CtrlHome, 119);
-    set(K::CtrlEnd, 117);
-    set(K::CtrlPgUp, 132);
-    set(K::CtrlPgDn, 118);
+    set(K::CtrlLeft, ScanCtrlLeft);
+    set(K::CtrlRight, ScanCtrlRight);
+    set(K::CtrlHome, ScanCtrlHome);
+    set(K::CtrlEnd, ScanCtrlEnd);
+    set(K::CtrlPgUp, ScanCtrlPgUp);
+    set(K::CtrlPgDn, ScanCtrlPgDn);
     set(K::CtrlIns, 146);
     set(K::CtrlDel, 147);
     set(K::AltUp, 152);
@@ -45,19 +47,21 @@ constexpr std::array<std::uint16_t, static_cast<int>(K::Count)> MakeKeyWords() {
     set(K::AltIns, 162);
     set(K::AltDel, 163);
     for (int i = 0; i < 10; ++i)
-        set(static_cast<K>(static_cast<int>(K::F1) + i), static_cast<std::uint16_t>(59 + i));
+        set(static_cast<K>(static_cast<int>(K::F1) + i), static_cast<std::uint16_t>(ScanF1 + i));
     set(K::F11, 133);
     set(K::F12, 134);
     set(K::BackTab, 15);
-    t[static_cast<int>(K::Enter)] = 0x1C0D;
-    t[static_cast<int>(K::Backspace)] = 0x0E08;
+    t[static_cast<int>(K::Enter)] = EnterWord;
+    t[static_cast<int>(K::Backspace)] = BackspaceWord;
     return t;
 }
 
 constexpr auto KeyWords = MakeKeyWords();
 
 // Scan codes of the US PC keyboard for each 7-bit character (shifted
-// characters share their key's code; control characters are Ctrl+key).
+// characters share their key's code; control characters are Ctrl+key). The
+// control keys that screen.h names take its words' scan codes; the others
+// are written only here.
 constexpr std::array<std::uint8_t, 128> MakeScanCodes() {
     std::array<std::uint8_t, 128> t{};
     auto row = [&t](std::string_view keys, std::uint8_t first) {
@@ -76,16 +80,16 @@ constexpr std::array<std::uint8_t, 128> MakeScanCodes() {
     for (int c = 1; c <= 26; ++c)
         t[c] = t['a' + c - 1];
     t[0x00] = 0x03;
-    t[0x08] = 0x0E;
-    t[0x09] = 0x0F;
-    t[0x0A] = 0x1C;
-    t[0x0D] = 0x1C;
-    t[0x1B] = 0x01;
+    t[CharBackspace] = ScanOf(BackspaceWord);
+    t[CharTab] = 0x0F;
+    t[0x0A] = ScanOf(EnterWord);
+    t[CharEnter] = ScanOf(EnterWord);
+    t[CharEsc] = ScanOf(EscWord);
     t[0x1C] = 0x2B;
     t[0x1D] = 0x1B;
     t[0x1E] = 0x07;
     t[0x1F] = 0x0C;
-    t[0x7F] = 0x0E;
+    t[CharDelete] = ScanOf(DeleteWord);
     return t;
 }
 
@@ -349,7 +353,7 @@ std::uint16_t FeedIdle(Decoder& d, const Input& in) {
         break;
     }
     char32_t c = in.Char;
-    if (c == 0x1B) {
+    if (c == CharEsc) {
         d.State = DecodeState::Escape;
         return 0;
     }
@@ -430,7 +434,7 @@ std::uint16_t CharWord(std::uint8_t c) {
 }
 
 std::uint16_t TypedWord(char32_t c) {
-    if (c == 0x7F) // what terminals send for the Backspace key
+    if (c == CharDelete) // what terminals send for the Backspace key
         return KeyWord(K::Backspace);
     if (c < 0x80)
         return CharWord(static_cast<std::uint8_t>(c));
@@ -486,7 +490,7 @@ std::uint16_t Step(Decoder& d, const Input& in) {
         return FeedIdle(d, in);
     case DecodeState::Escape:
         if (in.Kind == InputKind::Timeout)
-            return EmitWord(d, CharWord(0x1B));
+            return EmitWord(d, EscWord);
         if (in.Kind == InputKind::Key)
             return Emit(d, WithAlt(in.Key));
         if (in.Char == '[') {
@@ -499,8 +503,8 @@ std::uint16_t Step(Decoder& d, const Input& in) {
             d.ParamCount = 0;
             return 0;
         }
-        if (in.Char == 0x1B) // Esc twice: the first one is a key of its own
-            return d.InPaste ? 0 : CharWord(0x1B);
+        if (in.Char == CharEsc) // Esc twice: the first one is a key of its own
+            return d.InPaste ? 0 : EscWord;
         if (d.InPaste) { // an Esc in pasted text: dropped, the character kept
             d.State = DecodeState::Idle;
             return FeedIdle(d, in);

@@ -11,7 +11,6 @@ namespace screen {
 
 namespace {
 
-constexpr std::uint16_t EscKey = 0x011B;
 constexpr int QueueCapacity = 4096;
 
 // A queued key: its word and its character; for a resize of the terminal
@@ -172,8 +171,8 @@ std::uint16_t ReadKey(int waitMs) {
                 Refill();
             if (QueueCount > 0)
                 continue;
-            LastChar = keys::WordChar(EscKey);
-            return EscKey;
+            LastChar = keys::WordChar(EscWord);
+            return EscWord;
         }
         QueuedKey k = Pop();
         if (k.Word == ResizeKey) {
