@@ -13,6 +13,7 @@
 
 #include "fuzz/corpus.h"
 #include "fuzz/session.h"
+#include "screen/screen.h"
 #include "tools/sampletables.h"
 
 namespace fuzzcorpus {

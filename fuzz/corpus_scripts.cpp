@@ -41,7 +41,7 @@ Script FindScript() {
     s += Prompt(StepStructure, Group().Move(StepEnd).Typed("q"), true);
     s.Word(0x0041).Word(0x3B00).Step(StepCtrlEnd);
     s += Prompt(StepFindBack, Group().Typed("Anvil").Enter());
-    s.Word(0x1071);
+    s.Word(screen::QWord);
     return s;
 }
 
@@ -56,7 +56,7 @@ void ScriptSeeds(std::vector<Seed>& seeds) {
     seeds.push_back(SeedOf("script-find-wide", WithScript(FindScript()),
                            dbfwriter::Bytes(dbfwriter::WideTable(200, 3, 'n'))));
     Script ends;
-    ends.Step(StepDown).Word(0x011B).Step(StepUp);
+    ends.Step(StepDown).Word(screen::EscWord).Step(StepUp);
     seeds.push_back(SeedOf("script-esc", WithScript(ends), mixed));
 }
 

@@ -44,7 +44,7 @@ void SizeSeeds(std::vector<Seed>& seeds) {
     seeds.push_back(SeedOf("nofit-resize", WithScript(s), mixed, SessionEnd::Browsed, {}, 80, 25));
 
     s = {};
-    s.Resize(100, 40).Step(StepDown).Resize(90, 30).Word(0x011B);
+    s.Resize(100, 40).Step(StepDown).Resize(90, 30).Word(screen::EscWord);
     seeds.push_back(SeedOf("fit-empty", Fitted(120, 45, s), dbfwriter::EmptyTable(),
                            SessionEnd::Browsed, {}, 90, 30));
 
