@@ -3,8 +3,9 @@
 // the terminal (terminal.cpp), the runs of tabl (tabl_runs.cpp), of its
 // peers (peer_runs.cpp), on the later dialects' tables (dialect_runs.cpp)
 // and in the record view's memos (memo_runs.cpp), and the report
-// (report.cpp). A new kind of run brings its figures and Measure function
-// here, its runs beside the others and its table in report.cpp.
+// (report.cpp, its targets in targets.cpp). A new kind of run brings its
+// figures and Measure function here, its runs beside the others, its table
+// in report.cpp and its targets in targets.cpp.
 
 #include <array>
 #include <chrono>

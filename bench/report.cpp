@@ -1,7 +1,7 @@
 // The report: the statistics of the runs and the markdown tables made of
 // them (first page, keys, peers, ratios, find and go to, --fit, the Visual
-// FoxPro tables, the record view's memo, the inner loops), with the targets
-// checked against the figures.
+// FoxPro tables, the record view's memo, the inner loops); targets.cpp
+// checks the targets against the figures and prints them last.
 
 #include <algorithm>
 #include <array>
@@ -14,17 +14,10 @@
 #include <vector>
 
 #include "driver.h"
+#include "report_internal.h"
 
 namespace driver {
 namespace {
-
-std::string Fixed(double v, int decimals) {
-    if (std::isnan(v))
-        return "n/a";
-    char b[64];
-    std::snprintf(b, sizeof b, "%.*f", decimals, v);
-    return b;
-}
 
 int DecimalsFor(double v) {
     return v < 10 ? 2 : v < 100 ? 1 : 0;
@@ -37,51 +30,20 @@ std::string Count(std::int64_t n) {
     return s;
 }
 
+} // namespace
+
+std::string Fixed(double v, int decimals) {
+    if (std::isnan(v))
+        return "n/a";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+
 std::string MiB(double kib) {
     return Fixed(kib / 1024.0, 1);
 }
 
-struct Target {
-    std::string What, Figure;
-    bool Met;
-};
-std::vector<Target> Targets;
-
-void AddTarget(const std::string& what, const std::string& figure, bool met) {
-    Targets.push_back({what, figure, met});
-}
-
-// "A ms against B ms", each with its decimals.
-std::string Against(double a, int aDecimals, double b, int bDecimals, const char* unit = "ms") {
-    return Fixed(a, aDecimals) + " " + unit + " against " + Fixed(b, bDecimals) + " " + unit;
-}
-
-// " (R times)".
-std::string Times(double r, int decimals) {
-    return " (" + Fixed(r, decimals) + " times)";
-}
-
-// "B ms against A ms (P %)": how much dearer B is than A.
-std::string Dearer(double b, double a, int decimals, const char* unit = "ms") {
-    return Against(b, decimals, a, decimals, unit) + " (" + Fixed((b / a - 1) * 100, 1) + " %)";
-}
-
-// The bytes a frame may send: the changed rows' bytes, and for each row
-// touched its positioning and colour changes, and a scroll and cursor
-// movement for the frame.
-std::int64_t AllowedBytes(const RowsTouched& touched) {
-    constexpr std::int64_t FrameAllowance = 64;
-    constexpr std::int64_t RowAllowance = 32;
-    return touched.Bytes + RowAllowance * touched.Rows + FrameAllowance;
-}
-
-// The place of N in V, or -1.
-int SizeIndex(const std::vector<std::int32_t>& v, std::int32_t n) {
-    auto it = std::find(v.begin(), v.end(), n);
-    return it == v.end() ? -1 : static_cast<int>(it - v.begin());
-}
-
-// The figures of the key Name on N records, or null.
 const KeyFigures* KeyFigure(const std::vector<KeyFigures>& keys, std::int32_t n,
                             const std::string& name) {
     for (const KeyFigures& k : keys)
@@ -89,6 +51,20 @@ const KeyFigures* KeyFigure(const std::vector<KeyFigures>& keys, std::int32_t n,
             return &k;
     return nullptr;
 }
+
+std::string TermText(TermSize t) {
+    return std::to_string(t.Cols) + " x " + std::to_string(t.Rows);
+}
+
+std::string MemoSize(std::int32_t bytes) {
+    if (bytes % 1000000 == 0)
+        return std::to_string(bytes / 1000000) + " MB";
+    if (bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KiB";
+    return Count(bytes) + " bytes";
+}
+
+namespace {
 
 // The size of the table file of N records.
 std::string TableSize(std::int32_t n) {
@@ -327,10 +303,6 @@ void PrintGoTos(const Results& results) {
     std::printf("\n%s\n", notes.c_str());
 }
 
-std::string TermText(TermSize t) {
-    return std::to_string(t.Cols) + " x " + std::to_string(t.Rows);
-}
-
 // --fit: the first page and Down on the design's terminal and a large one.
 void PrintFits(const Results& results) {
     if (results.Fits.empty())
@@ -457,15 +429,6 @@ void PrintDialects(const Results& results) {
     std::printf("\n%s\n", notes.c_str());
 }
 
-// A memo's size as the tables give it: 1 KiB, 100 MB.
-std::string MemoSize(std::int32_t bytes) {
-    if (bytes % 1000000 == 0)
-        return std::to_string(bytes / 1000000) + " MB";
-    if (bytes % 1024 == 0)
-        return std::to_string(bytes / 1024) + " KiB";
-    return Count(bytes) + " bytes";
-}
-
 // The record view: Enter on either memo, and End, PgUp and Esc in the large one.
 void PrintMemos(const Results& results) {
     const MemoFigures& m = results.Memos;
@@ -545,397 +508,6 @@ void PrintInner(const Results& results) {
     for (const InnerFigures& f : results.Inner)
         std::printf("| %s | %.0f | %.0f | %d | %s |\n", f.Name.c_str(), f.MedianNs, f.StddevNs,
                     f.Repetitions, f.Note.c_str());
-    std::printf("\n");
-}
-
-// The targets of "/", Esc and "G".
-void CheckFindTargets(const Results& results) {
-    for (std::size_t i = 0; i < results.Finds.size() && i < results.Scans.size(); ++i) {
-        const KeyFigures& k = results.Finds[i];
-        const ScanFigures& s = results.Scans[i];
-        if (k.Records != 10000000 || !k.Ms.Count)
-            continue;
-        if (s.Cat.Count)
-            AddTarget("10^7: \"/\" for the last record within 4 times `cat TABLE >/dev/null`",
-                      Against(k.Ms.Median, 0, s.Cat.Median, 0) +
-                          Times(k.Ms.Median / s.Cat.Median, 2),
-                      k.Ms.Median <= 4 * s.Cat.Median);
-        if (s.Grep.Count)
-            AddTarget("10^7: \"/\" for the last record at least 10 times sooner than `grep -c "
-                      "-F -i`",
-                      Against(k.Ms.Median, 0, s.Grep.Median, 0) +
-                          Times(s.Grep.Median / k.Ms.Median, 1),
-                      s.Grep.Median >= 10 * k.Ms.Median);
-    }
-    {
-        bool met = true, any = false;
-        std::string figure;
-        for (const KeyFigures& k : results.Finds)
-            if (k.Rss.Count) {
-                any = true;
-                met = met && k.Rss.Max < 8 * 1024;
-                figure += Size(k.Records) + ": " + MiB(k.Rss.Max) + " MiB; ";
-            }
-        AddTarget("Peak RSS during \"/\" under 8 MiB", figure, any && met);
-    }
-    const KeyFigures& stop = results.Stop;
-    if (stop.Records)
-        AddTarget(Size(stop.Records) + ": Esc stops the search within 100 ms, in every run",
-                  stop.Ms.Count ? "median " + Fixed(stop.Ms.Median, 1) + " ms, slowest " +
-                                      Fixed(stop.Ms.Max, 1) + " ms, " +
-                                      std::to_string(stop.Ms.Count) + " runs"
-                                : "no run",
-                  stop.Ms.Count > 0 && stop.Failed == 0 && stop.Ms.Max <= 100);
-    if (results.GoTos.size() >= 2) {
-        const KeyFigures& a = results.GoTos.front();
-        const KeyFigures& b = results.GoTos.back();
-        if (a.Calls.Ok && b.Calls.Ok)
-            AddTarget("\"G\" to the middle: one window of reads, the same on " + Size(b.Records) +
-                          " records as on " + Size(a.Records),
-                      Size(a.Records) + ": " + std::to_string(a.Calls.Reads) + " reads; " +
-                          Size(b.Records) + ": " + std::to_string(b.Calls.Reads) + " reads; " +
-                          std::to_string(PageRecords) + " records shown",
-                      a.Calls.Reads == b.Calls.Reads && b.Calls.Reads == PageRecords);
-        if (a.Ms.Count && b.Ms.Count)
-            AddTarget("\"G\" to the middle of " + Size(b.Records) + " records as fast as on " +
-                          Size(a.Records) + " (within 10 %)",
-                      Against(b.Ms.Median, 2, a.Ms.Median, 2), b.Ms.Median <= a.Ms.Median * 1.10);
-    }
-}
-
-// The targets of --fit: the large page costs one read per record more, and Down stays small.
-void CheckFitTargets(const Results& results) {
-    const KeyFigures* design = nullptr;
-    const KeyFigures* wide = nullptr;
-    for (const KeyFigures& k : results.Fits)
-        (k.Term.Rows == DesignTerm.Rows ? design : wide) = &k;
-    if (!design || !wide || !design->StartCalls.Ok || !wide->StartCalls.Ok)
-        return;
-    const std::int64_t shown = wide->Term.Rows - 4, designShown = PageRecords;
-    const std::int64_t extra = wide->StartCalls.Reads - design->StartCalls.Reads;
-    AddTarget("--fit, " + TermText(wide->Term) +
-                  ": the first page reads one window (one read "
-                  "per record shown, the rest as on 80 x 25)",
-              std::to_string(wide->StartCalls.Reads) + " reads against " +
-                  std::to_string(design->StartCalls.Reads) +
-                  " on 80 x 25: " + std::to_string(extra) + " more for " +
-                  std::to_string(shown - designShown) + " more records shown",
-              extra == shown - designShown);
-    if (wide->Calls.Ok)
-        AddTarget("--fit, " + TermText(wide->Term) + ": Down is one read of the table",
-                  std::to_string(wide->Calls.Reads) + " read(s), " +
-                      std::to_string(wide->Calls.Seeks) + " positioning(s)",
-                  wide->Calls.Reads == 1);
-    if (wide->Ms.Count) {
-        std::int64_t allowed = AllowedBytes(wide->Touched);
-        AddTarget("--fit, " + TermText(wide->Term) +
-                      ": Down sends at most the changed rows plus a small constant",
-                  std::to_string(wide->Bytes) + " bytes, allowed " + std::to_string(allowed) +
-                      " (" + std::to_string(wide->Touched.Rows) + " rows of " +
-                      std::to_string(wide->Term.Cols) + " touched); " +
-                      std::to_string(design->Bytes) + " bytes on 80 x 25",
-                  static_cast<std::int64_t>(wide->Bytes) <= allowed);
-    }
-}
-
-const InnerFigures* InnerFigure(const Results& results, const std::string& name) {
-    for (const InnerFigures& f : results.Inner)
-        if (f.Name == name)
-            return &f;
-    return nullptr;
-}
-
-// The inner loops' target: a page of UTF-8 text costs little more than code page 437.
-void CheckInnerTargets(const Results& results) {
-    const InnerFigures* utf8 = InnerFigure(results, "BM_DrawPageUtf8");
-    const InnerFigures* cp437 = InnerFigure(results, "BM_DrawPageCp437");
-    if (utf8 && cp437)
-        AddTarget("A page of UTF-8 text at most 10 % dearer than the same bytes as code page 437",
-                  Dearer(utf8->MedianNs, cp437->MedianNs, 0, "ns"),
-                  utf8->MedianNs <= 1.10 * cp437->MedianNs);
-}
-
-// The targets of the Visual FoxPro table: the first page and Down as on
-// any table, a search that decodes no binary field.
-void CheckDialectTargets(const Results& results) {
-    const DialectFigures& d = results.Dialects;
-    if (d.Pages.size() < 2)
-        return;
-    const KeyFigures& a = d.Pages.front();
-    const KeyFigures& b = d.Pages.back();
-    const std::string large = Size(b.Records), small = Size(a.Records);
-    if (a.FirstMs.Count && b.FirstMs.Count)
-        AddTarget("Visual FoxPro: first page for " + large + " records within 10 % of " + small,
-                  Dearer(b.FirstMs.Median, a.FirstMs.Median, 2),
-                  b.FirstMs.Median <= a.FirstMs.Median * 1.10);
-    if (a.StartCalls.Ok && b.StartCalls.Ok)
-        AddTarget("Visual FoxPro: the first page reads the same for " + large + " records as for " +
-                      small,
-                  small + ": " + std::to_string(a.StartCalls.Reads) + " reads, " +
-                      std::to_string(a.StartCalls.Bytes) + " bytes; " + large + ": " +
-                      std::to_string(b.StartCalls.Reads) + " reads, " +
-                      std::to_string(b.StartCalls.Bytes) + " bytes",
-                  a.StartCalls.Reads == b.StartCalls.Reads &&
-                      a.StartCalls.Bytes == b.StartCalls.Bytes);
-    if (a.Calls.Ok && b.Calls.Ok)
-        AddTarget("Visual FoxPro: Down is one read of the table",
-                  small + ": " + std::to_string(a.Calls.Reads) + " read(s); " + large + ": " +
-                      std::to_string(b.Calls.Reads) + " read(s)",
-                  a.Calls.Reads == 1 && b.Calls.Reads == 1);
-    if (d.Find.Ms.Count && d.TextFind.Ms.Count)
-        AddTarget("Visual FoxPro, " + Size(d.Find.Records) + " records: \"/\" for `" + SearchText +
-                      "` within 3 times the same search over text fields only",
-                  Against(d.Find.Ms.Median, 0, d.TextFind.Ms.Median, 0) +
-                      Times(d.Find.Ms.Median / d.TextFind.Ms.Median, 2),
-                  d.Find.Ms.Median <= 3 * d.TextFind.Ms.Median);
-}
-
-// The targets of the record view: opening costs the same on any memo, End
-// reads at the speed of reading the file, memory stays small.
-void CheckMemoTargets(const Results& results) {
-    const MemoFigures& m = results.Memos;
-    if (m.Opens.size() < 2)
-        return;
-    const KeyFigures& a = m.Opens.front();
-    const KeyFigures& b = m.Opens.back();
-    const std::string large = MemoSize(b.Records), small = MemoSize(a.Records);
-    if (a.Ms.Count && b.Ms.Count)
-        AddTarget("Record view: Enter on the " + large + " memo within 10 % of the " + small +
-                      " memo",
-                  Dearer(b.Ms.Median, a.Ms.Median, 2), b.Ms.Median <= a.Ms.Median * 1.10);
-    // The memo file's header and the block's mark, then at most one chunk of text.
-    constexpr std::int64_t Chunk = 64 * 1024, Heads = 512;
-    if (a.Calls.Ok && b.Calls.Ok)
-        AddTarget("Record view: Enter reads no more of the " + large + " memo than of the " +
-                      small + " one, at most one chunk of 64 KiB",
-                  small + ": " + std::to_string(a.Calls.Reads) + " reads, " +
-                      std::to_string(a.Calls.Bytes) + " bytes; " + large + ": " +
-                      std::to_string(b.Calls.Reads) + " reads, " + std::to_string(b.Calls.Bytes) +
-                      " bytes",
-                  b.Calls.Reads <= a.Calls.Reads && b.Calls.Bytes <= Chunk + Heads);
-    if (m.End3.Ms.Count && m.Cat.Count)
-        AddTarget("Record view: End on the " + large +
-                      " dBASE III memo (no length stored) at the speed of reading it, within 4 "
-                      "times `cat MEMO.dbt >/dev/null`",
-                  Against(m.End3.Ms.Median, 1, m.Cat.Median, 1) +
-                      Times(m.End3.Ms.Median / m.Cat.Median, 1),
-                  m.End3.Ms.Median <= 4 * m.Cat.Median);
-    // With its length stored, the memo's end is known: End reads the last
-    // chunk of the text, not all of it.
-    if (m.End.Calls.Ok)
-        AddTarget("Record view: End on the " + large +
-                      " dBASE IV memo (its length stored) reads at most 4 chunks of 64 KiB",
-                  std::to_string(m.End.Calls.Reads) + " reads, " +
-                      std::to_string(m.End.Calls.Bytes) + " bytes",
-                  m.End.Calls.Bytes <= 4 * Chunk);
-    double worst = 0;
-    std::string figure;
-    for (const KeyFigures* k : {&a, &b, &m.End, &m.End3, &m.UpAfterEnd, &m.Stop})
-        if (k->Rss.Count) {
-            worst = std::max(worst, k->Rss.Max);
-            figure += k->Name + (k == &a || k == &b ? " (" + MemoSize(k->Records) + ")" : "") +
-                      ": " + MiB(k->Rss.Max) + " MiB; ";
-        }
-    AddTarget("Record view: peak RSS under 16 MiB on either memo", figure,
-              worst > 0 && worst < 16 * 1024);
-}
-
-// One size's share of a target over the key sizes: whether the key was
-// measured on it, whether it meets the target there, and its figure.
-struct SizeShare {
-    bool Measured;
-    bool Met;
-    std::string Figure;
-};
-
-// The target What of the key Key on every size of Opt.KeySizes: met when
-// it is met on each size that measured the key, and on at least one.
-template <typename Share>
-void KeyTarget(const Results& results, const std::string& key, const std::string& what,
-               Share share) {
-    bool met = true, any = false;
-    std::string figure;
-    for (std::int32_t n : Opt.KeySizes) {
-        const KeyFigures* k = KeyFigure(results.Keys, n, key);
-        if (!k)
-            continue;
-        const SizeShare s = share(n, *k);
-        if (!s.Measured)
-            continue;
-        any = true;
-        met = met && s.Met;
-        figure += s.Figure;
-    }
-    AddTarget(what, figure, any && met);
-}
-
-// The first page: as soon for 10^7 records as for 10, small memory, and
-// the look at the data bounded.
-void CheckStartTargets(const Results& results) {
-    const std::vector<StartFigures>& starts = results.Starts;
-    int small = SizeIndex(Opt.Sizes, 10);
-    int large = SizeIndex(Opt.Sizes, 10000000);
-    if (small >= 0 && large >= 0) {
-        double a = starts[static_cast<std::size_t>(small)].Ms.Median;
-        double b = starts[static_cast<std::size_t>(large)].Ms.Median;
-        AddTarget("First page for 10^7 records within 10 % of 10 records", Dearer(b, a, 2),
-                  b <= a * 1.10);
-    }
-    double worst = 0;
-    for (const StartFigures& s : starts)
-        worst = std::max(worst, s.Rss.Max);
-    AddTarget("Peak RSS under 8 MiB for every size", "largest " + MiB(worst) + " MiB",
-              worst > 0 && worst < 8 * 1024);
-}
-
-// The look at the data reads every record up to 192 KiB of them, else
-// three stretches of 64 KiB: past that the start reads the same whatever
-// the size. What is read beyond the header and the records shown is the
-// look.
-void CheckLookTarget(const Results& results) {
-    constexpr std::int64_t Sample = 192 * 1024;
-    bool met = true, any = false;
-    const FileCounts* first = nullptr;
-    std::string figure;
-    for (std::size_t i = 0; i < Opt.Sizes.size(); ++i) {
-        const FileCounts& c = results.Starts[i].Calls;
-        std::int32_t n = Opt.Sizes[i];
-        if (!c.Ok || static_cast<std::int64_t>(n) * results.RecordBytes <= Sample)
-            continue;
-        // The header is read as its fixed part and the field descriptors,
-        // without the byte that ends them.
-        std::int64_t look = c.Bytes - (results.HeaderBytes - 1) -
-                            std::min<std::int64_t>(n, PageRecords) * results.RecordBytes;
-        met = met && look <= Sample &&
-              (!first || (first->Reads == c.Reads && first->Bytes == c.Bytes));
-        if (!first)
-            first = &c;
-        any = true;
-        figure += Size(n) + ": " + std::to_string(c.Reads) + " reads, " + std::to_string(c.Bytes) +
-                  " bytes (" + std::to_string(look) + " of them past the header and the page); ";
-    }
-    AddTarget("First page: the look at the data reads at most 192 KiB, the same reads and "
-              "bytes for every size above that",
-              figure, any && met);
-}
-
-// The reads of the table each key may cost: one for Down and Up, one per
-// record shown for the page and end keys.
-struct ReadsTarget {
-    const char* Key;
-    const char* Label;
-    bool PerRecordShown;
-};
-constexpr std::array<ReadsTarget, 6> ReadsTargets = {{
-    {"Down", "one read of the table", false},
-    {"Up", "one read of the table", false},
-    {"PgDn", "one read per record shown", true},
-    {"PgUp", "one read per record shown", true},
-    {"Ctrl+End", "one read per record shown", true},
-    {"Ctrl+Home", "one read per record shown", true},
-}};
-
-// The keys: their reads, the bytes of Down and Up, nothing for a key that
-// changes nothing, Ctrl+End as fast on any size.
-void CheckKeyTargets(const Results& results) {
-    for (const ReadsTarget& target : ReadsTargets)
-        KeyTarget(results, target.Key, std::string(target.Key) + ": " + target.Label,
-                  [&](std::int32_t n, const KeyFigures& k) {
-                      std::int64_t allowed =
-                          target.PerRecordShown ? std::min<std::int64_t>(n, PageRecords) : 1;
-                      return SizeShare{k.Calls.Ok, k.Calls.Reads == allowed,
-                                       Size(n) + ": " + std::to_string(k.Calls.Reads) +
-                                           " read(s), " + std::to_string(k.Calls.Seeks) +
-                                           " positioning(s) for " + std::to_string(allowed) +
-                                           " allowed; "};
-                  });
-    // The changed rows: every row whose cells differ once the record rows
-    // are scrolled, each counted whole.
-    for (const std::string name : {"Down", "Up"})
-        KeyTarget(results, name,
-                  name + ": at most the changed rows plus a small constant, never the whole "
-                         "screen",
-                  [](std::int32_t n, const KeyFigures& k) {
-                      std::int64_t allowed = AllowedBytes(k.Touched);
-                      const auto bytes = static_cast<std::int64_t>(k.Bytes);
-                      return SizeShare{
-                          k.Ms.Count != 0, bytes <= allowed && bytes < k.Whole,
-                          Size(n) + ": " + std::to_string(k.Bytes) + " bytes, allowed " +
-                              std::to_string(allowed) + " (" + std::to_string(k.Touched.Rows) +
-                              " rows touched), whole screen " + std::to_string(k.Whole) + "; "};
-                  });
-    KeyTarget(results, "Up at the top",
-              "A key that changes nothing (Up on record 1) sends nothing and reads nothing",
-              [](std::int32_t n, const KeyFigures& k) {
-                  return SizeShare{k.Ms.Count != 0, k.Bytes == 0 && k.Calls.Reads == 0,
-                                   Size(n) + ": " + std::to_string(k.Bytes) + " bytes, " +
-                                       std::to_string(k.Calls.Reads) + " reads; "};
-              });
-    const KeyFigures* a = KeyFigure(results.Keys, 100, "Ctrl+End");
-    const KeyFigures* b = KeyFigure(results.Keys, 10000000, "Ctrl+End");
-    if (a && b && a->Ms.Count && b->Ms.Count)
-        AddTarget("Ctrl+End on 10^7 records as fast as on 100 (within 10 %)",
-                  Against(b->Ms.Median, 2, a->Ms.Median, 2), b->Ms.Median <= a->Ms.Median * 1.10);
-}
-
-// Tabulon against its peers on 10^6 records, each target where the peer
-// was measured.
-void CheckPeerTargets(const Results& results) {
-    int mid = SizeIndex(Opt.Sizes, 1000000);
-    if (mid < 0)
-        return;
-    const StartFigures& s = results.Starts[static_cast<std::size_t>(mid)];
-    const PeerFigures& p = results.Peers[static_cast<std::size_t>(mid)];
-    const KeyFigures* end = KeyFigure(results.Keys, 1000000, "Ctrl+End");
-    const double first = s.Ms.Median;
-    const double last = end ? end->FromStart.Median : NAN;
-    struct PeerTarget {
-        const char* What;
-        const Summary& Peer; // no target when it was not measured
-        std::string Figure;
-        bool Met;
-    };
-    const PeerTarget targets[] = {
-        {"10^6: first page within 3 times dbview -b's 21 records", p.Dbview,
-         Against(first, 2, p.Dbview.Median, 2) + Times(first / p.Dbview.Median, 2),
-         first <= 3 * p.Dbview.Median},
-        {"10^6: first page at least 100 times sooner than VisiData's first screen", p.VdFirst,
-         Against(first, 2, p.VdFirst.Median, 0) + Times(p.VdFirst.Median / first, 0),
-         p.VdFirst.Median >= 100 * first},
-        {"10^6: last record at least 500 times sooner than VisiData's G", p.VdFirst,
-         Against(last, 2, p.VdLast.Median, 0) + Times(p.VdLast.Median / last, 0),
-         p.VdLast.Median >= 500 * last},
-        {"10^6: peak memory at least 50 times smaller than VisiData's", p.VdFirst,
-         MiB(s.Rss.Median) + " MiB against " + MiB(p.VdRss.Median) + " MiB" +
-             Times(p.VdRss.Median / s.Rss.Median, 0),
-         p.VdRss.Median >= 50 * s.Rss.Median},
-        {"10^6: last record sooner than ogrinfo -fid", p.Ogrinfo,
-         Against(last, 2, p.Ogrinfo.Median, 2), last < p.Ogrinfo.Median},
-    };
-    for (const PeerTarget& t : targets)
-        if (t.Peer.Count)
-            AddTarget(t.What, t.Figure, t.Met);
-}
-
-// Adds the targets, each met or not by the figures of this run.
-void CheckTargets(const Results& results) {
-    CheckStartTargets(results);
-    CheckLookTarget(results);
-    CheckKeyTargets(results);
-    CheckPeerTargets(results);
-    CheckFindTargets(results);
-    CheckFitTargets(results);
-    CheckInnerTargets(results);
-    CheckDialectTargets(results);
-    CheckMemoTargets(results);
-}
-
-// The targets as CheckTargets found them.
-void PrintTargets() {
-    std::printf("### Targets\n\n| Target | Figure | Met |\n|---|---|---|\n");
-    for (const Target& t : Targets)
-        std::printf("| %s | %s | %s |\n", t.What.c_str(), t.Figure.c_str(),
-                    t.Met ? "yes" : "**no**");
     std::printf("\n");
 }
 
