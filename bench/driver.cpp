@@ -34,17 +34,21 @@ std::string TablePath(std::int32_t records) {
     return Opt.WorkDir + "/t" + std::to_string(records) + ".dbf";
 }
 
+void ExecArgv(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 void RunWriter(const std::vector<std::string>& args) {
     std::vector<std::string> argv{Opt.Writer};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> c;
-        for (const std::string& a : argv)
-            c.push_back(const_cast<char*>(a.c_str()));
-        c.push_back(nullptr);
-        execvp(c[0], c.data());
-        _exit(127);
+        ExecArgv(argv);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||

@@ -93,6 +93,9 @@ std::string TablePath(std::int32_t records);
 
 // Runs the table writer (Opt.Writer) with Args; ends the driver when it fails.
 void RunWriter(const std::vector<std::string>& args);
+// In a child just forked: runs the program Argv[0] with Argv, found on
+// PATH; exit code 127 when it cannot be run.
+[[noreturn]] void ExecArgv(const std::vector<std::string>& argv);
 
 // ---------------------------------------------------------------- terminal
 

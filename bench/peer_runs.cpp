@@ -20,18 +20,7 @@
 #include "driver.h"
 
 namespace driver {
-namespace {
-
-[[noreturn]] void Exec(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-} // namespace
+namespace {} // namespace
 
 PeerRun RunQuiet(const std::vector<std::string>& argv) {
     Nanos started = Now();
@@ -41,7 +30,7 @@ PeerRun RunQuiet(const std::vector<std::string>& argv) {
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        Exec(argv);
+        ExecArgv(argv);
     }
     rusage ru{};
     int status = 0;
@@ -70,7 +59,7 @@ PeerRun RunPiped(const std::vector<std::string>& argv,
         dup2(devnull, 0);
         dup2(devnull, 2);
         close(fds[0]);
-        Exec(argv);
+        ExecArgv(argv);
     }
     close(fds[1]);
     std::string out;
