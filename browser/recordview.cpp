@@ -274,22 +274,26 @@ void PageDown(BrowseState&) {
         DrawLines();
 }
 
+// Steps Line back by up to Lines lines: Moved when it moved at all, AtEnd
+// when it was the first, Stopped on Esc during a long pass.
+LineStep StepBack(ViewLine& line, int lines) {
+    LineStep step = LineStep::AtEnd;
+    for (int i = 0; i < lines; ++i) {
+        ViewLine previous = line;
+        const LineStep one = PreviousViewLine(previous, PassGoesOnWithProgress);
+        if (one == LineStep::Stopped)
+            return one;
+        if (one != LineStep::Moved)
+            break;
+        line = previous;
+        step = LineStep::Moved;
+    }
+    return step;
+}
+
 void PageUp(BrowseState& state) {
     ViewLine top = View.Top;
-    const LineStep step = WithProgress(state, [&] {
-        LineStep s = LineStep::AtEnd;
-        for (int i = 0; i < View.PageLines; ++i) {
-            ViewLine previous = top;
-            const LineStep one = PreviousViewLine(previous, PassGoesOnWithProgress);
-            if (one == LineStep::Stopped)
-                return one;
-            if (one != LineStep::Moved)
-                break;
-            top = previous;
-            s = LineStep::Moved;
-        }
-        return s;
-    });
+    const LineStep step = WithProgress(state, [&] { return StepBack(top, View.PageLines); });
     if (step == LineStep::Stopped) {
         ShowStopped();
         return;
@@ -315,15 +319,9 @@ void LastLine(BrowseState& state) {
         const LineStep last = LastViewLine(line, PassGoesOnWithProgress);
         if (last != LineStep::Moved)
             return last;
-        for (int i = 1; i < View.PageLines; ++i) {
-            ViewLine previous = line;
-            const LineStep one = PreviousViewLine(previous, PassGoesOnWithProgress);
-            if (one == LineStep::Stopped)
-                return one;
-            if (one != LineStep::Moved)
-                break;
-            line = previous;
-        }
+        // The last page: the last line and those before it.
+        if (StepBack(line, View.PageLines - 1) == LineStep::Stopped)
+            return LineStep::Stopped;
         top = line;
         return LineStep::Moved;
     });
