@@ -60,13 +60,15 @@ runtime::BoundedString<255> UpperCase(std::string_view s);
 inline constexpr std::size_t MaxWindowRecords = 255 - 4;
 
 // The view of the page: the window's first and last positions in the order
-// of records (table/order.h) and the record numbers of its rows, the field
-// page, and the key being acted on.
+// of records (table/order.h) and the positions and record numbers of its
+// rows, the field page, and the key being acted on.
 struct BrowseState {
     std::int32_t FirstPosition = 1;
     std::int32_t LastPosition = 1;
-    // Entry i: the record at position FirstPosition + i, for the rows from
-    // FirstPosition to LastPosition.
+    // The window's rows, FirstPosition to LastPosition: entry i is the
+    // position of row i and the record there.
+    std::int16_t WindowRows = 0;
+    std::array<std::int32_t, MaxWindowRecords> WindowPositions{};
     std::array<std::int32_t, MaxWindowRecords> WindowRecords{};
     std::int16_t FirstField = 1;
     std::int16_t LastField = 1;
@@ -77,10 +79,12 @@ struct BrowseState {
     std::uint16_t Key = 0;
 };
 
-// The record on the window's row for Position (FirstPosition to
-// LastPosition); the top row's names the window in the title.
-std::int32_t RecordOfPosition(const BrowseState& state, std::int32_t position);
+// The window's row (0 for the top) of Position, -1 when it is not in the
+// window; the record on the top row, which the title names, and on the
+// last.
+int WindowRow(const BrowseState& state, std::int32_t position);
 std::int32_t TopWindowRecord(const BrowseState& state);
+std::int32_t BottomWindowRecord(const BrowseState& state);
 
 struct RecordAreaRecord {
     std::uint8_t Left = 1;

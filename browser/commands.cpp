@@ -107,7 +107,7 @@ void RecordsDown(BrowseState& state, std::uint8_t n) {
     // The window stops when its last row reaches the order's last position.
     SetPage(state, table::StepPosition(state.FirstPosition, n), state.FirstField);
     if (n == 1)
-        ScrollInRecord(state, RecordOfPosition(state, state.LastPosition), true);
+        ScrollInRecord(state, BottomWindowRecord(state), true);
     else
         DrawRecords(state);
     ShowRecordPosition(state, TopWindowRecord(state));

@@ -102,9 +102,9 @@ void ShowWindowAt(BrowseState& state, std::int32_t position, std::int16_t field)
     ShowRecordPosition(state, TopWindowRecord(state));
 }
 
-// The first row of the window's record at Position.
+// The first screen row of the window's record at Position.
 int PositionRow(const BrowseState& state, std::int32_t position) {
-    return RecordArea.Top + static_cast<int>(position - state.FirstPosition) * state.RowsPerRecord;
+    return RecordArea.Top + WindowRow(state, position) * state.RowsPerRecord;
 }
 
 // Highlights the columns From to To (0-based, To past the end) of the line
@@ -187,12 +187,16 @@ void RunSearch(BrowseState& state, const FindPlace& place, const PromptText& tex
         Message(line.data());
         return;
     }
-    const std::int32_t first = place.FirstPosition(state);
-    std::int32_t from = backward ? first - 1 : first;
-    if (LastMatch.Valid && (repeated || WindowUnmoved(state, place)))
-        from = backward ? LastMatch.Position - 1 : LastMatch.Position + 1;
+    // Forward from the window's first record, backward from the one before
+    // it; on from the last match while its window stands.
+    std::int32_t from = place.FirstPosition(state);
+    bool any = !backward || table::NextPosition(from, true);
+    if (LastMatch.Valid && (repeated || WindowUnmoved(state, place))) {
+        from = LastMatch.Position;
+        any = table::NextPosition(from, backward);
+    }
     table::SearchResult result;
-    if (!table::OrderEmpty() && from >= table::FirstPosition() && from <= table::LastPosition()) {
+    if (any && table::HoldsPosition(from)) {
         StartProgress();
         result = table::Search(query, from, backward, SearchGoesOn);
         EndProgress(state, place.Relayout);

@@ -234,12 +234,19 @@ std::int16_t LastFittingField(std::int16_t first) {
     return last;
 }
 
-std::int32_t RecordOfPosition(const BrowseState& state, std::int32_t position) {
-    return state.WindowRecords[static_cast<std::size_t>(position - state.FirstPosition)];
+int WindowRow(const BrowseState& state, std::int32_t position) {
+    for (int i = 0; i < state.WindowRows; ++i)
+        if (state.WindowPositions[static_cast<std::size_t>(i)] == position)
+            return i;
+    return -1;
 }
 
 std::int32_t TopWindowRecord(const BrowseState& state) {
     return state.WindowRecords[0];
+}
+
+std::int32_t BottomWindowRecord(const BrowseState& state) {
+    return state.WindowRecords[static_cast<std::size_t>(std::max(state.WindowRows - 1, 0))];
 }
 
 void SetPage(BrowseState& state, std::int32_t firstPosition, std::int16_t firstField) {
@@ -261,19 +268,27 @@ void SetPage(BrowseState& state, std::int32_t firstPosition, std::int16_t firstF
     // The window ends a page after its first position; a page that would
     // run past the order's last position ends there, beginning a page
     // before it (at the first when the order is shorter).
+    state.WindowRows = 0;
     if (table::OrderEmpty()) {
-        state.FirstPosition = 1;
         state.LastPosition = 0;
     } else {
         const std::int32_t pageSteps = state.RecordsPerPage - 1;
-        state.LastPosition = table::StepPosition(firstPosition, pageSteps);
-        if (std::int64_t{state.LastPosition} - firstPosition < pageSteps)
+        state.LastPosition = firstPosition;
+        if (table::MovePosition(state.LastPosition, pageSteps) < pageSteps) {
+            state.FirstPosition = state.LastPosition;
+            table::MovePosition(state.FirstPosition, -pageSteps);
+        } else {
             state.FirstPosition = table::StepPosition(state.LastPosition, -pageSteps);
+        }
+        std::int32_t p = state.FirstPosition;
+        for (;;) {
+            const auto row = static_cast<std::size_t>(state.WindowRows++);
+            state.WindowPositions[row] = p;
+            state.WindowRecords[row] = table::RecordAt(p);
+            if (p == state.LastPosition || !table::NextPosition(p, false))
+                break;
+        }
     }
-    // 64 bits, so that a window ending at the 32-bit limit ends the loop.
-    for (std::int64_t p = state.FirstPosition; p <= state.LastPosition; ++p)
-        state.WindowRecords[static_cast<std::size_t>(p - state.FirstPosition)] =
-            table::RecordAt(static_cast<std::int32_t>(p));
     RestoreRecordViewport();
 }
 
@@ -394,8 +409,8 @@ void PutRecordLine(const BrowseState& state, const TextLine& line) {
 
 void DrawRecords(const BrowseState& state) {
     RecordArea.NextRow = RecordArea.Top;
-    for (std::int64_t p = state.FirstPosition; p <= state.LastPosition; ++p) {
-        table::ReadRecord(RecordOfPosition(state, static_cast<std::int32_t>(p)));
+    for (int i = 0; i < state.WindowRows; ++i) {
+        table::ReadRecord(state.WindowRecords[static_cast<std::size_t>(i)]);
         PutRecordLine(state, RecordLine(state));
     }
 }

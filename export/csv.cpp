@@ -728,9 +728,8 @@ CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink) {
     MakePlan();
     PutHeaderRow();
 
-    const std::int32_t last = table::LastPosition();
     const auto perBlock = static_cast<std::int32_t>(InputSize / RecordLength);
-    for (std::int32_t p = table::FirstPosition(); p >= 1 && p <= last && Run.SinkError == 0;) {
+    for (std::int32_t p = table::FirstPosition(); table::HoldsPosition(p) && Run.SinkError == 0;) {
         const std::int32_t n = table::ConsecutiveRun(p, perBlock, false);
         const std::int32_t first = table::RecordAt(p);
         const std::int32_t whole = table::ReadRecords(first, n, Input, table::ReadFailure::Leave);
@@ -746,9 +745,10 @@ CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink) {
             Flush();
             return Ended(CsvEnd::FileEnds, first - 1 + whole);
         }
-        if (p + n - 1 >= last)
+        // On from the position after the run's last.
+        p = table::StepPosition(p, n - 1);
+        if (!table::NextPosition(p, false))
             break;
-        p += n;
     }
     Flush();
     return Ended(CsvEnd::Done, 0);

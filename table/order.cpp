@@ -1,5 +1,7 @@
 // The orders of records as one table of rows, each row the functions of
-// one kind of order; the stored order is record N at position N.
+// one kind of order; the stored order is record N at position N. What
+// every order does alike (a step, the next position, the ends) is worked
+// out here from the row's moves.
 #include "table/order.h"
 
 #include <algorithm>
@@ -11,18 +13,43 @@ namespace table {
 
 namespace {
 
-// What each kind of order does; the functions take positions that the
-// callers keep within 1 to the count.
+// What each kind of order does. Move takes a position the order holds.
 struct OrderRow {
     OrderKind Kind;
     OrderCount (*Count)();
+    std::int32_t (*First)();
+    std::int32_t (*Last)();
+    bool (*Holds)(std::int32_t position);
+    std::int64_t (*Move)(std::int32_t& position, std::int64_t steps);
     std::int32_t (*RecordAt)(std::int32_t position);
     std::int32_t (*PositionOf)(std::int32_t record);
     std::int32_t (*Run)(std::int32_t position, std::int32_t most, bool backward);
+    int (*Share)(std::int32_t from, std::int32_t reached, bool backward);
 };
 
+// --- The stored order: positions 1 to the header's count, a move a sum.
+
+std::int32_t StoredLast() {
+    return std::max<std::int32_t>(TableHeader.RecordCount, 0);
+}
+
 OrderCount StoredCount() {
-    return {true, std::max<std::int32_t>(TableHeader.RecordCount, 0)};
+    return {true, StoredLast()};
+}
+
+std::int32_t StoredFirst() {
+    return StoredLast() > 0 ? 1 : 0;
+}
+
+bool StoredHolds(std::int32_t position) {
+    return position >= 1 && position <= StoredLast();
+}
+
+std::int64_t StoredMove(std::int32_t& position, std::int64_t steps) {
+    const std::int64_t to = std::clamp<std::int64_t>(position + steps, 1, StoredLast());
+    const std::int64_t moved = to - position;
+    position = static_cast<std::int32_t>(to);
+    return moved;
 }
 
 std::int32_t StoredRecordAt(std::int32_t position) {
@@ -30,17 +57,25 @@ std::int32_t StoredRecordAt(std::int32_t position) {
 }
 
 std::int32_t StoredPositionOf(std::int32_t record) {
-    return record >= 1 && record <= TableHeader.RecordCount ? record : 0;
+    return StoredHolds(record) ? record : 0;
 }
 
 std::int32_t StoredRun(std::int32_t position, std::int32_t most, bool backward) {
-    const std::int64_t left =
-        backward ? position : std::int64_t{TableHeader.RecordCount} - position + 1;
+    const std::int64_t left = backward ? position : std::int64_t{StoredLast()} - position + 1;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, most));
 }
 
+int StoredShare(std::int32_t from, std::int32_t reached, bool backward) {
+    const std::int64_t done =
+        backward ? std::int64_t{from} - reached + 1 : std::int64_t{reached} - from + 1;
+    const std::int64_t total = backward ? from : std::int64_t{StoredLast()} - from + 1;
+    return total <= 0 ? 100
+                      : static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
+}
+
 inline constexpr std::array<OrderRow, 1> Orders = {{
-    {OrderKind::Stored, StoredCount, StoredRecordAt, StoredPositionOf, StoredRun},
+    {OrderKind::Stored, StoredCount, StoredFirst, StoredLast, StoredHolds, StoredMove,
+     StoredRecordAt, StoredPositionOf, StoredRun, StoredShare},
 }};
 
 OrderKind InForce = OrderKind::Stored;
@@ -67,31 +102,55 @@ OrderCount CountOfOrder() {
 }
 
 bool OrderEmpty() {
-    const OrderCount count = CountOfOrder();
-    return count.Known && count.Count == 0;
+    return Row().First() == 0;
 }
 
 std::int32_t FirstPosition() {
-    return OrderEmpty() ? 0 : 1;
+    return Row().First();
 }
 
 std::int32_t LastPosition() {
-    return CountOfOrder().Count;
+    return Row().Last();
+}
+
+bool HoldsPosition(std::int32_t position) {
+    return Row().Holds(position);
+}
+
+std::int64_t MovePosition(std::int32_t& position, std::int64_t steps) {
+    if (OrderEmpty())
+        return 0;
+    // A place the order does not hold goes to the nearest end first.
+    if (!HoldsPosition(position))
+        position = position < FirstPosition() ? FirstPosition() : LastPosition();
+    return Row().Move(position, steps);
 }
 
 std::int32_t StepPosition(std::int32_t position, std::int64_t steps) {
-    const std::int32_t last = LastPosition();
-    if (last < 1)
-        return position;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(position + steps, 1, last));
+    MovePosition(position, steps);
+    return position;
+}
+
+bool NextPosition(std::int32_t& position, bool backward) {
+    if (!HoldsPosition(position))
+        return false;
+    std::int32_t next = position;
+    if (MovePosition(next, backward ? -1 : 1) == 0)
+        return false;
+    position = next;
+    return true;
 }
 
 bool AtFirstPosition(std::int32_t position) {
-    return position <= 1;
+    return OrderEmpty() || position == FirstPosition();
 }
 
 bool AtLastPosition(std::int32_t position) {
-    return position >= LastPosition();
+    return OrderEmpty() || position == LastPosition();
+}
+
+int ShareDone(std::int32_t from, std::int32_t reached, bool backward) {
+    return Row().Share(from, reached, backward);
 }
 
 std::int32_t RecordAt(std::int32_t position) {

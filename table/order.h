@@ -1,10 +1,14 @@
 #pragma once
 // The order of records: the one way the page, the movements, the record
 // view, find, go to and the CSV export walk the table. A position is the
-// 1-based place of a record in the order in force; the stored order (the
-// records as the file holds them, position N being record N) is the order
-// a table opens in. Every walk asks the order for the record at a
-// position and for the next one, never for record N + 1.
+// place of a record in the order in force, a number of the order's own:
+// callers keep positions and move between them only through these
+// functions, never by arithmetic, so that an order may number its places
+// as suits it (a filter by the records it holds, an index by its keys'
+// ranks). The stored order (the records as the file holds them, position N
+// being record N) is the order a table opens in. Every walk asks the order
+// for the record at a position and for the next one, never for record
+// N + 1.
 
 #include <cstdint>
 
@@ -32,18 +36,30 @@ void UseStoredOrder();
 bool OrderEmpty();
 // Its number of positions.
 OrderCount CountOfOrder();
-// The first and the last position (1 and the count); 0 when the order is
-// empty. The last may cost a pass for an order that does not know its
-// count.
+// The first and the last position; 0 when the order is empty. The last
+// may cost a pass for an order that does not know its count.
 std::int32_t FirstPosition();
 std::int32_t LastPosition();
-// The position N steps after (Steps > 0) or before (Steps < 0) Position,
-// stopping at the first or the last; Position itself when there is none
-// that way. Moves are counted in 64 bits, so that no sum wraps.
+// Whether Position is one of the order's.
+bool HoldsPosition(std::int32_t position);
+// Moves Position by up to Steps positions (Steps < 0: back), stopping at
+// the first or the last, and returns how many it moved (negative back); a
+// Position the order does not hold is first taken to the nearest it does.
+// Counted in 64 bits, so that no sum wraps.
+std::int64_t MovePosition(std::int32_t& position, std::int64_t steps);
+// The position Steps after (Steps > 0) or before (Steps < 0) Position, as
+// MovePosition moves it.
 std::int32_t StepPosition(std::int32_t position, std::int64_t steps);
-// Whether Position is the first or the last of the order.
+// Moves Position to the next one (Backward: the one before); false, and
+// Position unchanged, when it is the last (the first).
+bool NextPosition(std::int32_t& position, bool backward);
+// Whether Position is the first or the last of the order (both, when it
+// is empty).
 bool AtFirstPosition(std::int32_t position);
 bool AtLastPosition(std::int32_t position);
+// The share, 0 to 100, of a walk from From towards the order's last
+// position (Backward: its first) that is done once Reached is passed.
+int ShareDone(std::int32_t from, std::int32_t reached, bool backward);
 
 // The record at Position (1 to the count).
 std::int32_t RecordAt(std::int32_t position);

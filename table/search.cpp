@@ -421,18 +421,13 @@ bool SearchBlock(std::size_t records, bool backward, Hit& hit) {
 
 // --- Reading
 
-int Percent(std::int64_t done, std::int64_t total) {
-    return total <= 0 ? 100
-                      : static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
-}
-
 // A match in the block read from position FirstPosition, whose first record
 // is FirstRecord.
 SearchResult FoundAt(std::int32_t firstPosition, std::int32_t firstRecord, const Hit& hit) {
     SearchResult result;
     result.End = SearchEnd::Found;
     result.Record = firstRecord + static_cast<std::int32_t>(hit.Record);
-    result.Position = firstPosition + static_cast<std::int32_t>(hit.Record);
+    result.Position = StepPosition(firstPosition, static_cast<std::int64_t>(hit.Record));
     result.Field = hit.Field;
     result.Offset = hit.Offset;
     result.Length = static_cast<std::uint16_t>(Query.Length);
@@ -456,11 +451,9 @@ std::size_t ReadRun(std::int32_t first, std::int32_t count) {
 }
 
 SearchResult SearchForward(std::int32_t from, std::int32_t perBlock, SearchProgress progress) {
-    const std::int32_t last = LastPosition();
-    const std::int64_t total = std::int64_t{last} - from + 1;
     // The last record of the run before, whose end the file was known to hold.
     std::int32_t before = -1;
-    for (std::int32_t p = from; p <= last;) {
+    for (std::int32_t p = from;;) {
         const std::int32_t n = ConsecutiveRun(p, perBlock, false);
         const std::int32_t first = RecordAt(p);
         const auto whole = static_cast<std::int32_t>(ReadRun(first, n));
@@ -474,35 +467,33 @@ SearchResult SearchForward(std::int32_t from, std::int32_t perBlock, SearchProgr
                 whole == 0 && before != first - 1 ? WholeRecordsUpTo(first - 1) : first - 1 + whole;
             return Ended(SearchEnd::FileEnds, held);
         }
-        const std::int32_t reached = p + n - 1;
+        // The run's last position, and the one after it.
+        const std::int32_t reached = StepPosition(p, n - 1);
         before = first + n - 1;
-        if (reached >= last)
+        p = reached;
+        if (!NextPosition(p, false))
             break;
-        p = reached + 1;
-        if (progress != nullptr &&
-            !progress(before, Percent(std::int64_t{reached} - from + 1, total)))
+        if (progress != nullptr && !progress(before, ShareDone(from, reached, false)))
             return Ended(SearchEnd::Stopped, before);
     }
     return Ended(SearchEnd::NotFound, 0);
 }
 
 SearchResult SearchBackward(std::int32_t from, std::int32_t perBlock, SearchProgress progress) {
-    const std::int32_t firstOfOrder = FirstPosition();
-    const std::int64_t total = std::int64_t{from} - firstOfOrder + 1;
-    for (std::int32_t p = from; p >= firstOfOrder;) {
+    for (std::int32_t p = from;;) {
         const std::int32_t n = ConsecutiveRun(p, perBlock, true);
-        // The run's positions P - N + 1 to P hold records First to RecordAt(P).
-        const std::int32_t low = p - n + 1;
+        // The run's positions Low to P hold records First to RecordAt(P).
+        const std::int32_t low = StepPosition(p, -(n - 1));
         const std::int32_t first = RecordAt(p) - n + 1;
         // Records past the end of the file are not searched.
         const auto whole = static_cast<std::int32_t>(ReadRun(first, n));
         Hit hit;
         if (whole > 0 && SearchBlock(static_cast<std::size_t>(whole), true, hit))
             return FoundAt(low, first, hit);
-        if (low <= firstOfOrder)
+        p = low;
+        if (!NextPosition(p, true))
             break;
-        p = low - 1;
-        if (progress != nullptr && !progress(first, Percent(std::int64_t{from} - low + 1, total)))
+        if (progress != nullptr && !progress(first, ShareDone(from, low, true)))
             return Ended(SearchEnd::Stopped, first);
     }
     return Ended(SearchEnd::NotFound, 0);
@@ -512,8 +503,8 @@ SearchResult SearchBackward(std::int32_t from, std::int32_t perBlock, SearchProg
 
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
                     SearchProgress progress) {
-    if (!query.Encodable || query.Length == 0 || OrderEmpty() || from < FirstPosition() ||
-        from > LastPosition() || TableHeader.RecordLength <= 0)
+    if (!query.Encodable || query.Length == 0 || !HoldsPosition(from) ||
+        TableHeader.RecordLength <= 0)
         return Ended(SearchEnd::NotFound, 0);
     MakeLayout();
     MakePlan(query);

@@ -252,6 +252,13 @@ TEST_F(PageTest, RecordWindowIsFullWheneverTheTableAllowsIt) {
         browser::SetPage(state_, c.asked, 1);
         EXPECT_EQ(state_.FirstPosition, c.first) << c.count << " records, asked " << c.asked;
         EXPECT_EQ(state_.LastPosition, c.last) << c.count << " records, asked " << c.asked;
+        // Every row of the window knows its position and its record.
+        ASSERT_EQ(state_.WindowRows, c.count == 0 ? 0 : c.last - c.first + 1) << c.count;
+        for (int i = 0; i < state_.WindowRows; ++i) {
+            const auto row = static_cast<std::size_t>(i);
+            EXPECT_EQ(state_.WindowPositions[row], c.first + i) << c.count;
+            EXPECT_EQ(state_.WindowRecords[row], c.first + i) << c.count;
+        }
     }
 }
 
