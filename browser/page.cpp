@@ -280,14 +280,16 @@ void SetPage(BrowseState& state, std::int32_t firstPosition, std::int16_t firstF
         } else {
             state.FirstPosition = table::StepPosition(state.LastPosition, -pageSteps);
         }
-        std::int32_t p = state.FirstPosition;
-        for (;;) {
-            const auto row = static_cast<std::size_t>(state.WindowRows++);
-            state.WindowPositions[row] = p;
-            state.WindowRecords[row] = table::RecordAt(p);
-            if (p == state.LastPosition || !table::NextPosition(p, false))
-                break;
-        }
+        // The rows from the first position to the last.
+        const std::size_t rows = std::min<std::size_t>(
+            static_cast<std::size_t>(state.RecordsPerPage), state.WindowPositions.size());
+        const std::size_t filled =
+            table::FillPositions(state.FirstPosition, std::span(state.WindowPositions).first(rows),
+                                 std::span(state.WindowRecords).first(rows));
+        std::size_t n = 0;
+        while (n < filled && state.WindowPositions[n] != state.LastPosition)
+            ++n;
+        state.WindowRows = static_cast<std::int16_t>(std::min(n + 1, filled));
     }
     RestoreRecordViewport();
 }

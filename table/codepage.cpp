@@ -78,7 +78,6 @@ CodePageRecord Cp437Record() {
     for (int b = 0; b < 256; ++b)
         r.Chars[static_cast<std::size_t>(b)] = screen::Cp437Char(static_cast<std::uint8_t>(b));
     r.Utf8Chars = Utf8Table(r.Chars);
-    r.Fold = FoldTable(r.Kind, r.Chars);
     return r;
 }
 
@@ -402,7 +401,7 @@ bool UseCodePage(std::string_view name, CodePageSource source) {
     CodePage.Chars = probe.Chars;
     CodePage.LeadBytes = probe.LeadBytes;
     CodePage.Utf8Chars = Utf8Table(probe.Chars);
-    CodePage.Fold = FoldTable(probe.Kind, probe.Chars);
+    CodePage.FoldBuilt = false;
     return true;
 }
 

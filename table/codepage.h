@@ -68,14 +68,20 @@ struct CodePageRecord {
     // has none. (Utf8 and DoubleByte fill it too; TextToUtf8 does not use
     // it for them.)
     std::array<Utf8Char, 256> Utf8Chars{};
-    // Every byte to the one byte that stands for its letter whatever its
-    // case, for the search: in Cp437 and SingleByte every letter the page
-    // holds in both cases, in Utf8 and DoubleByte the ASCII letters; every
-    // other byte to itself. Built with the page.
+    // The fold of letters (FoldOfLetters), once it has been built for this
+    // page.
+    bool FoldBuilt = false;
     std::array<std::uint8_t, 256> Fold{};
 };
 // The code page in use; CP437 until ChooseCodePage or UseCodePage.
 extern CodePageRecord CodePage;
+
+// Every byte of the code page in use to the one byte that stands for its
+// letter whatever its case, for the search: in Cp437 and SingleByte every
+// letter the page holds in both cases, in Utf8 and DoubleByte the ASCII
+// letters; every other byte to itself. Built once for each page, when it is
+// first asked for (a table that is only looked at never pays for it).
+const std::array<std::uint8_t, 256>& FoldOfLetters();
 
 // The iconv name of a name given with --encoding, case-insensitive: a bare
 // number N is code page N ("1252" -> "CP1252"), "65001", "utf8" and "UTF-8"

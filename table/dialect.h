@@ -12,7 +12,7 @@ namespace table {
 
 enum class DialectKind : std::uint8_t { Dbase3, Dbase4, Dbase7, FoxPro2, VisualFoxPro };
 
-// The memo file's layout (DIALECTS.md: .DBT of dBASE III, .DBT of dBASE IV
+// The memo file's layout (.DBT of dBASE III, .DBT of dBASE IV
 // and 7, .FPT of FoxPro and Visual FoxPro).
 enum class MemoFormat : std::uint8_t { DbtIII, DbtIV, Fpt };
 
@@ -20,6 +20,8 @@ struct DialectRecord {
     DialectKind Kind = DialectKind::Dbase3;
     // As the structure list names it; empty for dBASE III.
     std::string_view Name;
+    // The short name, for a heading too narrow for Name.
+    std::string_view ShortName;
     // The descriptors' size and where the first one starts: 32 at 32, or
     // dBASE 7's 48 at 68 (after the language driver's name).
     std::uint8_t DescriptorSize = 32;

@@ -148,6 +148,14 @@ std::array<std::uint8_t, 256> FoldTable(CodePageKind kind, const std::array<char
     return fold;
 }
 
+const std::array<std::uint8_t, 256>& FoldOfLetters() {
+    if (!CodePage.FoldBuilt) {
+        CodePage.Fold = FoldTable(CodePage.Kind, CodePage.Chars);
+        CodePage.FoldBuilt = true;
+    }
+    return CodePage.Fold;
+}
+
 void CloseTextEncoder() {
     if (TextEncoder != NoDescriptor)
         ::iconv_close(TextEncoder);

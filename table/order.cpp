@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "table/table.h"
 
@@ -25,6 +26,8 @@ struct OrderRow {
     std::int32_t (*PositionOf)(std::int32_t record);
     std::int32_t (*Run)(std::int32_t position, std::int32_t most, bool backward);
     int (*Share)(std::int32_t from, std::int32_t reached, bool backward);
+    std::size_t (*Fill)(std::int32_t first, std::span<std::int32_t> positions,
+                        std::span<std::int32_t> records);
 };
 
 // --- The stored order: positions 1 to the header's count, a move a sum.
@@ -73,16 +76,34 @@ int StoredShare(std::int32_t from, std::int32_t reached, bool backward) {
                       : static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
 }
 
+std::size_t StoredFill(std::int32_t first, std::span<std::int32_t> positions,
+                       std::span<std::int32_t> records) {
+    const std::int64_t left = std::int64_t{StoredLast()} - first + 1;
+    const auto n = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(positions.size())));
+    for (std::size_t i = 0; i < n; ++i) {
+        positions[i] = first + static_cast<std::int32_t>(i);
+        records[i] = positions[i];
+    }
+    return n;
+}
+
 inline constexpr std::array<OrderRow, 1> Orders = {{
     {OrderKind::Stored, StoredCount, StoredFirst, StoredLast, StoredHolds, StoredMove,
-     StoredRecordAt, StoredPositionOf, StoredRun, StoredShare},
+     StoredRecordAt, StoredPositionOf, StoredRun, StoredShare, StoredFill},
 }};
 
-OrderKind InForce = OrderKind::Stored;
+// The row of the order in force, found when it is chosen: the page asks
+// it several times for every key.
+const OrderRow* InForce = &Orders[0];
 
 const OrderRow& Row() {
+    return *InForce;
+}
+
+const OrderRow& RowOf(OrderKind kind) {
     for (const OrderRow& row : Orders)
-        if (row.Kind == InForce)
+        if (row.Kind == kind)
             return row;
     return Orders[0];
 }
@@ -90,11 +111,11 @@ const OrderRow& Row() {
 } // namespace
 
 OrderKind OrderInForce() {
-    return InForce;
+    return InForce->Kind;
 }
 
 void UseStoredOrder() {
-    InForce = OrderKind::Stored;
+    InForce = &RowOf(OrderKind::Stored);
 }
 
 OrderCount CountOfOrder() {
@@ -163,6 +184,13 @@ std::int32_t PositionOf(std::int32_t record) {
 
 std::int32_t ConsecutiveRun(std::int32_t position, std::int32_t most, bool backward) {
     return Row().Run(position, most, backward);
+}
+
+std::size_t FillPositions(std::int32_t first, std::span<std::int32_t> positions,
+                          std::span<std::int32_t> records) {
+    if (!HoldsPosition(first))
+        return 0;
+    return Row().Fill(first, positions.first(std::min(positions.size(), records.size())), records);
 }
 
 } // namespace table

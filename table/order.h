@@ -10,7 +10,9 @@
 // for the record at a position and for the next one, never for record
 // N + 1.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace table {
 
@@ -72,5 +74,12 @@ std::int32_t PositionOf(std::int32_t record);
 // forward the run's records are RecordAt(Position) on, backward they end
 // at RecordAt(Position).
 std::int32_t ConsecutiveRun(std::int32_t position, std::int32_t most, bool backward);
+
+// The positions from First on, one after another, into Positions, and the
+// records at them into Records, as many as both hold or the order has;
+// returns how many (0 when the order does not hold First). One call for a
+// window's rows.
+std::size_t FillPositions(std::int32_t first, std::span<std::int32_t> positions,
+                          std::span<std::int32_t> records);
 
 } // namespace table

@@ -74,7 +74,7 @@ void FillSet(std::size_t position, ByteSet& set) {
 }
 
 void MakePlan(const SearchQuery& query) {
-    const std::array<std::uint8_t, 256>& fold = CodePage.Fold;
+    const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
     Query.Length = std::min(query.Length, SearchTextBytes);
     Query.DoubleByte = CodePage.Kind == CodePageKind::DoubleByte;
     Query.Shown = false;

@@ -155,11 +155,12 @@ std::string DecoderPath() {
     return ::testing::AssertionSuccess() << out;
 }
 
-// A real table: in tests/fixtures/real, or until it is copied there in the
-// shared samples of the dialects; empty when neither has it.
+// A real table: in tests/fixtures/real, or one too large to keep there
+// (WSPMST.DBF) in the samples of the dialects beside the repository when
+// the machine has them; empty when neither has it.
 std::string RealTable(const std::string& leaf) {
     for (const std::string& dir :
-         {e2e::RealFixturesDir(), std::string("/work/shared/samples/dialects")})
+         {e2e::RealFixturesDir(), e2e::RealFixturesDir() + "/../../../../shared/samples/dialects"})
         if (std::filesystem::exists(dir + "/" + leaf))
             return dir + "/" + leaf;
     return {};

@@ -19,7 +19,7 @@ import sys
 import dbf_files
 
 # The language-driver IDs of the tables the tests use, and the dBASE 7
-# driver names (CODEPAGES.md, DIALECTS.md section 7).
+# driver names.
 LDIDS = {0x01: 437, 0x02: 850, 0x03: 1252, 0x57: 1252, 0x64: 852, 0x65: 866, 0x7C: 874,
          0xC8: 1250, 0xC9: 1251}
 DRIVER_NAMES = {"DB437US0": 437, "DBWINUS0": 1252, "DB866RU0": 866, "DB850US0": 850}

@@ -189,7 +189,7 @@ void ExpectSampleMemos(const std::string& leaf, const std::string& memoLeaf, lon
     const std::string memo = e2e::RealFixturesDir() + "/" + memoLeaf;
     ASSERT_TRUE(std::filesystem::exists(table) && std::filesystem::exists(memo))
         << leaf << " and " << memoLeaf
-        << " belong in tests/fixtures/real (copies of ../shared/samples/dialects)";
+        << " belong in tests/fixtures/real";
     const Expected e = Decode(table, Cols);
     ASSERT_EQ(static_cast<long>(e.Records.size()), records) << leaf << ": the decoding";
     e2e::Tmux t;

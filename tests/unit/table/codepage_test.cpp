@@ -1059,7 +1059,7 @@ TEST_F(CodePageTest, StartsCharacterAgreesWithAWalkFromTheStart) {
     }
 }
 
-// The fold table is made with the page, whatever asks for it first.
+// The fold table is made for the page in use, whatever asks for it first.
 TEST_F(CodePageTest, UseCodePageBuildsTheFoldTableOfItsLetters) {
     struct Case {
         const char* page;
@@ -1074,7 +1074,7 @@ TEST_F(CodePageTest, UseCodePageBuildsTheFoldTableOfItsLetters) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(table::UseCodePage(c.page, CodePageSource::Option));
-        EXPECT_EQ(CodePage.Fold[c.byte], c.folded) << c.page << " byte " << int(c.byte);
+        EXPECT_EQ(table::FoldOfLetters()[c.byte], c.folded) << c.page << " byte " << int(c.byte);
     }
 }
 

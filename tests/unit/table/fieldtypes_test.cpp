@@ -337,7 +337,7 @@ TEST_F(FieldTypes, ShownTextOfEveryKind) {
 }
 
 TEST_F(FieldTypes, NullsAndStoredLengths) {
-    // The real table of DIALECTS.md: Q(10) and V(20) nullable, V(10), here
+    // A real Visual FoxPro table's fields: Q(10) and V(20) nullable, V(10), here
     // with a nullable I after them, and _NullFlags: bits 0/1 Q's length and
     // null bits, 2/3 V(20)'s, 4 V(10)'s length, 5 I's null bit.
     UseDialect(0x32);
