@@ -218,7 +218,7 @@ void FieldsLeft(BrowseState& state, bool byPage);
 // --- The key loop: each view a state with its draw and its keys
 
 // The views there are; the one taking keys is the innermost open.
-enum class ViewKind : std::uint8_t { Page, Structure, RecordView, Prompt };
+enum class ViewKind : std::uint8_t { Page, Structure, RecordView, Prompt, Help };
 
 // One view: Draw lays the whole view out again for the screen's size (a
 // prompt over it asks this of the view beneath); BeforeKey, when there is
@@ -313,6 +313,11 @@ void FindAgain(BrowseState& state, const FindPlace& place);
 // Before each key of the browse page and the record view: the highlight and
 // the message that the last key left are taken away.
 void ClearFindMarks();
+// Whether the last key left a message on the last row, and the position
+// of the page's record it left highlighted by a find or go to (0: none);
+// until ClearFindMarks.
+bool MessageShown();
+std::int32_t HighlightedPosition();
 // Highlights Count cells of Row from Column until the next key (at most 8
 // rows at a time).
 void HighlightCells(int row, int column, int count);
@@ -330,9 +335,11 @@ void EndProgress(BrowseState& state, void (*relayout)(BrowseState&));
 
 // --- The record view: one record whole, a line at a time
 
-// Enter on the page: the record view of the window's first record, until
-// Enter, Esc, Q or X; the page comes back at the record last shown.
+// Enter on the page: the record view of the window's first record (of
+// RecordViewAt's Position), until Enter, Esc, Q or X; the page comes back
+// at the record last shown.
 void RecordView(BrowseState& state);
+void RecordViewAt(BrowseState& state, std::int32_t position);
 // The record view's two rows of key help.
 void ShowRecordViewKeyHelp();
 
@@ -385,6 +392,26 @@ struct ColumnRange {
 };
 void ViewLineGlyphs(const ViewLine& line, TextLine& glyphs, std::int64_t from = 0,
                     std::int64_t to = 0, ColumnRange* cols = nullptr);
+
+// --- The help screen
+
+// Where the keys of a help row act (the lists: the structure list and the
+// help screen), or the options of the command line.
+enum class HelpPlace : std::uint8_t { Page, RecordView, Prompts, Lists, Options };
+// One line of the help screen: the place, its keys as shown (names joined
+// by ", "), and what they do.
+struct HelpRow {
+    HelpPlace Place;
+    std::string_view Keys;
+    std::string_view Does;
+};
+// The help screen's one table, in the order shown.
+std::span<const HelpRow> HelpRows();
+// F1 or H on the page: the help screen over the record area, scrolled by
+// Up, Down, PgUp, PgDn, Home and End, until Esc, Q, X, F1 or H (letters in
+// either case); then the page's headings and records are drawn back and
+// State.Key is 0.
+void HelpScreen(BrowseState& state);
 
 // --- The structure list
 

@@ -52,10 +52,12 @@ struct LastMatchRecord {
 LastMatchRecord LastMatch;
 
 // What stands on the screen until the next key: highlighted cells with the
-// attributes their rows had, and a message on the last row.
+// attributes their rows had, a message on the last row, and the position
+// of the page's record that a find or go to highlighted (0: none).
 inline constexpr std::size_t MaxHighlightRows = 8;
 struct MarksRecord {
     bool Message = false;
+    std::int32_t Position = 0;
     std::size_t Rows = 0;
     std::array<std::uint8_t, MaxHighlightRows> Row{};
     std::array<std::array<std::uint8_t, MaxWidth>, MaxHighlightRows> Attrs{};
@@ -151,6 +153,7 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
 void PageShowMatch(BrowseState& state, const table::SearchResult& match) {
     ShowWindowAt(state, match.Position, match.Field);
     HighlightMatch(state, match);
+    Marks.Position = match.Position;
 }
 
 void PageShowPosition(BrowseState& state, std::int32_t position) {
@@ -158,6 +161,7 @@ void PageShowPosition(BrowseState& state, std::int32_t position) {
     const int row = PositionRow(state, position);
     Highlight(row, 0, PageWidth() * static_cast<std::size_t>(state.RowsPerRecord),
               state.RowsPerRecord);
+    Marks.Position = position;
 }
 
 std::int32_t PageFirstPosition(const BrowseState& state) {
@@ -230,6 +234,14 @@ void ResetFindState() {
     LastSearch = {};
     LastMatch = {};
     Marks = {};
+}
+
+bool MessageShown() {
+    return Marks.Message;
+}
+
+std::int32_t HighlightedPosition() {
+    return Marks.Position;
 }
 
 void ClearFindMarks() {

@@ -1,6 +1,7 @@
 // One line of the record view laid out from a field's text: its characters
 // decoded in the code page in use, their widths, runs of plain ASCII
-// measured at once, and the glyphs and columns a line takes.
+// measured at once, the break after the last blank that fits, and the
+// glyphs and columns a line takes.
 #include "browser/recordlines_internal.h"
 
 #include <algorithm>
@@ -27,6 +28,12 @@ inline constexpr char32_t Replacement = U'\uFFFD';
 inline constexpr std::int64_t TabStop = 8;
 
 // --- Characters
+
+// A line may break after a blank, or after a tab in a memo's text (the
+// byte that starts a character: 0x20 is no part of another in any page).
+inline bool IsBlank(std::uint8_t b, bool breaks) {
+    return b == ' ' || (breaks && b == '\t');
+}
 
 struct CharAt {
     char32_t C = U' ';
@@ -108,6 +115,26 @@ std::size_t PlainAsciiRun(std::span<const std::uint8_t> bytes) {
     return n;
 }
 
+// How many bytes from the start of Bytes run up to its last blank and
+// with it (0: it has none), sixteen at a time from its end: a line broken
+// at its words looks back a few bytes.
+std::size_t ThroughLastBlank(std::span<const std::uint8_t> bytes) {
+    std::size_t end = bytes.size();
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; end >= 16; end -= 16) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + end - 16));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        if (mask != 0)
+            return end - 16 + static_cast<std::size_t>(std::bit_width(mask));
+    }
+#endif
+    while (end > 0 && bytes[end - 1] != ' ')
+        --end;
+    return end;
+}
+
 // --- One line, a character at a time
 
 // Where the layout of a line stands: Bytes from I on are the text's from
@@ -124,7 +151,11 @@ struct LineCursor {
     std::size_t I = 0;
     std::int64_t Col = 0;
     std::int64_t Last = -1;
-    bool Covered = false; // Out.Cols has its first column
+    bool Covered = false;    // Out.Cols has its first column
+    bool AfterBlank = false; // the last character placed is a blank
+    // The start of the last word placed after a blank (-1: none yet),
+    // where the line ends when a word would pass its end.
+    std::int64_t BreakPos = -1;
 };
 
 // What placing the next piece of the text did to the line.
@@ -163,6 +194,21 @@ inline void Cover(LineCursor& c, std::size_t count, std::int64_t c0, std::int64_
     c.Covered = true;
 }
 
+// The line ends before the word that would pass its end, at the start of
+// the last word placed after a blank.
+inline void BackToBreak(LineCursor& c) {
+    const std::int64_t back = c.Pos - c.BreakPos;
+    c.Pos = c.BreakPos;
+    if (back <= static_cast<std::int64_t>(c.I)) {
+        c.I -= static_cast<std::size_t>(back);
+    } else {
+        // The bytes at hand were read since: read them again.
+        c.Bytes = {};
+        c.I = 0;
+        c.End = false;
+    }
+}
+
 // A combining mark goes on the glyph before it (one mark a glyph).
 inline void PlaceMark(LineCursor& c, const CharAt& ch) {
     if (c.Out.Glyphs != nullptr && c.Last >= 0 &&
@@ -172,13 +218,20 @@ inline void PlaceMark(LineCursor& c, const CharAt& ch) {
 }
 
 // A run of printable ASCII when only the line's end is asked for: a column
-// a byte, up to the line's end. False when Here starts with no such byte.
+// a byte, up to the line's end, and the start of its last word after a
+// blank. False when Here starts with no such byte.
 inline bool TakePlainRun(LineCursor& c, std::span<const std::uint8_t> here) {
     const auto room = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(here.size()), c.Width - c.Col));
     const std::size_t n = PlainAsciiRun(here.first(room));
     if (n == 0)
         return false;
+    const std::size_t blank = ThroughLastBlank(here.first(n));
+    if (blank > 0 && blank < n)
+        c.BreakPos = c.Pos + static_cast<std::int64_t>(blank);
+    else if (blank == 0 && c.AfterBlank)
+        c.BreakPos = c.Pos;
+    c.AfterBlank = blank == n;
     c.Col += static_cast<std::int64_t>(n);
     Advance(c, n);
     c.Last = c.Col - 1;
@@ -191,6 +244,7 @@ inline Placed PlaceTab(LineCursor& c) {
     const std::int64_t next = (c.Col / TabStop + 1) * TabStop;
     Cover(c, 1, c.Col, std::min(next, c.Width));
     Advance(c, 1);
+    c.AfterBlank = true;
     if (next >= c.Width) {
         c.Col = c.Width;
         return Placed::Full;
@@ -199,15 +253,18 @@ inline Placed PlaceTab(LineCursor& c) {
     return Placed::More;
 }
 
-// A character of one or two columns, or a combining mark; a character that
-// would pass the line's end is left for the next line.
-inline Placed PlaceCharacter(LineCursor& c, const CharAt& ch) {
+// A character of one or two columns (Blank: a blank), or a combining mark;
+// a character that would pass the line's end is left for the next line.
+inline Placed PlaceCharacter(LineCursor& c, const CharAt& ch, bool blank) {
     if (ch.Width == 0) {
         PlaceMark(c, ch);
         return Placed::More;
     }
     if (c.Col + ch.Width > c.Width)
         return Placed::Full;
+    if (!blank && c.AfterBlank)
+        c.BreakPos = c.Pos;
+    c.AfterBlank = blank;
     if (c.Out.Glyphs != nullptr) {
         const auto at = static_cast<std::size_t>(c.Col);
         (*c.Out.Glyphs)[at] = screen::Glyph{ch.C, 0, static_cast<std::uint8_t>(ch.Width)};
@@ -235,25 +292,65 @@ inline Placed PlaceNext(LineCursor& c, bool measureOnly) {
         if (here[0] == '\t')
             return PlaceTab(c);
     }
-    return PlaceCharacter(c, DecodeAt(here, c.Src.Glyphs));
+    return PlaceCharacter(c, DecodeAt(here, c.Src.Glyphs), here[0] == ' ');
+}
+
+// A line break at the bytes at hand in a memo's text: taken, true.
+inline bool TakeLineBreak(LineCursor& c, std::span<const std::uint8_t> here) {
+    const std::size_t n = c.Src.Breaks ? table::LineBreakLength(here, 0) : 0;
+    Advance(c, n);
+    return n > 0;
 }
 
 // After a full line, what still belongs to it: the combining marks of its
-// last character, and a line break right after them.
-inline void TakeWhatEndsAFullLine(LineCursor& c) {
+// last character, blanks that find no room (their marks not shown) and a
+// line break, so that the next line starts with a word. A word that goes
+// on past the line's end starts the next line when a blank before it on
+// the line lets it break there; a word longer than the line is broken at
+// its characters.
+inline void EndAFullLine(LineCursor& c) {
+    bool blanks = false;
     while (Refill(c)) {
         const std::span<const std::uint8_t> here = c.Bytes.subspan(c.I);
-        if (c.Src.Breaks) {
-            if (const std::size_t n = table::LineBreakLength(here, 0); n > 0) {
-                Advance(c, n);
-                return;
-            }
+        if (TakeLineBreak(c, here))
+            return;
+        if (IsBlank(here[0], c.Src.Breaks)) {
+            blanks = true;
+            Advance(c, 1);
+            continue;
         }
         const CharAt ch = DecodeAt(here, c.Src.Glyphs);
-        if (ch.Width != 0 || (c.Src.Breaks && here[0] == '\t'))
+        if (ch.Width != 0) {
+            if (!blanks && !c.AfterBlank && c.BreakPos >= 0)
+                BackToBreak(c);
             return;
-        PlaceMark(c, ch);
+        }
+        if (blanks)
+            Advance(c, ch.Bytes);
+        else
+            PlaceMark(c, ch);
     }
+}
+
+// Where the line of field F's text that starts at Offset ends: measured
+// at once when it is plain, else laid out a piece at a time.
+LineEnd MeasureLine(const Source& src, std::int16_t f, std::int64_t offset) {
+    bool end = false;
+    const std::span<const std::uint8_t> bytes = BytesAt(src, f, offset, end);
+    LineEnd line;
+    if (AsciiNarrow && MeasurePlainLine(bytes, end, src.Breaks, line)) {
+        line.Next += offset;
+        return line;
+    }
+    LineCursor c{src, f, {}, static_cast<std::int64_t>(LineWidth), offset, bytes, end};
+    Placed placed = Placed::More;
+    while (placed == Placed::More && Refill(c))
+        placed = PlaceNext(c, AsciiNarrow);
+    if (placed == Placed::Full)
+        EndAFullLine(c);
+    line.Next = c.Pos;
+    line.Ended = !Refill(c);
+    return line;
 }
 
 } // namespace
@@ -265,45 +362,63 @@ bool MeasurePlainLine(std::span<const std::uint8_t> bytes, bool end, bool breaks
         return false;
     const std::size_t n = PlainAsciiRun(bytes.first(std::min(width, bytes.size())));
     std::size_t next = n;
-    const std::span<const std::uint8_t> rest = bytes.subspan(n);
-    const std::size_t lineBreak = breaks ? table::LineBreakLength(rest, 0) : 0;
-    if (lineBreak > 0)
+    if (const std::size_t lineBreak = breaks ? table::LineBreakLength(bytes, n) : 0;
+        lineBreak > 0) {
         next += lineBreak;
-    else if (n < width && !rest.empty())
-        return false; // a byte that is no plain ASCII, inside the line
-    else if (n == width && !rest.empty() && !(rest[0] >= 0x20 && rest[0] < 0x7F) &&
-             !(breaks && rest[0] == '\t'))
-        return false; // it might be a combining mark of the line's last character
+    } else if (n < bytes.size()) {
+        if (n < width)
+            return false; // a byte that is no plain ASCII, inside the line
+        const std::uint8_t after = bytes[n];
+        if (IsBlank(after, breaks)) {
+            // Blanks past the full line's end, and a line break after them.
+            while (next < bytes.size() && IsBlank(bytes[next], breaks))
+                ++next;
+            if (!end && next + 2 > bytes.size())
+                return false;
+            if (const std::size_t lb = breaks ? table::LineBreakLength(bytes, next) : 0; lb > 0)
+                next += lb;
+            else if (next < bytes.size() && !(bytes[next] > 0x20 && bytes[next] < 0x7F))
+                return false; // perhaps a combining mark of the last blank
+        } else if (after > 0x20 && after < 0x7F) {
+            // A word goes on past the line's end: the line ends after its
+            // last blank, if it has one.
+            if (const std::size_t blank = ThroughLastBlank(bytes.first(width)); blank > 0)
+                next = blank;
+        } else {
+            return false; // it might be a combining mark of the line's last character
+        }
+    }
     line.Next = static_cast<std::int64_t>(next);
     line.Ended = end && next >= bytes.size();
     return true;
 }
 
 LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineOutput out) {
+    // Where the line ends first; its glyphs and columns then up to there.
+    const LineEnd line = MeasureLine(src, f, offset);
+    if (out.Glyphs == nullptr && out.Cols == nullptr)
+        return line;
     if (out.Glyphs != nullptr) {
         out.Glyphs->Length = 0;
         out.Glyphs->SetLength(LineWidth);
     }
     bool end = false;
     const std::span<const std::uint8_t> bytes = BytesAt(src, f, offset, end);
-    const bool measureOnly = out.Glyphs == nullptr && out.Cols == nullptr && AsciiNarrow;
-    if (measureOnly) {
-        LineEnd quick;
-        if (MeasurePlainLine(bytes, end, src.Breaks, quick)) {
-            quick.Next += offset;
-            return quick;
-        }
-    }
     LineCursor c{src, f, out, static_cast<std::int64_t>(LineWidth), offset, bytes, end};
     Placed placed = Placed::More;
-    while (placed == Placed::More && Refill(c))
-        placed = PlaceNext(c, measureOnly);
-    if (placed == Placed::Full)
-        TakeWhatEndsAFullLine(c);
-    LineEnd result;
-    result.Next = c.Pos;
-    result.Ended = !Refill(c);
-    return result;
+    while (placed == Placed::More && c.Pos < line.Next && Refill(c))
+        placed = PlaceNext(c, false);
+    // The combining marks of a full line's last character; the blanks and
+    // the line break after them are not shown.
+    while (placed == Placed::Full && c.Pos < line.Next && Refill(c)) {
+        const std::span<const std::uint8_t> here = c.Bytes.subspan(c.I);
+        const CharAt ch = DecodeAt(here, c.Src.Glyphs);
+        if (ch.Width != 0 || IsBlank(here[0], c.Src.Breaks) ||
+            (c.Src.Breaks && table::LineBreakLength(here, 0) > 0))
+            break;
+        PlaceMark(c, ch);
+    }
+    return line;
 }
 
 void SetRecordLinesWidth(std::size_t width) {

@@ -34,10 +34,11 @@ constinit std::array<Line, 4> NoticeLines = {Line{banner::Notices[0]}, Line{bann
 
 namespace {
 
-inline constexpr std::string_view UsageLine = "Usage: tabl filename[.ext]";
+inline constexpr std::string_view UsageLine =
+    "Usage: tabl [options] filename[.ext] [/B]   (tabl --help: the options and keys)";
 // Short enough to show whole on the design's 80 x 25 screen with the
 // command that asked for it; the manual page has the rest.
-inline constexpr std::array<std::string_view, 19> HelpLines = {
+inline constexpr std::array<std::string_view, 20> HelpLines = {
     "Shows a .dbf table: dBASE III, IV or 7, FoxPro 2, Visual FoxPro, its memos",
     "from the .DBT or .FPT beside it. \".DBF\" is added to a name without an",
     "extension; a last parameter /B shows it in monochrome.",
@@ -53,8 +54,9 @@ inline constexpr std::array<std::string_view, 19> HelpLines = {
     "memos too (arrows, PgUp, PgDn, Home, End scroll; Left, Right: the record",
     "before, after; Enter, Esc: back). G goes to a record. / and ? find a text",
     "forward or backward, N again: in the values as shown (not memos), letters",
-    "in either case, from the top record, no wrapping; Esc stops. In a prompt:",
-    "Backspace, Ctrl+U clears, Esc cancels; pasted text is typed.",
+    "in either case, from the top record, no wrapping; Esc stops; Enter then opens",
+    "the record found. In a prompt: Backspace, Ctrl+U clears, Esc cancels; pasted",
+    "text is typed. Esc after a message clears it. F1 or h: every key.",
     "Esc ends keeping the page, Q clearing the screen, X with the screen as it was."};
 inline constexpr std::string_view NoTerminalLine =
     "tabl needs a terminal on standard input and output.";
@@ -98,8 +100,18 @@ void WriteBanner() {
     runtime::WriteLn();
 }
 
+// One of the program's error lines: on standard error, so that the banner
+// and the help, on standard output, can be kept apart from them.
+void WriteErrorLine(std::string_view text, std::string_view more = {}, std::string_view end = {}) {
+    runtime::BoundedString<512> line{text};
+    line.Append(more);
+    line.Append(end);
+    line.Append('\n');
+    runtime::WriteStandardError(line);
+}
+
 [[noreturn]] void ShowUsage() {
-    runtime::WriteLn(UsageLine);
+    WriteErrorLine(UsageLine);
     runtime::Halt(1);
 }
 
@@ -120,12 +132,8 @@ std::string_view LastComponent(std::string_view path) {
 // iconv name of an --encoding in Encoding (empty: the automatic order).
 Options AnswerOptions(table::CodePageName& encoding) {
     Options options = ParseOptions(runtime::EnvironmentValue(OptionsVariable));
-    // With --csv standard output carries the table: every line but the
-    // help and the version goes to standard error.
-    if (options.Csv && (!options.Error.Empty() || !(options.Help || options.Version)))
-        runtime::SetOutputDriver(runtime::StandardErrorDriver);
     if (!options.Error.Empty()) {
-        runtime::WriteLn(options.Error);
+        WriteErrorLine(options.Error);
         ShowUsage();
     }
     if (options.Help)
@@ -135,9 +143,8 @@ Options AnswerOptions(table::CodePageName& encoding) {
         runtime::Halt(0);
     }
     if (!options.Encoding.Empty() && !table::EncodingName(options.Encoding, encoding)) {
-        runtime::Write(UnknownEncoding);
-        runtime::Write(options.Encoding);
-        runtime::WriteLn(options.EncodingFromEnvironment ? EnvironmentSuffix : std::string_view{});
+        WriteErrorLine(UnknownEncoding, options.Encoding,
+                       options.EncodingFromEnvironment ? EnvironmentSuffix : std::string_view{});
         ShowUsage();
     }
     return options;
@@ -189,7 +196,7 @@ void Initialise() {
         errors::BlankLine.Append(' ');
     }
     if (!BannerIntact()) {
-        runtime::WriteLn(BannerAlteredLine);
+        WriteErrorLine(BannerAlteredLine);
         runtime::Halt(1);
     }
 }
@@ -218,7 +225,9 @@ StartScreenRecord SaveStartScreen() {
 }
 
 void OpenTable(std::string_view name, std::string_view encoding, BrowseState& state) {
-    // The name rules (".DBF" added, case matched) are the file service's.
+    // The name rules (".DBF" added, case matched) are the file service's;
+    // a failure names the file as it was typed.
+    errors::FileNameAsTyped.Assign(name);
     runtime::OpenFile(table::TableFile, name, ".DBF");
     runtime::CheckIO();
     errors::ReportError(runtime::ErrorCode);
@@ -315,7 +324,7 @@ void BrowseMain() {
     screen::FitTerminal(options.Fit);
     StartScreenRecord start;
     if (!TakeOverScreen(start)) {
-        runtime::WriteLn(NoTerminalLine);
+        WriteErrorLine(NoTerminalLine);
         runtime::Halt(1);
     }
     BrowseTable(state);

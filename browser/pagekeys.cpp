@@ -28,7 +28,7 @@ std::uint8_t PageStep(const BrowseState& s) {
 }
 
 inline constexpr std::size_t MovementCount = 14;
-inline constexpr std::array<Movement, MovementCount + 1> Movements = {{
+inline constexpr std::array<Movement, MovementCount + 2> Movements = {{
     {screen::ScanHome, FirstFieldPage, nullptr},
     {screen::ScanEnd, LastFieldPage, nullptr},
     {screen::ScanCtrlHome, FirstFieldPage, TopRecord},
@@ -45,6 +45,8 @@ inline constexpr std::array<Movement, MovementCount + 1> Movements = {{
     {screen::ScanCtrlLeft, [](BrowseState& s) { FieldsLeft(s, true); }, nullptr},
     // Not a key: the terminal's new size, with --fit.
     {screen::ScanResize, RelayoutPage, nullptr},
+    // Not a movement: the help screen.
+    {screen::ScanF1, HelpScreen, nullptr},
 }};
 
 inline constexpr std::array<screen::Scan, MovementCount> MovementScanCodes = [] {
@@ -78,13 +80,14 @@ struct CharacterKey {
     Command Run;
 };
 
-inline constexpr std::array<CharacterKey, 6> CharacterKeys = {{
+inline constexpr std::array<CharacterKey, 7> CharacterKeys = {{
     {'S', ShowStructure},
     {'G', [](BrowseState& s) { GoToRecord(s, PagePlace); }},
     {'/', [](BrowseState& s) { FindText(s, false, PagePlace); }},
     {'?', [](BrowseState& s) { FindText(s, true, PagePlace); }},
     {'N', [](BrowseState& s) { FindAgain(s, PagePlace); }},
     {screen::CharEnter, RecordView},
+    {'H', HelpScreen},
 }};
 
 void RunCharacterKey(BrowseState& state, char c) {
@@ -100,8 +103,20 @@ void RunCharacterKey(BrowseState& state, char c) {
 bool PageKey(BrowseState& state, std::uint16_t key) {
     // What the last key left for one key only (a highlight, a message)
     // goes before this one acts.
+    const bool message = MessageShown();
+    const std::int32_t highlighted = HighlightedPosition();
     ClearFindMarks();
     const char c = screen::CharOf(key);
+    // Esc after a message only takes the message away; Q and X still end.
+    if (message && c == screen::CharEsc) {
+        state.Key = 0;
+        return true;
+    }
+    // Enter after a find or go to opens the record it highlighted.
+    if (highlighted != 0 && c == screen::CharEnter) {
+        RecordViewAt(state, highlighted);
+        return true;
+    }
     if (c == 0)
         RunMovement(state, screen::ScanOf(key));
     else

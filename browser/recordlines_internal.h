@@ -109,17 +109,20 @@ struct LineOutput {
 };
 
 // The most common line, measured at once: printable ASCII up to a line
-// break or to the line's width (a line break right after it belongs to
-// it), all within Bytes (End: the text ends with them; Breaks: a memo's
-// text, with its line breaks). False when the line holds anything else or
-// runs past Bytes before the text's end: the whole layout is asked for then.
+// break or to the line's width, broken as LayOutLine breaks it, all within
+// Bytes (End: the text ends with them; Breaks: a memo's text, with its
+// line breaks and tabs). False when the line holds anything else or runs
+// past Bytes before the text's end: the whole layout is asked for then.
 bool MeasurePlainLine(std::span<const std::uint8_t> bytes, bool end, bool breaks, LineEnd& line);
 
 // Lays out the line of field F's text that starts at Offset, LineWidth
-// columns wide: broken before the character that would pass its end (a
-// wide character is never split); in a memo a line break ends it, a tab
-// moves to the next multiple of 8 columns. Combining marks and a line
-// break right after a full line belong to it.
+// columns wide; in a memo a line break ends it, a tab moves to the next
+// multiple of 8 columns. A word that would pass its end starts the next
+// line when a blank (or a memo's tab) comes before it on this one; a word
+// longer than the line is broken before the character that would pass its
+// end (a wide character is never split). Combining marks of its last
+// character, blanks that find no room and a line break right after a full
+// line belong to it, so the next starts with a word.
 LineEnd LayOutLine(const Source& src, std::int16_t f, std::int64_t offset, LineOutput out);
 
 // --- linemarks.cpp: the marks of line starts and the steps back

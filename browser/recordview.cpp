@@ -1,11 +1,15 @@
 // The record view: one record whole on the screen, a line of its own for
-// each field (the name, then the value as the page shows it, wrapped, and
-// a memo's text from the memo file), scrolled a line or a screen at a time,
-// from record to record, with find and go to as on the page.
+// each field (the name, then the value as the page shows it, wrapped at its
+// words, and a memo's text from the memo file), under a title that says
+// when the record is deleted, scrolled a line or a screen at a time, from
+// record to record, with find and go to as on the page.
 #include "browser/browse.h"
 
+#include <algorithm>
 #include <array>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "errors/errors.h"
@@ -34,6 +38,11 @@ inline constexpr std::string_view ValueHeading = "Value";
 inline constexpr std::string_view ReadingWhat = "Reading";
 inline constexpr std::string_view StoppedLine = "Stopped: the record's last line was not reached";
 inline constexpr std::size_t DateColumns = 8;
+// Where ShowRecordPosition writes "N of M" on row 1, and what follows it
+// for a deleted record in the view's title.
+inline constexpr std::size_t PositionColumn = 56;
+inline constexpr std::string_view OfText = " of ";
+inline constexpr std::string_view DeletedText = " (deleted)";
 
 // The one record view open: the position in the order of the record shown,
 // and its number.
@@ -68,6 +77,23 @@ std::uint8_t ValueAttr() {
 
 bool PassGoesOnWithProgress(int percent) {
     return ProgressGoesOn(ReadingWhat, percent);
+}
+
+// Row 1's position text, and for a deleted record " (deleted)" right after
+// it, cut at the row's end; blanks after it for any other.
+void ShowViewPosition(const BrowseState& state) {
+    ShowRecordPosition(state, View.Record);
+    std::array<char, 16> digits{};
+    const int n = std::snprintf(digits.data(), digits.size(), "%" PRId32, View.Record);
+    const std::size_t after = PositionColumn + static_cast<std::size_t>(std::max(n, 0)) +
+                              OfText.size() + state.CountText.Size();
+    if (after > screen::ScreenCols)
+        return;
+    runtime::BoundedString<255> text;
+    if (table::RecordBuffer[1] == table::DeletedFlag)
+        text.Assign(DeletedText);
+    text.SetLength(screen::ScreenCols - after + 1);
+    screen::PutChars(text.View(), 1, static_cast<std::uint8_t>(after));
 }
 
 // The name column and the value of Line at Row.
@@ -130,7 +156,7 @@ void DrawView(BrowseState& state) {
     screen::CurrentAttr = ScreenAttrs[0];
     screen::ClearViewport();
     screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
-    ShowRecordPosition(state, View.Record);
+    ShowViewPosition(state);
     DrawHeading();
     DrawLines();
     ShowKeyHelp();
@@ -144,7 +170,7 @@ void ShowRecord(BrowseState& state, std::int32_t position) {
     BeginRecordLines(ValueWidth());
     View.Top = FirstViewLine();
     DrawLines();
-    ShowRecordPosition(state, View.Record);
+    ShowViewPosition(state);
 }
 
 // Whether Line is among the first page of lines from From.
@@ -397,11 +423,15 @@ bool LeavesView(std::uint16_t key) {
 }
 
 bool RecordViewKey(BrowseState& state, std::uint16_t key) {
+    const bool message = View.Message || MessageShown();
     ClearFindMarks();
     if (View.Message) {
         ShowKeyHelp();
         View.Message = false;
     }
+    // Esc after a message only takes the message away.
+    if (message && screen::CharOf(key) == screen::CharEsc)
+        return true;
     if (LeavesView(key))
         return false;
     const char c = screen::CharOf(key);
@@ -434,10 +464,14 @@ void ShowRecordViewKeyHelp() {
 }
 
 void RecordView(BrowseState& state) {
+    RecordViewAt(state, state.FirstPosition);
+}
+
+void RecordViewAt(BrowseState& state, std::int32_t position) {
     if (table::OrderEmpty())
         return;
     View = RecordViewRecord{};
-    View.Position = state.FirstPosition;
+    View.Position = position;
     View.Record = table::RecordAt(View.Position);
     View.NameColumns = RecordNameColumns();
     KeyHelpInForce = KeyHelpKind::RecordView;

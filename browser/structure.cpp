@@ -155,6 +155,16 @@ namespace {
 // The list open.
 ListState List;
 
+// The heading's label: the dialect's name (none for dBASE III) and the
+// code page's label.
+runtime::BoundedString<255> HeadingLabel(std::string_view dialect, std::string_view codePage) {
+    runtime::BoundedString<255> label{dialect};
+    if (!label.Empty() && !codePage.empty())
+        label.Append(", ");
+    label.Append(codePage);
+    return label;
+}
+
 // The list's heading row and its page in the record area, from TopLine.
 void OpenList(ListState& list) {
     screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);
@@ -162,13 +172,13 @@ void OpenList(ListState& list) {
     screen::PutText(errors::BlankLine, 2, 1, ScreenAttrs[2]);
     screen::PutText(StructureHeader, 2, 1, ScreenAttrs[2]);
     // The dialect after dBASE III and the code page other than 437 say
-    // which, and where the code page came from; cut at the row's end.
-    runtime::BoundedString<255> label{table::Dialect.Name};
+    // which, and where the code page came from; with the dialect's short
+    // name when that does not fit before the row's end, and only then cut.
     const runtime::BoundedString<80> codePage{table::CodePageLabel().View()};
-    if (!label.Empty() && !codePage.Empty())
-        label.Append(", ");
-    label.Append(codePage.View());
     const std::size_t room = screen::ScreenCols - (CodePageColumn - 1u);
+    runtime::BoundedString<255> label = HeadingLabel(table::Dialect.Name, codePage.View());
+    if (label.Size() > room && !table::Dialect.Name.empty())
+        label = HeadingLabel(table::Dialect.ShortName, codePage.View());
     screen::PutText(label.View().substr(0, room), 2, CodePageColumn, ScreenAttrs[2]);
     list.PageLines = Int16(RecordArea.Bottom - RecordArea.Top + 1);
     list.BottomLine = MinInt(ListedFields(), Int16(list.TopLine + list.PageLines - 1));

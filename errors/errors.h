@@ -38,11 +38,15 @@ extern volatile std::uint8_t CoprocessorSeen;
 
 extern runtime::BoundedString<255> ErrorMessage;
 extern runtime::FarPointer ErrorAddress;
-// Start-up of the texts: ErrorMessage empty, ErrorAddress nil, the trap on
-// with RunErrorMessage.
+// The pending I/O result that RunErrorMessage fetched last: not 0 when the
+// error it recorded came from a failed file operation.
+extern std::uint16_t FileErrorCode;
+// Start-up of the texts: ErrorMessage empty, ErrorAddress nil, FileErrorCode
+// 0, the trap on with RunErrorMessage.
 void RunErrorMessageInit();
-// The user routine: clears the pending I/O result, sets ErrorMessage from
-// ErrorCode and ErrorAddress from FaultAddress, returns true.
+// The user routine: clears the pending I/O result (keeping it in
+// FileErrorCode), sets ErrorMessage from ErrorCode and ErrorAddress from
+// FaultAddress, returns true.
 bool RunErrorMessage();
 
 // --- The report
@@ -54,18 +58,29 @@ extern std::uint8_t SavedAttr;
 extern std::uint16_t SavedVideoMode;
 extern runtime::BoundedString<255> BlankLine;
 
-// How ReportError gives its line. Screen, the default: as the design does,
-// on standard output after putting the screen right (a line end first
-// before the take-over). ErrorLine, for a mode whose standard output carries
-// data (--csv): the one line "tabl: " + the same text (with the same
-// " at address SSSS:OOOO" when an address is known) + "\n" on standard
-// error, nothing on standard output and nothing done to the screen.
+// The table's name as the user typed it, for the reason line of a report
+// (see ReportError); empty, the start value, gives none.
+extern runtime::BoundedString<runtime::MaxPath> FileNameAsTyped;
+
+// How ReportError gives its line. Screen, the default: before the take-over
+// a line end and the line on standard error (the banner above it stays on
+// standard output), nothing done to the screen but the cursor shown; after
+// the take-over as the design does, on the screen put right, and the reason
+// line on standard error once the terminal has been given back. Both stay
+// silent while an I/O result is pending, as standard output does.
+// ErrorLine, for a mode whose standard output carries data (--csv): the one
+// line "tabl: " + the same text (with the same " at address SSSS:OOOO" when
+// an address is known) + "\n" on standard error, then the reason line,
+// nothing on standard output and nothing done to the screen.
 enum class ReportForm : std::uint8_t { Screen, ErrorLine };
 extern ReportForm ReportStyle;
 
 // Returns at once when Code is 0. Otherwise writes the code's one line of
 // text (with " at address SSSS:OOOO" when an address is known) in the form
-// ReportStyle says, and ends the program with exit code 1.
+// ReportStyle says, and ends the program with exit code 1. When Code came
+// from a failed file operation (it is FileErrorCode) and FileNameAsTyped is
+// not empty, the reason line "tabl: " + FileNameAsTyped + ": " + the
+// system's reason (runtime::FailureReason) + "\n" follows on standard error.
 void ReportError(std::uint16_t code);
 
 // --- Hexadecimal text, built in place in the caller's string.

@@ -10,6 +10,7 @@ namespace errors {
 
 runtime::BoundedString<255> ErrorMessage;
 runtime::FarPointer ErrorAddress;
+std::uint16_t FileErrorCode = 0;
 
 namespace {
 
@@ -76,6 +77,7 @@ constexpr std::string_view TextFor(std::uint16_t code) {
 void RunErrorMessageInit() {
     ErrorMessage.Assign({});
     ErrorAddress = {};
+    FileErrorCode = 0;
     SetErrorTrap(true, RunErrorMessage);
 }
 
@@ -84,7 +86,7 @@ void RunErrorMessageInit() {
 bool RunErrorMessage() {
     // Fetching clears the pending result; until it is clear, standard output
     // stays silent and the report would never be seen.
-    (void)runtime::IOResult();
+    FileErrorCode = runtime::IOResult();
     ErrorMessage.Assign(TextFor(runtime::ErrorCode));
     ErrorAddress = runtime::FaultAddress;
     return true;

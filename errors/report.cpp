@@ -1,5 +1,6 @@
-// The one-line report that ends the program after a failure, and the screen
-// state it needs to put the screen right first.
+// The one-line report that ends the program after a failure, the line of
+// the system's reason after a failed file operation, and the screen state
+// the report needs to put the screen right first.
 #include "errors/errors.h"
 
 #include <array>
@@ -14,9 +15,15 @@ bool ScreenInitialised = false;
 std::uint8_t SavedAttr = 0x07;
 std::uint16_t SavedVideoMode = 0;
 runtime::BoundedString<255> BlankLine;
+runtime::BoundedString<runtime::MaxPath> FileNameAsTyped;
 ReportForm ReportStyle = ReportForm::Screen;
 
 namespace {
+
+inline constexpr std::string_view LineStart = "tabl: ";
+
+// The report's lines: the message, and the reason line with the name.
+using ReportLines = runtime::BoundedString<runtime::MaxPath + 512>;
 
 struct ReportText {
     std::uint16_t Code;
@@ -52,18 +59,41 @@ void RestoreScreen() {
     screen::SetEnding(screen::Ending::Keep);
 }
 
-// The report as a program's error line on standard error, written at once.
-[[noreturn]] void ReportErrorLine() {
-    runtime::BoundedString<300> line{"tabl: "};
-    line.Append(ErrorMessage);
+// ErrorMessage, with " at address SSSS:OOOO" when an address is known.
+void AppendMessage(ReportLines& lines) {
+    lines.Append(ErrorMessage);
     if (!ErrorAddress.IsNil()) {
         runtime::BoundedString<9> hex;
         HexPointer(ErrorAddress, hex);
-        line.Append(" at address ");
-        line.Append(hex);
+        lines.Append(" at address ");
+        lines.Append(hex);
     }
-    line.Append('\n');
-    runtime::WriteStandardError(line);
+}
+
+// "tabl: NAME: reason" and its line end, when Code came from a failed file
+// operation on the table whose name is known; otherwise nothing. Errors of
+// the table's contents (its header, its records) are no file operation's.
+void AppendReasonLine(std::uint16_t code, ReportLines& lines) {
+    if (code != FileErrorCode || FileNameAsTyped.Empty())
+        return;
+    runtime::SystemErrorString reason;
+    runtime::FailureReason(reason);
+    if (reason.Empty())
+        return;
+    lines.Append(LineStart);
+    lines.Append(FileNameAsTyped);
+    lines.Append(": ");
+    lines.Append(reason);
+    lines.Append('\n');
+}
+
+// The report as a program's error line on standard error, written at once.
+[[noreturn]] void ReportErrorLine(std::uint16_t code) {
+    ReportLines lines{LineStart};
+    AppendMessage(lines);
+    lines.Append('\n');
+    AppendReasonLine(code, lines);
+    runtime::WriteStandardError(lines);
     runtime::Halt(1);
 }
 
@@ -76,20 +106,32 @@ void ReportError(std::uint16_t code) {
         if (entry.Code == code)
             ErrorMessage.Assign(entry.Text);
     if (ReportStyle == ReportForm::ErrorLine)
-        ReportErrorLine();
+        ReportErrorLine(code);
     screen::CurrentAttr = SavedAttr;
-    if (ScreenInitialised)
+    // While a result is pending standard output says nothing, and the
+    // report keeps to the same rule on standard error.
+    const bool silent = runtime::PendingIOResult() != 0;
+    ReportLines lines;
+    if (ScreenInitialised) {
         RestoreScreen();
-    else
-        runtime::WriteLn();
-    runtime::Write(ErrorMessage);
-    if (!ErrorAddress.IsNil()) {
-        runtime::BoundedString<9> hex;
-        HexPointer(ErrorAddress, hex);
-        runtime::Write(" at address ");
-        runtime::Write(hex);
+        AppendMessage(lines);
+        runtime::WriteLn(lines);
+        // Standard error is the terminal too: the reason waits until the
+        // terminal has been given back, below the page kept there.
+        lines.Assign({});
+        AppendReasonLine(code, lines);
+        if (!silent)
+            runtime::SetClosingLine(lines);
+    } else if (!silent) {
+        // Below the banner, as a line end and the line: on a terminal the
+        // same rows as ever, and a standard output sent elsewhere keeps
+        // the banner alone.
+        lines.Append('\n');
+        AppendMessage(lines);
+        lines.Append('\n');
+        AppendReasonLine(code, lines);
+        runtime::WriteStandardError(lines);
     }
-    runtime::WriteLn();
     screen::ShowNormalCursor();
     runtime::Halt(1);
 }

@@ -108,7 +108,9 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
     // as one piece, not sixteen.
     runtime::WidenOutputPipe(internal::OutputSize);
 
-    // The name rules (".DBF" added, case matched) are the file service's.
+    // The name rules (".DBF" added, case matched) are the file service's;
+    // a failure names the file as it was typed.
+    errors::FileNameAsTyped.Assign(name);
     runtime::OpenFile(table::TableFile, name, ".DBF");
     runtime::CheckIO();
     errors::ReportError(runtime::ErrorCode);

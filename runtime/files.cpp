@@ -44,17 +44,27 @@ std::uint16_t PendingResult = 0;
 // The errno behind PendingResult's last failure, 0 for a refusal of the
 // services' own.
 int LastError = 0;
+// Why the last failure happened, in the user's terms: the errno of a
+// failed call, for a refusal the errno a system call would have given, or
+// NotRegularReason; 0 for none.
+int LastReason = 0;
+
+// A FIFO, socket or device refused: no errno says that.
+constexpr int NotRegularReason = -1;
+constexpr std::string_view NotRegularText = "Not a regular file";
 
 // Leaves a failed system call's errno as the pending result.
 void FailWith(int err) {
     PendingResult = DosCodeFor(err);
     LastError = err;
+    LastReason = err;
 }
 
 // Leaves a refusal of the services' own, no system call having failed.
-void Refuse(std::uint16_t code) {
+void Refuse(std::uint16_t code, int reason) {
     PendingResult = code;
     LastError = 0;
+    LastReason = reason;
 }
 
 // A path with room for its terminating NUL, as open() wants it.
@@ -76,18 +86,32 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Opens Path (NUL-terminated in its buffer) without ever blocking; -1 and
-// errno on failure.
-// OpenPath's answer for a name that is there but no regular file.
-constexpr int NotRegular = -2;
+// OpenPath's answers for a name that is there but no regular file.
+constexpr int RefusedDirectory = -2;
+constexpr int RefusedNotRegular = -3;
 
-// Anything but a regular file is refused before it is opened: opening a
-// device can rewind a tape or arm a watchdog, and a socket cannot be opened
-// at all. The check after the open stays, for a file swapped in between.
+// Whether Name (shorter than MaxPath) names a directory.
+bool NamesDirectory(std::string_view name) {
+    PathBuffer path{name};
+    path.Chars[path.Size()] = '\0';
+    struct stat st {};
+    return ::stat(path.Chars.data(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Leaves the refusal of a name that is there but no regular file.
+void RefuseNotRegular(bool directory) {
+    Refuse(DosAccessDenied, directory ? EISDIR : NotRegularReason);
+}
+
+// Opens Path (NUL-terminated in its buffer) without ever blocking; -1 and
+// errno on failure. Anything but a regular file is refused before it is
+// opened: opening a device can rewind a tape or arm a watchdog, and a
+// socket cannot be opened at all. The check after the open stays, for a
+// file swapped in between.
 int OpenPath(const PathBuffer& path) {
     struct stat st {};
     if (::stat(path.Chars.data(), &st) == 0 && !S_ISREG(st.st_mode))
-        return NotRegular;
+        return S_ISDIR(st.st_mode) ? RefusedDirectory : RefusedNotRegular;
     return ::open(path.Chars.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
@@ -167,16 +191,17 @@ void Open(File& f, std::string_view name, std::string_view defaultExt, bool matc
     std::string_view dir = slash == std::string_view::npos ? std::string_view{}
                                                            : name.substr(0, slash == 0 ? 1 : slash);
     std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    bool addExt = leaf.find('.') == std::string_view::npos;
+    // A name that ends in "/" names a directory: nothing is added to it.
+    bool addExt = !leaf.empty() && leaf.find('.') == std::string_view::npos;
 
     // The path is never cut: one that does not fit is too long, as it would
     // be for the file system.
     if (name.size() + (addExt ? defaultExt.size() : 0) >= MaxPath) {
-        Refuse(DosPathNotFound);
+        Refuse(DosPathNotFound, ENAMETOOLONG);
         return;
     }
     if (name.find('\0') != std::string_view::npos) {
-        Refuse(DosFileNotFound);
+        Refuse(DosFileNotFound, ENOENT);
         return;
     }
     PathBuffer path{name};
@@ -191,17 +216,24 @@ void Open(File& f, std::string_view name, std::string_view defaultExt, bool matc
     if (fd == -1 && errno == ENOENT && matchCase) {
         PathBuffer found;
         std::uint16_t code = MatchLeaf(dir, leafName, found);
+        // No table of that name in any case, but the name as typed is a
+        // directory: that is what the user is told.
+        if (code == DosFileNotFound && addExt && NamesDirectory(name)) {
+            RefuseNotRegular(true);
+            return;
+        }
         if (code != 0) {
             // What failed is the open of the name as given.
             PendingResult = code;
             LastError = ENOENT;
+            LastReason = ENOENT;
             return;
         }
         path = found;
         fd = OpenPath(path);
     }
-    if (fd == NotRegular) {
-        Refuse(DosAccessDenied);
+    if (fd == RefusedDirectory || fd == RefusedNotRegular) {
+        RefuseNotRegular(fd == RefusedDirectory);
         return;
     }
     if (fd < 0) {
@@ -216,7 +248,7 @@ void Open(File& f, std::string_view name, std::string_view defaultExt, bool matc
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        Refuse(DosAccessDenied);
+        RefuseNotRegular(S_ISDIR(st.st_mode));
         return;
     }
     int flags = ::fcntl(fd, F_GETFL);
@@ -312,6 +344,15 @@ void SystemErrorText(int err, SystemErrorString& text) {
     text.Assign(c != none ? ::strerror_l(err, c) : std::strerror(err));
     if (c != none)
         ::freelocale(c);
+}
+
+void FailureReason(SystemErrorString& text) {
+    if (LastReason == NotRegularReason)
+        text.Assign(NotRegularText);
+    else if (LastReason != 0)
+        SystemErrorText(LastReason, text);
+    else
+        text.Assign({});
 }
 
 std::int64_t FileSize(File& f) {

@@ -111,8 +111,10 @@ struct File {
 // DefaultExt (such as ".DBF") is appended; when no file of exactly that name
 // exists, the last component is matched without regard to ASCII case in its
 // directory. Directories, FIFOs, sockets and devices are refused with code 5
-// (a FIFO never blocks the open). Leaves the DOS code, or 0, as the pending
-// I/O result; the caller follows it with CheckIO().
+// before any is opened (a FIFO never blocks the open); so is a name that
+// ends in "/", to which nothing is appended, and a name that is itself a
+// directory when no file is found by the rules. Leaves the DOS code, or 0,
+// as the pending I/O result; the caller follows it with CheckIO().
 void OpenFile(File& f, std::string_view name, std::string_view defaultExt);
 
 // Opens exactly Name as OpenFile does, without its name rules: no extension
@@ -155,6 +157,14 @@ int LastSystemError();
 // error 1234"), in English whatever the user's locale.
 using SystemErrorString = BoundedString<128>;
 void SystemErrorText(int err, SystemErrorString& text);
+
+// Why the last failure that the file services left as the pending result
+// happened, in the system's words as SystemErrorText gives them: the text
+// of the failed call's errno, or for a name refused on the services' own
+// rules the text a system call would give ("Is a directory" for a
+// directory, "File name too long"), "Not a regular file" for a FIFO, socket
+// or device. Empty before any failure. Kept as LastSystemError is.
+void FailureReason(SystemErrorString& text);
 
 // The open file's size in bytes; -1 when the system cannot tell, which is
 // left as the pending result. Does nothing and returns -1 while a result is
@@ -287,13 +297,20 @@ EntryHook GetEntryHook();
 bool EnterTermination(TrapFrame& frame);
 
 // The entry past the hook: ErrorCode := code, FaultAddress := the address
-// made image-relative, the exit procedures, the run time's report on
-// standard error when the address is not nil ("Runtime error NNN at
-// SSSS:OOOO."), and the end of the process with the low byte of the code.
+// made image-relative, the exit procedures, the closing line (SetClosingLine)
+// and the run time's report on standard error when the address is not nil
+// ("Runtime error NNN at SSSS:OOOO."), and the end of the process with the
+// low byte of the code.
 [[noreturn]] void UnpatchedTermination(std::uint16_t code, std::uintptr_t address);
 
 // Ends the program with the exit code (a plain end, address nil).
 [[noreturn]] void Halt(std::uint16_t code);
+
+// Keeps Bytes (cut to MaxPath + 256) for standard error at the end of the
+// program: the termination entry writes them once the exit procedures have
+// run, so after the terminal has been given back, before its own report. A
+// later call replaces them; empty Bytes keep nothing.
+void SetClosingLine(std::string_view bytes);
 
 // Formats the run time's report for code and address into Out, without the
 // line end; for tests and for UnpatchedTermination.

@@ -1,5 +1,6 @@
 // The run time's error state, the exit-procedure chain, the common
-// termination entry with its hook, Halt and the run time's own report.
+// termination entry with its hook, Halt, the closing line and the run
+// time's own report.
 #include "runtime/runtime.h"
 
 #include <atomic>
@@ -22,6 +23,7 @@ namespace {
 
 EntryHook Hook = nullptr;
 bool HookWithdrawn = false;
+BoundedString<MaxPath + 256> ClosingLine;
 
 // Set once an end has begun: a second end during the exit procedures must
 // not run them again. Lock-free, so safe to test and set in a handler.
@@ -130,6 +132,8 @@ void UnpatchedTermination(std::uint16_t code, std::uintptr_t address) {
     FaultAddress = ImageRelative(address);
     if (!internal::RunExitProcedures(internal::InFaultHandler()))
         ::_exit(code & 0xFF);
+    WriteAll(STDERR_FILENO, ClosingLine);
+    ClosingLine.Assign({});
     // Read again after the chain: an exit procedure may change the code, or
     // clear the address to silence the report.
     if (!FaultAddress.IsNil()) {
@@ -139,6 +143,10 @@ void UnpatchedTermination(std::uint16_t code, std::uintptr_t address) {
         WriteAll(STDERR_FILENO, report);
     }
     ::_exit(ErrorCode & 0xFF);
+}
+
+void SetClosingLine(std::string_view bytes) {
+    ClosingLine.Assign(bytes);
 }
 
 void Halt(std::uint16_t code) {

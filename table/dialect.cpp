@@ -11,35 +11,47 @@ runtime::BoundedString<32> LanguageDriverName;
 
 namespace {
 
-constexpr DialectRecord Dbase3{DialectKind::Dbase3, "", 32, 32, MemoFormat::DbtIII, "DBT"};
-constexpr DialectRecord Dbase4{DialectKind::Dbase4, "dBASE IV", 32, 32, MemoFormat::DbtIV, "DBT"};
-constexpr DialectRecord Dbase7{DialectKind::Dbase7, "dBASE 7", 48, 68, MemoFormat::DbtIV, "DBT"};
-constexpr DialectRecord FoxPro2{DialectKind::FoxPro2, "FoxPro 2", 32, 32, MemoFormat::Fpt, "FPT"};
-constexpr DialectRecord VisualFoxPro{
-    DialectKind::VisualFoxPro, "Visual FoxPro", 32, 32, MemoFormat::Fpt, "FPT"};
+// One row a dialect, in the order of DialectKind: its kind, name and short
+// name, its descriptors' size and start, its memo file's layout and
+// extension.
+constexpr std::array<DialectRecord, 5> Dialects{{
+    {DialectKind::Dbase3, "", "III", 32, 32, MemoFormat::DbtIII, "DBT"},
+    {DialectKind::Dbase4, "dBASE IV", "IV", 32, 32, MemoFormat::DbtIV, "DBT"},
+    {DialectKind::Dbase7, "dBASE 7", "7", 48, 68, MemoFormat::DbtIV, "DBT"},
+    {DialectKind::FoxPro2, "FoxPro 2", "FoxPro", 32, 32, MemoFormat::Fpt, "FPT"},
+    {DialectKind::VisualFoxPro, "Visual FoxPro", "VFP", 32, 32, MemoFormat::Fpt, "FPT"},
+}};
+static_assert([] {
+    for (std::size_t k = 0; k < Dialects.size(); ++k)
+        if (static_cast<std::size_t>(Dialects[k].Kind) != k)
+            return false;
+    return true;
+}());
 
 struct VersionRow {
     std::uint8_t Version;
-    const DialectRecord* Dialect;
+    DialectKind Kind;
 };
+
+using enum DialectKind;
 
 // dBASE II's 0x02 has a layout of its own and is not here; neither is any
 // byte no dialect is known to write.
 constexpr std::array<VersionRow, 14> Versions{{
-    {0x03, &Dbase3},
-    {0x83, &Dbase3},
-    {0x43, &Dbase4}, // SQL table
-    {0x63, &Dbase4}, // SQL system file
-    {0x7B, &Dbase4},
-    {0x8B, &Dbase4},
-    {0xCB, &Dbase4}, // SQL table with memo
-    {0x04, &Dbase7},
-    {0x8C, &Dbase7},
-    {0xF5, &FoxPro2},
-    {0xFB, &FoxPro2},
-    {0x30, &VisualFoxPro},
-    {0x31, &VisualFoxPro}, // with an autoincrement field
-    {0x32, &VisualFoxPro}, // with V, Q or W fields
+    {0x03, Dbase3},
+    {0x83, Dbase3},
+    {0x43, Dbase4}, // SQL table
+    {0x63, Dbase4}, // SQL system file
+    {0x7B, Dbase4},
+    {0x8B, Dbase4},
+    {0xCB, Dbase4}, // SQL table with memo
+    {0x04, Dbase7},
+    {0x8C, Dbase7},
+    {0xF5, FoxPro2},
+    {0xFB, FoxPro2},
+    {0x30, VisualFoxPro},
+    {0x31, VisualFoxPro}, // with an autoincrement field
+    {0x32, VisualFoxPro}, // with V, Q or W fields
 }};
 
 } // namespace
@@ -47,7 +59,7 @@ constexpr std::array<VersionRow, 14> Versions{{
 bool DialectOf(std::uint8_t version, DialectRecord& dialect) {
     for (const VersionRow& row : Versions)
         if (row.Version == version) {
-            dialect = *row.Dialect;
+            dialect = Dialects[static_cast<std::size_t>(row.Kind)];
             return true;
         }
     return false;

@@ -371,14 +371,14 @@ TEST_F(CodePageEndToEnd, UnknownEncodingEndsBeforeTheBannerWithTheUsageLine) {
         StartLogged(t, Command(c.args, c.environment), log);
         ASSERT_EQ(t.WaitExit(), 1) << t.Screen();
         // The blank line first is the Enter that the shell's "read" took.
-        EXPECT_EQ(AfterCommand(t), (std::vector<std::string>{
-                                       "", c.line, "Usage: tabl filename[.ext]", "EXIT:1", "$"}))
+        const std::string usage = "Usage: tabl [options] filename[.ext] [/B]   "
+                                  "(tabl --help: the options and keys)";
+        EXPECT_EQ(AfterCommand(t), (std::vector<std::string>{"", c.line, usage, "EXIT:1", "$"}))
             << t.Screen();
         // The terminal is untouched: the program wrote its two lines and no
         // escape sequence at all (no alternate screen, no cursor, no colour).
         const std::string bytes = WaitForFileText(log, "EXIT:1");
-        EXPECT_NE(bytes.find(std::string(c.line) + "\r\nUsage: tabl filename[.ext]\r\n"),
-                  std::string::npos)
+        EXPECT_NE(bytes.find(std::string(c.line) + "\r\n" + usage + "\r\n"), std::string::npos)
             << bytes;
         EXPECT_EQ(bytes.find('\x1B'), std::string::npos) << bytes;
         EXPECT_EQ(bytes.find("Tabulon"), std::string::npos) << bytes;

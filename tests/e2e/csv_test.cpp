@@ -373,7 +373,11 @@ TEST(CsvEndToEnd, ErrorsAreOneLineOnStandardError) {
     e2e::TempDir dir("tabl-csv-errors");
     const std::string notDbase = dir.Put("x.dbf", std::string(64, 'x'));
     const std::string shortHeader = dir.Put("h.dbf", std::string("\x03\x01\x02", 3));
-    const std::regex notFound(R"(tabl: File not found at address [0-9A-F]{4}:[0-9A-F]{4}\n)");
+    const std::regex notFound(R"(tabl: File not found at address [0-9A-F]{4}:[0-9A-F]{4}\n)"
+                              "tabl: " +
+                              dir.Path + "/none: No such file or directory\n");
+    const std::string usage =
+        "Usage: tabl [options] filename[.ext] [/B]   (tabl --help: the options and keys)\n";
     struct ErrorCase {
         const char* What;
         std::vector<std::string> Args;
@@ -384,19 +388,20 @@ TEST(CsvEndToEnd, ErrorsAreOneLineOnStandardError) {
         {"no such table", {"--csv", dir.Path + "/none"}, "", 1},
         {"not a table", {"--csv", notDbase}, "tabl: Not a dBASE III database.\n", 1},
         {"a short header", {"--csv", shortHeader}, "tabl: Error in database header.\n", 1},
-        {"no name", {"--csv"}, "Usage: tabl filename[.ext]\n", 1},
+        {"no name", {"--csv"}, usage, 1},
         {"a wrong delimiter",
          {"--csv", "--delimiter=ab", notDbase},
          "tabl: option --delimiter needs one ASCII character other than a double quote, CR or "
-         "LF\nUsage: tabl filename[.ext]\n",
+         "LF\n" +
+             usage,
          1},
         {"--csv after the wrong option",
          {"--xyz", "--csv", notDbase},
-         "tabl: unknown option --xyz\nUsage: tabl filename[.ext]\n",
+         "tabl: unknown option --xyz\n" + usage,
          1},
         {"an unknown encoding",
          {"--csv", "--encoding=nonesuch", notDbase},
-         "tabl: unknown encoding nonesuch\nUsage: tabl filename[.ext]\n",
+         "tabl: unknown encoding nonesuch\n" + usage,
          1},
     };
     for (const ErrorCase& c : cases) {

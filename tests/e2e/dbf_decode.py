@@ -310,16 +310,23 @@ def number3(v):
     return ("%3d" % v)[:3]
 
 
+# The dialects' names where the heading has no room for the whole.
+SHORT_NAMES = {"dBASE IV": "IV", "dBASE 7": "7", "FoxPro 2": "FoxPro", "Visual FoxPro": "VFP"}
+
+
 def structure(t):
     heading = " No.      Name       Type     Length  Decimals"
-    label = t["dialect"] or ""
     page_label = ""
     if t["page"] != 437:
         page_label = "%s (%s)" % ("CP%d" % t["page"] if t["page"] != "UTF-8" else "UTF-8",
                                   t["page_source"])
-    if label and page_label:
-        label += ", "
-    label += page_label
+
+    def joined(name):
+        return ", ".join(part for part in (name, page_label) if part)
+
+    label = joined(t["dialect"] or "")
+    if len(label) > SCREEN_COLS - 48 and t["dialect"]:
+        label = joined(SHORT_NAMES[t["dialect"]])
     if label:
         heading = heading.ljust(48) + label[:SCREEN_COLS - 48]
     rows = [heading]

@@ -185,7 +185,7 @@ TEST_F(DialectEndToEnd, TheDecodingAgreesWithTheRealTablesKnownValues) {
         EXPECT_EQ(d.Pages[k.page].Rows[k.row], k.text) << k.file;
     }
     EXPECT_EQ(Decode(e2e::RealFixturesDir() + "/dbase_31.dbf").Structure[0],
-              Heading + "  Visual FoxPro, CP1252 (LDID 0x03");
+              Heading + "  VFP, CP1252 (LDID 0x03)");
     EXPECT_EQ(Decode(e2e::RealFixturesDir() + "/dbase_83.dbf").Date, "12/18/03");
 }
 
@@ -248,7 +248,7 @@ TEST_F(DialectEndToEnd, VisualFoxProTableWithEveryBinaryTypeAndNulls) {
               "note 4                                   5.00                   1e+300");
     EXPECT_EQ(d.Pages[1].Rows[7],
               ".NULL.               .NULL.                        0.14285714285714285");
-    EXPECT_EQ(d.Structure[0], Heading + "  Visual FoxPro, CP1252 (LDID 0x03");
+    EXPECT_EQ(d.Structure[0], Heading + "  VFP, CP1252 (LDID 0x03)");
     EXPECT_EQ(d.Structure[7], "   7   _NullFlags  NullFlags      1");
     ExpectAsDecoded(path);
 }

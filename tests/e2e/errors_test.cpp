@@ -1,7 +1,8 @@
 // Failures as a user meets them in a terminal: a table that cannot be opened
-// (missing, a directory, unreadable, a missing directory on the way) and a
-// table whose header claims more records than the file holds. Each ends
-// with its one line on the normal screen and exit code 1.
+// (missing, a directory, unreadable, a missing directory on the way), with
+// the name as typed and the system's reason below the line, and a table
+// whose header claims more records than the file holds. Each ends with its
+// line on the normal screen and exit code 1.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,9 +43,11 @@ class ErrorsEndToEnd : public ::testing::Test {
 };
 
 // The open failures: the banner, a blank line, the message with the address
-// of the failed open, exit code 1, in the terminal's own colours.
+// of the failed open, the name as typed and the system's reason, exit code
+// 1, in the terminal's own colours.
 TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
     ASSERT_EQ(mkdir((dir_.Path + "/folder.dbf").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_.Path + "/samples").c_str(), 0755), 0);
     dir_.Put("locked.dbf", e2e::FileBytes(e2e::SamplesDir() + "/sales.dbf"));
     ASSERT_EQ(chmod((dir_.Path + "/locked.dbf").c_str(), 0), 0);
     // Root reads anything: the unreadable case then runs as nobody.
@@ -54,13 +57,22 @@ TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
         const char* Name;
         std::string Args;
         const char* Message;
+        const char* Reason; // the line below it
     };
     const Case cases[] = {
-        {"missing table", "missing", "File not found"},
-        {"missing table typed with its extension", "missing.dbf", "File not found"},
-        {"missing directory on the way", "nowhere/table", "Path not found"},
-        {"directory", "folder.dbf", "File access denied"},
-        {"unreadable file", "locked", "File access denied"},
+        {"missing table", "missing", "File not found", "tabl: missing: No such file or directory"},
+        {"missing table typed with its extension", "missing.dbf", "File not found",
+         "tabl: missing.dbf: No such file or directory"},
+        {"missing directory on the way", "nowhere/table", "Path not found",
+         "tabl: nowhere/table: No such file or directory"},
+        {"directory", "folder.dbf", "File access denied", "tabl: folder.dbf: Is a directory"},
+        {"directory typed with a slash", "samples/", "File access denied",
+         "tabl: samples/: Is a directory"},
+        {"directory typed without one", "samples", "File access denied",
+         "tabl: samples: Is a directory"},
+        {"a name that begins with a dash", "-- -x", "File not found",
+         "tabl: -x: No such file or directory"},
+        {"unreadable file", "locked", "File access denied", "tabl: locked: Permission denied"},
     };
     std::string firstAddress;
     for (const Case& c : cases) {
@@ -80,7 +92,8 @@ TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
         ASSERT_GE(at, 2) << ctx;
         std::string address = m[1];
         EXPECT_EQ(lines[static_cast<std::size_t>(at) - 1], "") << ctx;
-        EXPECT_EQ(lines[static_cast<std::size_t>(at) + 1], "EXIT:1") << ctx;
+        EXPECT_EQ(lines[static_cast<std::size_t>(at) + 1], c.Reason) << ctx;
+        EXPECT_EQ(lines[static_cast<std::size_t>(at) + 2], "EXIT:1") << ctx;
         EXPECT_NE(FindLine(lines, std::regex("Tabulon v[0-9.]+")), -1) << ctx;
         EXPECT_LT(FindLine(lines, std::regex("Tabulon v[0-9.]+")), at) << ctx;
         EXPECT_EQ(t.Colours(at + 1, 1), Rendition{}) << ctx << e2e::Describe(t.Colours(at + 1, 1));

@@ -10,6 +10,12 @@ COLUMNS is the screen's width. Prints "names N" (the name column's width),
 then for each record "record R" and, for each memo field, "field NAME K"
 and K lines "|TEXT", the rows of its value, without blanks at their end.
 
+    memo_lines.py --text FILE FROM COUNT COLUMNS
+
+The rows of the ASCII text in bytes FROM (a line's start) to FROM + COUNT
+of FILE, to its last line break, in a value column COLUMNS wide: one
+"|TEXT" line a row.
+
 The tables are the dialect samples: the 32-byte descriptors of dBASE III,
 dBASE IV, FoxPro and Visual FoxPro; the code page of header byte 29 (0x01
 437, 0x02 850, 0x03 1252; 0 holds 437, as the samples' records hold no
@@ -54,34 +60,84 @@ def lines_of(data):
 
 
 def decode(data, page):
-    return "".join(GLYPHS[b] if b < 0x20 and b != 0x09 else
-                   "\u2302" if b == 0x7F else bytes([b]).decode(page, "replace") for b in data)
+    """The line's characters, each as (text, blank): the byte 0x20 and the
+    tab are the blanks a row may end after."""
+    return [(GLYPHS[b] if b < 0x20 and b != 0x09 else
+             "\u2302" if b == 0x7F else bytes([b]).decode(page, "replace"),
+             b in (0x20, 0x09)) for b in data]
 
 
-def lay_out(text, columns):
-    """One line's rows of COLUMNS columns: a tab moves to the next multiple
-    of 8, a character that does not fit starts the next row."""
-    rows, row, col = [], "", 0
-    for c in text:
-        if c == "\t":
-            if col == columns:
-                rows.append(row)
-                row, col = "", 0
-            nxt = min((col // 8 + 1) * 8, columns)
-            row += " " * (nxt - col)
-            col = nxt
+def units_of(chars):
+    """Each character with the first combining mark after it (the screen
+    shows one mark on a character, a tab takes none; a mark with no
+    character before it on the line is not shown)."""
+    units, last = [], None
+    for c, blank in chars:
+        if width(c) == 0 and not blank:
+            if last is not None and not units[last][2]:
+                units[last][0] += c
+                units[last][2] = True
             continue
-        w = width(c)
-        if col + w > columns:
+        units.append([c, blank, False])
+        if c != "\t":
+            last = len(units) - 1
+    return [(text, blank) for text, blank, _ in units]
+
+
+def lay_out(chars, columns):
+    """One line's rows of COLUMNS columns, word by word: a word that does
+    not fit after a blank starts the next row, one longer than a row breaks
+    at the character that does not fit. A tab moves to the next multiple of
+    8; blanks past a full row are not shown and start no row."""
+    units = units_of(chars)
+    rows, row, col, i = [], "", 0, 0
+    while i < len(units):
+        j = i
+        blank = units[i][1]
+        while j < len(units) and units[j][1] == blank:
+            j += 1
+        run = units[i:j]
+        i = j
+        if blank:
+            for text, _ in run:
+                if col == columns:
+                    break
+                if text == "\t":
+                    nxt = min((col // 8 + 1) * 8, columns)
+                    row += " " * (nxt - col)
+                    col = nxt
+                else:
+                    row += text
+                    col += 1
+            continue
+        if col > 0 and col + sum(width(t[0]) for t, _ in run) > columns:
             rows.append(row)
             row, col = "", 0
-        row += c
-        col += w
+        for text, _ in run:
+            w = width(text[0])
+            if col + w > columns:
+                rows.append(row)
+                row, col = "", 0
+            row += text
+            col += w
     rows.append(row)
     return [r.rstrip(" ") for r in rows]
 
 
+def text_rows(path, start, count, columns):
+    with open(path, "rb") as f:
+        f.seek(start)
+        data = f.read(count)
+    data = data[:data.rindex(b"\n") + 1]
+    for line in lines_of(data):
+        for row in lay_out(decode(line, "ascii"), columns):
+            print("|" + row)
+
+
 def main():
+    if sys.argv[1] == "--text":
+        text_rows(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+        return
     path, columns = sys.argv[1], int(sys.argv[2])
     table = dbf_files.Table(path)
     page = CODE_PAGES[table.ldid]

@@ -1,8 +1,9 @@
-// The record view end to end: the memo text of the dialect samples checked
-// against a decoding of their memo files of its own (memo_lines.py); a memo
-// file missing, cut short and damaged; a memo of 100 MB opened, End, PgUp
-// and Home, and Esc stopping End on a memo of 4 GB; find and go to from the
-// view; --fit at 200 x 50 and a resize.
+// The record view end to end: the memo text of the dialect samples and of
+// a memo of 100 MB checked against a decoding of their memo files of its
+// own (memo_lines.py), broken at their words; a memo file missing, cut
+// short and damaged; the memo of 100 MB opened, End, PgUp and Home, and Esc
+// stopping End on a memo of 4 GB; find and go to from the view; --fit at
+// 200 x 50 and a resize; a deleted record's title.
 
 #include <gtest/gtest.h>
 
@@ -85,17 +86,6 @@ std::vector<std::string> CutInto(const std::string& text, std::size_t width) {
     return rows;
 }
 
-// ASCII text split at its LF into lines, each cut into rows of Width; a LF
-// at the end starts no line.
-std::vector<std::string> LfRows(const std::string& text, std::size_t width) {
-    std::vector<std::string> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        for (const std::string& r : CutInto(line, width))
-            rows.push_back(r);
-    return rows;
-}
-
 std::string Value(const std::string& name, const std::string& value, std::size_t names) {
     std::string row = name;
     row.resize(names, ' ');
@@ -115,22 +105,39 @@ struct Expected {
     std::map<long, std::vector<MemoField>> Records;
 };
 
-Expected Decode(const std::string& table, int columns) {
-    const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "memo_lines.py").string();
-    const std::string cmd =
-        "python3 " + Quoted(script) + " " + Quoted(table) + " " + std::to_string(columns);
-    Expected e;
+// What memo_lines.py prints for these arguments; empty when it fails.
+std::string MemoLines(const std::vector<std::string>& args) {
+    std::string cmd =
+        "python3 " +
+        Quoted((std::filesystem::path(__FILE__).parent_path() / "memo_lines.py").string());
+    for (const std::string& a : args)
+        cmd += " " + Quoted(a);
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr)
-        return e;
+        return {};
     std::string out;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
         out.append(buf, n);
-    if (::pclose(p) != 0)
-        return {};
-    std::istringstream in(out);
+    return ::pclose(p) == 0 ? out : std::string();
+}
+
+// The rows memo_lines.py lays the ASCII text of Count bytes of Path from
+// From (a line's start) out in, Columns wide, to its last line break.
+std::vector<std::string> TextRows(const std::string& path, std::int64_t from, std::size_t count,
+                                  int columns) {
+    std::istringstream in(MemoLines(
+        {"--text", path, std::to_string(from), std::to_string(count), std::to_string(columns)}));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '|')
+            rows.push_back(line.substr(1));
+    return rows;
+}
+
+Expected Decode(const std::string& table, int columns) {
+    Expected e;
+    std::istringstream in(MemoLines({table, std::to_string(columns)}));
     long record = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("names ", 0) == 0) {
@@ -188,8 +195,7 @@ void ExpectSampleMemos(const std::string& leaf, const std::string& memoLeaf, lon
     const std::string table = e2e::RealFixturesDir() + "/" + leaf;
     const std::string memo = e2e::RealFixturesDir() + "/" + memoLeaf;
     ASSERT_TRUE(std::filesystem::exists(table) && std::filesystem::exists(memo))
-        << leaf << " and " << memoLeaf
-        << " belong in tests/fixtures/real";
+        << leaf << " and " << memoLeaf << " belong in tests/fixtures/real";
     const Expected e = Decode(table, Cols);
     ASSERT_EQ(static_cast<long>(e.Records.size()), records) << leaf << ": the decoding";
     e2e::Tmux t;
@@ -313,10 +319,12 @@ TEST(RecordViewEndToEnd, AMemoOf100MBOpensAndScrollsToItsEndAndBack) {
     length -= 8;
     ASSERT_EQ(length, 100000000);
     // Its first rows, and its last: the tail from its first whole line.
-    const std::vector<std::string> head = LfRows(Slice(dbt, 520, 16384), 74);
-    std::string tail = Slice(dbt, 520 + length - 16384, 16384);
-    tail.erase(0, tail.find('\n') + 1);
-    const std::vector<std::string> last = LfRows(tail, 74);
+    const std::vector<std::string> head = TextRows(dbt, 520, 16384, 74);
+    ASSERT_GT(head.size(), 20u);
+    const std::int64_t tail = 520 + length - 16384;
+    const auto firstLine = static_cast<std::int64_t>(Slice(dbt, tail, 16384).find('\n') + 1);
+    const std::vector<std::string> last =
+        TextRows(dbt, tail + firstLine, static_cast<std::size_t>(16384 - firstLine), 74);
     ASSERT_GT(last.size(), 42u);
 
     e2e::Tmux t;
@@ -464,6 +472,38 @@ TEST(RecordViewEndToEnd, FindAndGoToFromTheView) {
     t.Keys({"Escape"});
     ASSERT_TRUE(e2e::SettledOn(t, PageHelp1));
     EXPECT_EQ(Row(t, 3).substr(0, 6), "name 5");
+    t.Keys({"q"});
+    EXPECT_EQ(t.WaitExit(), 0);
+}
+
+// --- A deleted record's title
+
+TEST(RecordViewEndToEnd, ADeletedRecordsTitleSaysSo) {
+    e2e::TempDir dir("tabl-view-deleted");
+    dbfwriter::Table t3;
+    t3.Fields = {{"NAME", 'C', 10, 0}};
+    t3.Records = {dbfwriter::RecordOf(t3, {"one"}), dbfwriter::RecordOf(t3, {"two"}),
+                  dbfwriter::RecordOf(t3, {"three"})};
+    t3.Deleted = {true, false, false};
+    const std::string table = dir.Put("deleted.dbf", t3);
+
+    e2e::Tmux t;
+    t.Start(e2e::TablPath() + " " + Quoted(table));
+    ASSERT_TRUE(e2e::SettledOn(t, PageHelp1));
+    t.Keys({"Enter"});
+    ASSERT_TRUE(RowBecomes(t, 25, ViewHelp2));
+    EXPECT_EQ(Row(t, 3), "NAME  one");
+    auto position = [&] { return Row(t, 1).substr(Row(t, 1).find("Record:")); };
+    EXPECT_EQ(position(), "Record: 1 of 3 (deleted)");
+    t.Keys({"Right"});
+    ASSERT_TRUE(RowBecomes(t, 3, "NAME  two"));
+    EXPECT_EQ(position(), "Record: 2 of 3");
+    t.Keys({"Left"});
+    ASSERT_TRUE(RowBecomes(t, 3, "NAME  one"));
+    EXPECT_EQ(position(), "Record: 1 of 3 (deleted)");
+    t.Keys({"Escape"});
+    ASSERT_TRUE(e2e::SettledOn(t, PageHelp1));
+    EXPECT_EQ(position(), "Record: 1 of 3") << "the page's title";
     t.Keys({"q"});
     EXPECT_EQ(t.WaitExit(), 0);
 }

@@ -1,7 +1,7 @@
 // The run as a user meets it in a terminal: the banner, the usage line,
 // "/B", the table name, the three endings of each exit key, the empty
-// table, the failures before the take-over, the banner check, and the table
-// file left byte for byte as it was.
+// table, the failures before the take-over and their lines on standard
+// error, the banner check, and the table file left byte for byte as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,9 +22,12 @@ const std::vector<std::string> Banner = {
     "A read-only viewer for dBASE and FoxPro tables.",
     "Copyright (C) The Tabulon developers.",
     "Free to use and to share. The tables it shows are never written.",
-    "Keys: arrows, Home, End, PgUp, PgDn (with Ctrl), S, Enter, Esc, Q, X.",
+    "Keys: arrows, Home, End, PgUp, PgDn, S, Enter, Esc, Q, X. F1 or h: every key.",
     "",
 };
+
+const std::string UsageLine =
+    "Usage: tabl [options] filename[.ext] [/B]   (tabl --help: the options and keys)";
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -88,9 +91,47 @@ TEST_F(SpineEndToEnd, WithoutAParameterShowsTheBannerAndTheUsageLine) {
     Tmux t;
     Start(t, "");
     ASSERT_EQ(t.WaitExit(), 1) << t.Screen();
-    EXPECT_EQ(Joined(AfterCommand(t)),
-              Joined(BannerThen({"Usage: tabl filename[.ext]", "EXIT:1", "$"})));
+    EXPECT_EQ(Joined(AfterCommand(t)), Joined(BannerThen({UsageLine, "EXIT:1", "$"})));
     ExpectTerminalGivenBack(t, t.Screen());
+}
+
+// Standard error sent away leaves the banner alone on the terminal, and
+// nothing at all where the error comes before the banner.
+TEST_F(SpineEndToEnd, ErrorLinesGoToStandardError) {
+    Put("sales.dbf", Sample("sales.dbf"));
+    ASSERT_TRUE(std::filesystem::create_directory(dir_.Path + "/folder"));
+    struct Case {
+        const char* args;
+        bool banner;
+    };
+    const Case cases[] = {{"missing 2>/dev/null", true},
+                          {"2>/dev/null", true},
+                          {"folder/ 2>/dev/null", true},
+                          {"folder 2>/dev/null", true},
+                          {"sales </dev/null 2>/dev/null", true},
+                          {"--xyz sales 2>/dev/null", false},
+                          {"--encoding=nonesuch sales 2>/dev/null", false}};
+    for (const auto& c : cases) {
+        Tmux t;
+        Start(t, c.args);
+        ASSERT_EQ(t.WaitExit(), 1) << c.args << "\n" << t.Screen();
+        EXPECT_EQ(Joined(AfterCommand(t)),
+                  Joined(c.banner ? BannerThen({"EXIT:1", "$"})
+                                  : std::vector<std::string>{"EXIT:1", "$"}))
+            << c.args << "\n"
+            << t.Screen();
+        ExpectTerminalGivenBack(t, c.args);
+    }
+    // And the other way round: the lines alone, as they stand below the banner.
+    Tmux t;
+    Start(t, "missing >/dev/null");
+    ASSERT_EQ(t.WaitExit(), 1) << t.Screen();
+    std::vector<std::string> lines = AfterCommand(t);
+    ASSERT_EQ(lines.size(), 5u) << t.Screen();
+    EXPECT_EQ(lines[0], "") << t.Screen();
+    EXPECT_EQ(lines[1].rfind("File not found at address ", 0), 0u) << t.Screen();
+    EXPECT_EQ(lines[2], "tabl: missing: No such file or directory") << t.Screen();
+    EXPECT_EQ(lines[3], "EXIT:1") << t.Screen();
 }
 
 TEST_F(SpineEndToEnd, HelpAndVersionEndWithExitCodeZero) {
@@ -99,8 +140,8 @@ TEST_F(SpineEndToEnd, HelpAndVersionEndWithExitCodeZero) {
         const char* first;
         const char* somewhere;
     };
-    const Case cases[] = {{"--help", "Usage: tabl filename[.ext]", "Esc ends"},
-                          {"-h", "Usage: tabl filename[.ext]", "X with the screen"},
+    const Case cases[] = {{"--help", UsageLine.c_str(), "Esc ends"},
+                          {"-h", UsageLine.c_str(), "X with the screen"},
                           {"--version", "Tabulon v1.2", "EXIT:0"}};
     for (const auto& c : cases) {
         Tmux t;
@@ -146,11 +187,12 @@ TEST_F(SpineEndToEnd, SlashBAloneIsTheTableName) {
         Start(t, args);
         ASSERT_EQ(t.WaitExit(), 1) << args << "\n" << t.Screen();
         std::vector<std::string> lines = AfterCommand(t);
-        ASSERT_EQ(lines.size(), Banner.size() + 4) << args << "\n" << t.Screen();
+        ASSERT_EQ(lines.size(), Banner.size() + 5) << args << "\n" << t.Screen();
         EXPECT_EQ(lines[Banner.size()], "") << args;
         EXPECT_EQ(lines[Banner.size() + 1].rfind("File not found at address ", 0), 0u)
             << args << "\n"
             << t.Screen();
+        EXPECT_EQ(lines[Banner.size() + 2], "tabl: /B: No such file or directory") << args;
         ExpectTerminalGivenBack(t, args);
     }
 }
@@ -265,22 +307,28 @@ TEST_F(SpineEndToEnd, BadTablesEndWithOneLineBeforeTheTakeOver) {
     Put("short.dbf", sales.substr(0, 20));
     struct Case {
         const char* args;
-        const char* line; // a prefix of the one line
+        const char* line;   // a prefix of the one line
+        const char* reason; // the line after it, "" for none
     };
-    const Case cases[] = {{"version", "Not a dBASE III database."},
-                          {"short", "Error in database header."},
-                          {"missing", "File not found at address "}};
+    const Case cases[] = {
+        {"version", "Not a dBASE III database.", ""},
+        {"short", "Error in database header.", ""},
+        {"missing", "File not found at address ", "tabl: missing: No such file or directory"}};
     for (const auto& c : cases) {
         Tmux t;
         Start(t, c.args);
         ASSERT_EQ(t.WaitExit(), 1) << c.args << "\n" << t.Screen();
         std::vector<std::string> lines = AfterCommand(t);
         std::string ctx = std::string(c.args) + "\n" + t.Screen();
-        ASSERT_EQ(lines.size(), Banner.size() + 4) << ctx;
+        const std::size_t reasons = *c.reason != '\0' ? 1 : 0;
+        ASSERT_EQ(lines.size(), Banner.size() + 4 + reasons) << ctx;
         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), Banner) << ctx;
         EXPECT_EQ(lines[7], "") << ctx;
         EXPECT_EQ(lines[8].rfind(c.line, 0), 0u) << ctx;
-        EXPECT_EQ(lines[9], "EXIT:1") << ctx;
+        if (reasons != 0) {
+            EXPECT_EQ(lines[9], c.reason) << ctx;
+        }
+        EXPECT_EQ(lines[9 + reasons], "EXIT:1") << ctx;
         ExpectTerminalGivenBack(t, ctx);
     }
 }

@@ -13,51 +13,43 @@
 namespace reliability {
 namespace {
 
-// Every command key, the structure list and its keys, keys that do
-// nothing; the first page again at the end, so that its text can be found.
+// Every command key, the structure list and its keys, the help screen and
+// its keys, keys that do nothing; the first page again at the end, so that
+// its text can be found.
 constexpr const char* EveryKey =
     "Down,Up,PgDn,PgUp,CtrlPgDn,CtrlPgUp,Right,Left,CtrlRight,CtrlLeft,End,Home,CtrlEnd,"
-    "CtrlHome,s,Down,PgDn,End,Up,PgUp,Home,F1,Esc,F1,Ins,AltX,Enter,CtrlHome,Esc";
+    "CtrlHome,s,Down,PgDn,End,Up,PgUp,Home,F1,Esc,F1,PgDn,End,Up,Esc,Ins,AltX,Enter,CtrlHome,"
+    "Esc";
 
-// The banner's rows as the program leaves them in the grid before the
-// usage line; a line reported before the take-over follows them after one
-// empty row.
-const std::vector<std::string>& BannerRows() {
-    static const std::vector<std::string> rows = [] {
+// The grid a run without a parameter leaves: the banner alone, the usage
+// line being on standard error. A line reported before the take-over goes
+// there too and leaves the same grid.
+const std::string& BannerGrid() {
+    static const std::string grid = [] {
         ChildResult r = RunHeadless("", {});
         EXPECT_EQ(r.ExitCode, 1) << Describe(r);
-        std::vector<std::string> banner;
-        for (int row = 1; row <= 25; ++row) {
-            std::string text = GridRow(r.Grid, row);
-            if (text == "Usage: tabl filename[.ext]")
-                return banner;
-            banner.push_back(text);
-        }
-        ADD_FAILURE() << "no usage line\n" << Describe(r);
-        return std::vector<std::string>{};
+        EXPECT_TRUE(r.Err.starts_with("Usage: tabl ")) << Describe(r);
+        EXPECT_TRUE(GridRow(r.Grid, 2).starts_with("Tabulon ")) << Describe(r);
+        return r.Grid;
     }();
-    return rows;
+    return grid;
 }
 
-// The grid holds the banner, an empty row, then only Message (or a line
-// that begins with it, when WholeLine is false).
+// The grid holds the banner alone; standard error a line end, then Message
+// (or a line that begins with it, when WholeLine is false), then Reason's
+// line, or nothing when Reason is empty.
 void ExpectOneLineBelowBanner(const ChildResult& r, const std::string& message, bool wholeLine,
-                              const std::string& context) {
-    const auto& banner = BannerRows();
-    ASSERT_FALSE(banner.empty());
-    const int below = static_cast<int>(banner.size()) + 1;
-    for (int row = 1; row < below; ++row)
-        EXPECT_EQ(GridRow(r.Grid, row), banner[static_cast<std::size_t>(row - 1)])
-            << context << " row " << row << "\n"
-            << r.Grid;
-    EXPECT_EQ(GridRow(r.Grid, below), "") << context << "\n" << r.Grid;
-    std::string line = GridRow(r.Grid, below + 1);
+                              const std::string& reason, const std::string& context) {
+    EXPECT_EQ(r.Grid, BannerGrid()) << context << "\n" << r.Grid;
+    ASSERT_TRUE(r.Err.starts_with("\n")) << context << "\n" << Describe(r);
+    const std::size_t end = r.Err.find('\n', 1);
+    ASSERT_NE(end, std::string::npos) << context << "\n" << Describe(r);
+    const std::string line = r.Err.substr(1, end - 1);
     if (wholeLine)
-        EXPECT_EQ(line, message) << context << "\n" << r.Grid;
+        EXPECT_EQ(line, message) << context;
     else
         EXPECT_TRUE(line.starts_with(message)) << context << ": " << line;
-    for (int row = below + 2; row <= 25; ++row)
-        EXPECT_EQ(GridRow(r.Grid, row), "") << context << " row " << row << "\n" << r.Grid;
+    EXPECT_EQ(r.Err.substr(end + 1), reason.empty() ? "" : reason + "\n") << context;
 }
 
 TEST(MalformedTables, GiveAPageOrOneLine) {
@@ -79,7 +71,7 @@ TEST(MalformedTables, GiveAPageOrOneLine) {
             break;
         case Outcome::Line:
             EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
-            ExpectOneLineBelowBanner(r, c.Message, true, c.Name);
+            ExpectOneLineBelowBanner(r, c.Message, true, "", c.Name);
             break;
         case Outcome::PageThenLine:
             EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
@@ -95,7 +87,8 @@ TEST(MalformedTables, GiveAPageOrOneLine) {
 }
 
 // Files that are not tables at all. The file services' errors carry the
-// address of the failed operation after the text.
+// address of the failed operation after the text, and the name and the
+// system's reason on the line after it.
 TEST(MalformedTables, NonTablesGiveOneLine) {
     std::string dir = MakeTempDir("nontable");
     ASSERT_FALSE(dir.empty());
@@ -104,23 +97,29 @@ TEST(MalformedTables, NonTablesGiveOneLine) {
         std::string Path;
         const char* Message;
         bool WholeLine;
+        const char* Reason; // after "tabl: " and the name, "" for no such line
     };
     ASSERT_TRUE(dbfwriter::WriteBytes(dir + "/text.dbf", std::string(200, 'A')));
     ASSERT_EQ(mkdir((dir + "/folder.dbf").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo((dir + "/pipe.dbf").c_str(), 0600), 0);
     ASSERT_EQ(symlink("/dev/null", (dir + "/device.dbf").c_str()), 0);
     const NonTable cases[] = {
-        {"text", dir + "/text.dbf", "Not a dBASE III database.", true},
-        {"directory", dir + "/folder.dbf", "File access denied at address ", false},
-        {"fifo", dir + "/pipe.dbf", "File access denied at address ", false},
-        {"missing", dir + "/absent.dbf", "File not found at address ", false},
-        {"device", dir + "/device.dbf", "File access denied at address ", false},
+        {"text", dir + "/text.dbf", "Not a dBASE III database.", true, ""},
+        {"directory", dir + "/folder.dbf", "File access denied at address ", false,
+         "Is a directory"},
+        {"fifo", dir + "/pipe.dbf", "File access denied at address ", false, "Not a regular file"},
+        {"missing", dir + "/absent.dbf", "File not found at address ", false,
+         "No such file or directory"},
+        {"device", dir + "/device.dbf", "File access denied at address ", false,
+         "Not a regular file"},
     };
     for (const NonTable& c : cases) {
         ChildResult r = RunHeadless("Esc", {c.Path});
         ASSERT_TRUE(EndedCleanly(r)) << c.Name << "\n" << Describe(r);
         EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
-        ExpectOneLineBelowBanner(r, c.Message, c.WholeLine, c.Name);
+        const std::string reason =
+            *c.Reason != '\0' ? "tabl: " + c.Path + ": " + c.Reason : std::string{};
+        ExpectOneLineBelowBanner(r, c.Message, c.WholeLine, reason, c.Name);
     }
     RemoveTree(dir);
 }

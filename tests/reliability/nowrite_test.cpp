@@ -21,12 +21,13 @@
 namespace reliability {
 namespace {
 
-// The page's keys, the structure list's, and the record view's on a record
-// with a memo (Enter opens it, Esc leaves it).
+// The page's keys, the structure list's, the help screen's (F1 opens it,
+// F1 closes it), and the record view's on a record with a memo (Enter opens
+// it, Esc leaves it).
 constexpr const char* EveryKey =
     "Down,Up,PgDn,PgUp,CtrlPgDn,CtrlPgUp,Right,Left,CtrlRight,CtrlLeft,End,Home,CtrlEnd,"
-    "CtrlHome,s,Down,PgDn,End,Up,PgUp,Home,Esc,F1,Ins,Del,CtrlPgUp,Enter,Down,PgDn,End,Up,PgUp,"
-    "Home,Right,Left,CtrlPgDn,CtrlPgUp,Esc,AltX";
+    "CtrlHome,s,Down,PgDn,End,Up,PgUp,Home,Esc,F1,PgDn,End,Up,F1,Ins,Del,CtrlPgUp,Enter,Down,"
+    "PgDn,End,Up,PgUp,Home,Right,Left,CtrlPgDn,CtrlPgUp,Esc,AltX";
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
@@ -258,7 +259,7 @@ TEST_F(NoWrite, RealProgramOnATerminal) {
     EXPECT_EQ((" " + locks).find(" " + pid + " "), std::string::npos) << locks;
 
     tmux("send-keys -t tabl Down Up NPage PPage C-NPage C-PPage Right Left C-Right C-Left End "
-         "Home C-End C-Home F1 IC DC");
+         "Home C-End C-Home F1 NPage F1 IC DC");
     tmux("send-keys -t tabl s");
     ASSERT_TRUE(waitFor("Decimals", true)) << capture();
     tmux("send-keys -t tabl Down NPage End Up PPage Home");

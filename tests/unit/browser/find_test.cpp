@@ -260,3 +260,95 @@ TEST_F(FindTest, AShortFileIsSearchedAsFarAsItGoes) {
 }
 
 } // namespace
+
+// --- After a find: Esc takes a message away, Enter opens the match
+
+// A key through the page's own dispatch; false when it ends the run.
+bool PressOnPage(browser::BrowseState& state, std::uint16_t key) {
+    state.Key = key;
+    return browser::PageKey(state, key);
+}
+
+// The record view's title row as the view first asks for a key, which
+// Esc then answers.
+std::string ViewTitle;
+void TakeViewTitleThenLeave() {
+    ViewTitle = Row(1);
+    screen::headless::PushKeys({KeyEsc});
+}
+
+TEST_F(FindTest, EscAfterAMessageOnlyTakesTheMessageAway) {
+    struct Case {
+        char key;
+        std::u32string typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {'/', U"nowhere", "Not found (searched to the last record)"},
+        {'?', U"nowhere", "Not found (searched to the first record)"},
+        {'G', U"999", "No record 999: the table holds records 1 to 250"},
+        {'N', U"", "No previous search"},
+    };
+    for (const Case& c : cases) {
+        Reopen(GridTable(250, 3));
+        browser::ResetFindState();
+        DrawPage(1);
+        if (c.key != 'N')
+            Type(c.typed);
+        ASSERT_TRUE(PressOnPage(state_, static_cast<std::uint16_t>(c.key)));
+        ASSERT_EQ(Row(25), " " + c.message) << c.key;
+        // The first Esc clears the message and keeps the page ...
+        EXPECT_TRUE(PressOnPage(state_, KeyEsc)) << c.key;
+        EXPECT_EQ(Row(25), keyHelp_) << c.key;
+        EXPECT_EQ(state_.FirstPosition, 1) << c.key;
+        // ... the next one ends the run.
+        EXPECT_FALSE(PressOnPage(state_, KeyEsc)) << c.key;
+    }
+    // Q and X end at once, message or not; Esc with none ends too.
+    for (std::uint16_t end :
+         {std::uint16_t{0x1071}, std::uint16_t{0x2D58}, std::uint16_t{0x1051}}) {
+        Reopen(GridTable(250, 3));
+        DrawPage(1);
+        Type(U"nowhere");
+        ASSERT_TRUE(PressOnPage(state_, '/'));
+        EXPECT_FALSE(PressOnPage(state_, end)) << end;
+    }
+    Reopen(GridTable(250, 3));
+    DrawPage(1);
+    EXPECT_FALSE(PressOnPage(state_, KeyEsc));
+}
+
+TEST_F(FindTest, EnterRightAfterAFindOrGoToOpensTheRecordItHighlighted) {
+    struct Case {
+        const char* what;
+        char key;
+        std::u32string typed;
+        std::vector<std::uint16_t> between; // keys pressed before Enter
+        std::string title;
+    };
+    const Case cases[] = {
+        // The match stands on row 18 of the last full window (230 to 250).
+        {"find", '/', U"r245f2", {}, "Record: 245 of 250"},
+        {"find backward", '?', U"r3f1", {}, "Record: 3 of 250"},
+        {"go to", 'G', U"240", {}, "Record: 240 of 250"},
+        // Another key first: the highlight is gone, Enter opens the top record.
+        {"find, then Down", '/', U"r245f2", {KeyDown}, "Record: 230 of 250"},
+        {"no find", 0, U"", {}, "Record: 1 of 250"},
+    };
+    for (const Case& c : cases) {
+        Reopen(GridTable(250, 3));
+        browser::ResetFindState();
+        DrawPage(c.key == '?' ? 10 : 1);
+        if (c.key != 0) {
+            Type(c.typed);
+            ASSERT_TRUE(PressOnPage(state_, static_cast<std::uint16_t>(c.key))) << c.what;
+        }
+        for (std::uint16_t k : c.between)
+            PressOnPage(state_, k);
+        ViewTitle.clear();
+        screen::headless::SetRefill(TakeViewTitleThenLeave);
+        EXPECT_TRUE(PressOnPage(state_, KeyEnter)) << c.what;
+        screen::headless::SetRefill(nullptr);
+        EXPECT_NE(ViewTitle.find(c.title), std::string::npos) << c.what << ": " << ViewTitle;
+    }
+}

@@ -1,8 +1,9 @@
 // The record view against tables and memo files of the table writer: each
 // memo layout as the view shows it, the notes in a memo's place, the layout
-// of names and values, every key at the ends of the record and the table,
-// find and go to from the view, the page it gives back, and the lines met
-// scrolling up after End the same as those met scrolling down.
+// of names and values, lines broken at their words, a deleted record's
+// title, every key at the ends of the record and the table, find and go to
+// from the view, the page it gives back, and the lines met scrolling up
+// after End the same as those met scrolling down.
 
 #include <algorithm>
 #include <cstdint>
@@ -139,6 +140,56 @@ std::vector<std::string> CutInto(const std::string& text, std::size_t width) {
     std::vector<std::string> rows;
     for (std::size_t at = 0; at < text.size(); at += width)
         rows.push_back(text.substr(at, width));
+    return rows;
+}
+
+// A row of text as the view must break it, and the offset of its first
+// byte in the text.
+struct TextRow {
+    std::size_t Offset = 0;
+    std::string Text;
+};
+
+// ASCII text of blanks and words split at its CR LF, each line laid out in
+// rows of Width: a word goes whole to the next row when it does not fit
+// after a blank, blanks that find no room end their row, and a word longer
+// than a row is cut at the row's end.
+std::vector<TextRow> WordRows(const std::string& text, std::size_t width) {
+    std::vector<TextRow> rows;
+    std::size_t from = 0;
+    while (from < text.size() || rows.empty()) {
+        std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(from, end - from);
+        TextRow row{from, ""};
+        for (std::size_t i = 0; i < line.size();) {
+            if (line[i] == ' ') {
+                if (row.Text.size() < width)
+                    row.Text += ' ';
+                ++i;
+                continue;
+            }
+            std::size_t word = line.find(' ', i);
+            word = (word == std::string::npos ? line.size() : word) - i;
+            if (!row.Text.empty() && row.Text.size() + word > width) {
+                rows.push_back(row);
+                row = {from + i, ""};
+            }
+            while (word > width) {
+                rows.push_back({from + i, line.substr(i, width)});
+                i += width;
+                word -= width;
+                row = {from + i, ""};
+            }
+            row.Text += line.substr(i, word);
+            i += word;
+        }
+        rows.push_back(row);
+        from = end + 2;
+    }
+    for (TextRow& r : rows)
+        r.Text = TrimRight(r.Text);
     return rows;
 }
 
@@ -740,8 +791,9 @@ TEST_F(RecordView, TitleHeadingNamesAndValuesInTheirAttributes) {
         ASSERT_EQ(s.Rows.size(), 26u);
         const std::string ctx = "record " + std::to_string(record);
         EXPECT_EQ(s.Rows[1], " ► SALES.DBF    ◄    Last Updated:  5/ 4/92    Record: " +
-                                 std::to_string(record) + " of 5")
-            << ctx << ": the deleted record's position text as any other's";
+                                 std::to_string(record) + " of 5" +
+                                 (record == 3 ? " (deleted)" : ""))
+            << ctx << ": a deleted record's title says so";
         EXPECT_EQ(s.Attrs[1], "1-80:30") << ctx;
         EXPECT_EQ(s.Rows[2], "Field--- Value" + std::string(66, '-')) << ctx;
         EXPECT_EQ(s.Attrs[2], "1-80:2F") << ctx;
@@ -761,6 +813,47 @@ TEST_F(RecordView, TitleHeadingNamesAndValuesInTheirAttributes) {
         }
         EXPECT_EQ(s.Rows[24], ViewHelp1) << ctx;
         EXPECT_EQ(s.Rows[25], ViewHelp2) << ctx;
+    }
+}
+
+// " (deleted)" follows the position of a deleted record in the view's
+// title, cut at the row's end, and goes with the next record; the page's
+// title never has it.
+TEST_F(RecordView, ADeletedRecordsTitleSaysSoAfterItsPosition) {
+    struct Case {
+        const char* What;
+        int Cols;
+        const char* Count; // the title's count
+        std::int32_t From;
+        std::vector<std::uint16_t> Keys;
+        std::string Position; // row 1 from the position text on
+    };
+    const Case cases[] = {
+        {"deleted", 80, "120", 100, {}, "100 of 120 (deleted)"},
+        {"cut at the row's end", 80, "123456789", 100, {}, "100 of 123456789 (deleted"},
+        {"whole on a wider row", 100, "123456789", 100, {}, "100 of 123456789 (deleted)"},
+        {"gone with the next record", 80, "123456789", 100, {KeyLeft}, "99 of 123456789"},
+        {"gone on a wider row", 100, "123456789", 100, {KeyRight}, "101 of 123456789"},
+        {"back with a deleted record", 80, "120", 99, {KeyRight}, "100 of 120 (deleted)"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        if (c.Cols != 80) {
+            screen::FitTerminal(true);
+            screen::headless::SetTerminalSize(c.Cols, 25);
+            ASSERT_TRUE(screen::TakeOver());
+        }
+        dbfwriter::Table t = GridTable(120, 2);
+        t.Deleted.assign(120, false);
+        t.Deleted[99] = true;
+        OpenTable(t);
+        state_.CountText.Assign(c.Count);
+        const std::vector<Shot> shots = View({c.Keys}, c.From);
+        ASSERT_EQ(shots.size(), 1u) << c.What;
+        const std::string& title = shots[0].Rows[1];
+        EXPECT_EQ(title.substr(title.find("Record: ") + 8), c.Position) << c.What;
+        const std::string page = Row(1);
+        EXPECT_EQ(page.find("deleted"), std::string::npos) << c.What << ": the page's title";
     }
 }
 
@@ -853,6 +946,153 @@ TEST_F(RecordView, WrapsAValueAtCharactersMovingAWideOneThatTheColumnsEndWouldSp
         for (std::size_t r = 3; r < 23 && s.Rows[r].rfind("TAIL", 0) != 0; ++r)
             rows.push_back(ValueOf(s.Rows[r], 7));
         EXPECT_EQ(Joined(rows), Joined(c.Rows)) << c.What;
+    }
+}
+
+// A line breaks after the last blank that fits: in a memo's text and in a
+// value, in one-byte, UTF-8 and double-byte pages, around wide characters,
+// combining marks, tabs and line breaks.
+TEST_F(RecordView, BreaksALineAfterItsLastBlankThatFits) {
+    enum class In : std::uint8_t { Both, Memo, Value };
+    struct Case {
+        const char* What;
+        In Where;
+        const char* Page;
+        std::string Text;
+        std::vector<std::string> Rows;
+    };
+    const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+    const auto x = [](std::size_t n) { return std::string(n, 'x'); };
+    std::string zhong40;
+    for (int i = 0; i < 40; ++i)
+        zhong40 += "中";
+    std::string e70;
+    for (int i = 0; i < 70; ++i)
+        e70 += "é";
+    const Case cases[] = {
+        {"a word that would pass the end starts the next row",
+         In::Both,
+         "CP437",
+         a(70) + " bcdefgh",
+         {a(70), "bcdefgh"}},
+        {"a word longer than the row is cut at its characters",
+         In::Both,
+         "CP437",
+         "ab " + x(100),
+         {"ab", x(74), x(26)}},
+        {"a word to the row's last column, a blank after it",
+         In::Both,
+         "CP437",
+         a(74) + " next",
+         {a(74), "next"}},
+        {"a blank in the row's last column", In::Both, "CP437", a(73) + " next", {a(73), "next"}},
+        {"blanks across the row's end", In::Both, "CP437", a(72) + "     next", {a(72), "next"}},
+        {"blanks before a word that does not fit",
+         In::Both,
+         "CP437",
+         "abc   " + x(71),
+         {"abc", x(71)}},
+        {"a line that starts with blanks, then a long word",
+         In::Both,
+         "CP437",
+         "  " + x(80),
+         {"", x(74), x(6)}},
+        {"blanks that find no room, then a line break",
+         In::Memo,
+         "CP437",
+         a(74) + "   \r\nnext",
+         {a(74), "next"}},
+        {"a line break right after the break",
+         In::Memo,
+         "CP437",
+         a(73) + " \r\nnext",
+         {a(73), "next"}},
+        {"a moved word, then a line break",
+         In::Memo,
+         "CP437",
+         a(70) + " bcdefgh\r\nnext",
+         {a(70), "bcdefgh", "next"}},
+        {"a tab before a word that does not fit",
+         In::Memo,
+         "CP437",
+         "abc\t" + x(70),
+         {"abc", x(70)}},
+        {"a tab that fills the row", In::Memo, "CP437", a(72) + "\tnext", {a(72), "next"}},
+        {"a tab after a full row", In::Memo, "CP437", a(74) + "\tnext", {a(74), "next"}},
+        {"a value's tab is a character, no blank",
+         In::Value,
+         "CP437",
+         a(70) + "\tbcdefgh",
+         {a(70) + "○bcd", "efgh"}},
+        {"a wide character moves with its word",
+         In::Both,
+         "UTF-8",
+         a(70) + " 中文字",
+         {a(70), "中文字"}},
+        {"a wide character after a blank in the last column but one",
+         In::Both,
+         "UTF-8",
+         "ab " + a(69) + " 中",
+         {"ab " + a(69), "中"}},
+        {"the same after a word that starts earlier",
+         In::Both,
+         "UTF-8",
+         "x abé" + a(67) + " 中",
+         {"x abé" + a(67), "中"}},
+        {"wide characters without a blank break between them",
+         In::Both,
+         "UTF-8",
+         "ab " + zhong40,
+         {"ab", zhong40.substr(0, 37 * 3), zhong40.substr(37 * 3)}},
+        {"a combining mark stays on the last letter of its row",
+         In::Both,
+         "UTF-8",
+         a(73) + "e\u0301 next",
+         {a(73) + "e\u0301", "next"}},
+        {"a combining mark moves with its word",
+         In::Both,
+         "UTF-8",
+         a(70) + " abce\u0301",
+         {a(70), "abce\u0301"}},
+        {"letters of two bytes", In::Both, "UTF-8", e70 + " éééé", {e70, "éééé"}},
+        {"a break in the ASCII after a letter of two bytes",
+         In::Both,
+         "UTF-8",
+         "é" + a(68) + " bcdefgh",
+         {"é" + a(68), "bcdefgh"}},
+        {"a word after a tab after a letter of two bytes",
+         In::Memo,
+         "UTF-8",
+         "é\t" + a(70),
+         {"é", a(70)}},
+        {"a double-byte character moves with its word",
+         In::Both,
+         "GBK",
+         a(70) + " \xD6\xD0\xCE\xC4\xD7\xD6",
+         {a(70), "中文字"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool memo : {true, false}) {
+            if (c.Where == (memo ? In::Value : In::Memo))
+                continue;
+            const std::string ctx = std::string(c.What) + (memo ? ", memo" : ", value");
+            Fresh();
+            dbfwriter::Table t;
+            t.Version = DbaseIII;
+            t.Fields = {{"NOTES", memo ? 'M' : 'C', static_cast<std::uint16_t>(memo ? 10 : 254), 0},
+                        {"TAIL", 'C', 4, 0}};
+            t.Records = {
+                dbfwriter::RecordOf(t, {memo ? dbfwriter::MemoPointer(1) : c.Text, "tail"})};
+            if (memo)
+                Put("t.dbt", dbfwriter::DbtIII({c.Text}).Bytes);
+            OpenTable(t, "t.dbf", c.Page);
+            const Shot s = Opened();
+            ASSERT_EQ(s.Rows.size(), 26u) << ctx;
+            std::vector<std::string> rows;
+            for (std::size_t r = 3; r < 23 && s.Rows[r].rfind("TAIL", 0) != 0; ++r)
+                rows.push_back(ValueOf(s.Rows[r], 7));
+            EXPECT_EQ(Joined(rows), Joined(c.Rows)) << ctx;
+        }
     }
 }
 
@@ -1168,9 +1408,10 @@ TEST_F(RecordView, FindAndGoToShowTheRecordFoundInTheView) {
          {{"Record: 12 of 60", cityFound, cityAttrs, ViewHelp2}}},
         {"? starts before it",
          25,
-         {Then({KeyQuestion}, Typed("zurich")), {KeyN}},
+         {Then({KeyQuestion}, Typed("zurich")), {KeyN}, {Keya}},
          {{"Record: 12 of 60", cityFound, cityAttrs, ViewHelp2},
-          {"Record: 12 of 60", cityFound, plain, " Not found (searched to the first record)"}}},
+          {"Record: 12 of 60", cityFound, plain, " Not found (searched to the first record)"},
+          {"Record: 12 of 60", cityFound, plain, ViewHelp2}}},
         {"a match on the first page leaves the first line at the top",
          1,
          {Then({KeySlash}, Typed("ME 7"))},
@@ -1206,6 +1447,60 @@ TEST_F(RecordView, FindAndGoToShowTheRecordFoundInTheView) {
                 EXPECT_EQ(shots[i].Attrs[4], c.Then[i][4]) << ctx;
             }
         }
+    }
+}
+
+// A find's match in a value broken at its words: the line that holds its
+// start at the top, its cells highlighted on each row it takes (a blank
+// that finds no room at a row's end takes none).
+TEST_F(RecordView, FindShowsAMatchOnTheRowsItsWordsTake) {
+    std::string memo;
+    for (int i = 0; i < 30; ++i)
+        memo += "memo line\r\n";
+    // Rows of 72 and a blank, 74 (the blank after it finds no room), 72, 9.
+    const std::string value =
+        "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi "
+        "rho sigma tau upsilon phi chi psi omega one two three four five six seven eight nine "
+        "ten eleven twelve thirteen fourteen fifteen sixteen seventeen";
+    const std::vector<TextRow> rows = WordRows(value, 74);
+    ASSERT_EQ(rows.size(), 4u);
+    dbfwriter::Table t;
+    t.Version = DbaseIII;
+    t.Fields = {{"NOTES", 'M', 10, 0}, {"LONG", 'C', 254, 0}};
+    t.Records = {dbfwriter::RecordOf(t, {dbfwriter::MemoPointer(1), value})};
+    Put("t.dbt", dbfwriter::DbtIII({memo}).Bytes);
+    OpenTable(t);
+    // The attributes of a row whose value has Count cells highlighted from
+    // its column K (0-based); Count 0 none.
+    auto highlighted = [](std::size_t k, std::size_t count) {
+        if (count == 0)
+            return std::string("1-5:2F 6-80:1E");
+        const std::string runs = "1-5:2F 6-" + std::to_string(6 + k) + ":1E " +
+                                 std::to_string(7 + k) + "-" + std::to_string(6 + k + count) +
+                                 ":70";
+        return 6 + k + count < 80 ? runs + " " + std::to_string(7 + k + count) + "-80:1E" : runs;
+    };
+    struct Case {
+        const char* What;
+        std::string Find;
+        std::size_t Row;              // the value's row at the top
+        std::size_t K, Count;         // its cells highlighted
+        std::size_t NextK, NextCount; // the next row's
+    };
+    const Case cases[] = {
+        {"a word on a later row", "eight nine", 2, 10, 10, 0, 0},
+        {"across a break after a blank", "xi omicron", 0, 70, 3, 0, 7},
+        {"across a break whose blank finds no room", "five six", 1, 70, 4, 0, 3},
+    };
+    for (const Case& c : cases) {
+        browser::ResetFindState();
+        const std::vector<Shot> shots = View({Then({KeySlash}, Typed(c.Find))});
+        ASSERT_EQ(shots.size(), 1u) << c.What;
+        const Shot& s = shots[0];
+        EXPECT_EQ(s.Rows[3], ViewRow(c.Row == 0 ? "LONG" : "", rows[c.Row].Text, 5)) << c.What;
+        EXPECT_EQ(s.Attrs[3], highlighted(c.K, c.Count)) << c.What;
+        EXPECT_EQ(s.Rows[4], ViewRow("", rows[c.Row + 1].Text, 5)) << c.What;
+        EXPECT_EQ(s.Attrs[4], highlighted(c.NextK, c.NextCount)) << c.What;
     }
 }
 
@@ -1376,6 +1671,121 @@ TEST_F(RecordView, ScrollingUpAfterEndMeetsTheLinesScrollingDownMet) {
                     shown += ch;
         EXPECT_TRUE(shown == plain)
             << c.What << ": " << shown.size() << " of " << plain.size() << " bytes";
+    }
+}
+
+// A memo of paragraphs of words, some with two blanks between them or a
+// word longer than a row, two of them of 20000 bytes (past the marks'
+// spacing), about 120 KB in all.
+std::string WordMemo() {
+    const std::vector<std::string> words = {"order",   "arrived", "late", "and",       "was",
+                                            "checked", "against", "the",  "delivery",  "note",
+                                            "by",      "staff",   "of",   "warehouse", "invoice"};
+    std::string memo;
+    for (int p = 0; memo.size() < 120000; ++p) {
+        const std::size_t length = p == 7 || memo.size() > 95000 ? 20000 : 40 + (p * 37) % 400;
+        std::string para;
+        for (int w = 0; para.size() < length; ++w) {
+            if (w > 0)
+                para += (w + p) % 9 == 0 ? "  " : " ";
+            para +=
+                (w * 7 + p) % 61 == 5 ? std::string(90, 'L') : words[(w * 5 + p) % words.size()];
+        }
+        memo += para + "\r\n";
+    }
+    return memo;
+}
+
+// Each key over a memo broken at its words shows the rows going down from
+// the first line shows, in a memo with its length (End reads its last
+// chunk) and in one without.
+TEST_F(RecordView, KeysOverAMemoBrokenAtItsWordsShowTheRowsGoingDownShows) {
+    const std::string memo = WordMemo();
+    // MemoTable's record: ID, the memo's rows, TAIL.
+    std::vector<std::string> all = {"ID    1"};
+    for (const TextRow& r : WordRows(memo, 74))
+        all.push_back(ViewRow(all.size() == 1 ? "NOTES" : "", r.Text, 5));
+    all.push_back("TAIL  tail");
+    const std::size_t n = all.size();
+    ASSERT_GT(n, 1000u);
+    auto times = [](std::size_t count, std::uint16_t key) {
+        return std::vector<std::uint16_t>(count, key);
+    };
+    struct Case {
+        const char* What;
+        std::vector<std::uint16_t> Keys;
+        std::size_t Top;
+    };
+    const Case cases[] = {
+        {"opened", {}, 0},
+        {"PgDn", {KeyPgDn}, 21},
+        {"PgDn, PgDn, Up", {KeyPgDn, KeyPgDn, KeyUp}, 41},
+        {"PgDn 40 times, PgUp 3 times", Then(times(40, KeyPgDn), times(3, KeyPgUp)), 777},
+        {"End", {KeyEnd}, n - 21},
+        {"End, PgUp", {KeyEnd, KeyPgUp}, n - 42},
+        {"End, Up 3 times", {KeyEnd, KeyUp, KeyUp, KeyUp}, n - 24},
+        {"End, PgUp, PgUp, Down", {KeyEnd, KeyPgUp, KeyPgUp, KeyDown}, n - 62},
+        {"End, PgUp 40 times", Then({KeyEnd}, times(40, KeyPgUp)), n - 21 - 40 * 21},
+    };
+    for (const std::uint8_t version : {DbaseIV, DbaseIII}) {
+        for (const Case& c : cases) {
+            const std::string ctx =
+                std::string(version == DbaseIV ? "dBASE IV, " : "dBASE III, ") + c.What;
+            Fresh();
+            const dbfwriter::MemoFile file =
+                version == DbaseIV ? dbfwriter::DbtIV({memo}) : dbfwriter::DbtIII({memo});
+            Put("t.dbt", file.Bytes);
+            OpenTable(MemoTable(version, {"NOTES", 'M', 10, 0}, dbfwriter::MemoPointer(1)));
+            const std::vector<Shot> shots = View({{}, c.Keys});
+            ASSERT_EQ(shots.size(), 2u) << ctx;
+            const std::size_t top = std::min(c.Top, n - 21);
+            for (std::size_t r = 3; r <= 23; ++r)
+                ASSERT_EQ(shots[1].Rows[r], all[top + r - 3]) << ctx << ", row " << r;
+        }
+    }
+}
+
+// A resize lays the view out again from the line that holds the first byte
+// shown, as the memo's words break at the new width.
+TEST_F(RecordView, AResizeKeepsTheWordsLineThatHoldsTheFirstByteShown) {
+    const std::string memo = WordMemo();
+    struct Case {
+        int Cols, Rows;
+        std::size_t Down;
+        int ToCols, ToRows;
+    };
+    const Case cases[] = {
+        {120, 30, 1, 80, 25}, {120, 30, 3, 80, 25}, {120, 30, 12, 80, 25},
+        {80, 25, 2, 132, 43}, {80, 25, 9, 200, 50}, {80, 25, 40, 255, 60},
+    };
+    for (const Case& c : cases) {
+        const std::string ctx = std::to_string(c.Cols) + " x " + std::to_string(c.Rows) +
+                                ", Down " + std::to_string(c.Down) + ", to " +
+                                std::to_string(c.ToCols);
+        Fresh();
+        Put("t.dbt", dbfwriter::DbtIV({memo}).Bytes);
+        screen::FitTerminal(true);
+        screen::headless::SetTerminalSize(c.Cols, c.Rows);
+        ASSERT_TRUE(screen::TakeOver());
+        dbfwriter::Table t;
+        t.Version = DbaseIV;
+        t.Fields = {{"NOTES", 'M', 10, 0}};
+        t.Records = {dbfwriter::MemoPointer(1)};
+        OpenTable(t);
+        const std::vector<Shot> shots = View(
+            {std::vector<std::uint16_t>(c.Down, KeyDown),
+             {Resize, static_cast<std::uint16_t>(c.ToCols), static_cast<std::uint16_t>(c.ToRows)}});
+        ASSERT_EQ(shots.size(), 2u) << ctx;
+        const std::vector<TextRow> before = WordRows(memo, static_cast<std::size_t>(c.Cols) - 6);
+        const std::vector<TextRow> after = WordRows(memo, static_cast<std::size_t>(c.ToCols) - 6);
+        EXPECT_EQ(shots[0].Rows[3], ViewRow("", before[c.Down].Text, 5)) << ctx;
+        std::size_t top = 0;
+        while (top + 1 < after.size() && after[top + 1].Offset <= before[c.Down].Offset)
+            ++top;
+        for (std::size_t r = 3; r <= 5; ++r)
+            EXPECT_EQ(shots[1].Rows[r],
+                      ViewRow(top + r - 3 == 0 ? "NOTES" : "", after[top + r - 3].Text, 5))
+                << ctx << ", row " << r;
     }
 }
 

@@ -1,12 +1,18 @@
 // The browsing run against the headless screen: the banner, the command
-// line (usage, help, "/B", the table name), the take-over, the dispatch of
-// the movement keys, "S", and the three endings.
+// line (usage, help, "/B", the table name), the error lines on standard
+// error, the take-over, the dispatch of the movement keys, "S", and the
+// three endings.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "browser/browser.h"
@@ -22,8 +28,8 @@ const std::string BannerRows = Padded("") + Padded("Tabulon v1.2") +
                                Padded("Copyright (C) The Tabulon developers.") +
                                Padded("Free to use and to share. The tables it shows are never "
                                       "written.") +
-                               Padded("Keys: arrows, Home, End, PgUp, PgDn (with Ctrl), S, Enter, "
-                                      "Esc, Q, X.") +
+                               Padded("Keys: arrows, Home, End, PgUp, PgDn, S, Enter, Esc, Q, X. "
+                                      "F1 or h: every key.") +
                                Padded("");
 
 // One row's bytes as stored, for rows whose glyphs are not plain ASCII.
@@ -46,6 +52,24 @@ void DumpScreenAtExit() {
 void DumpScreenAtExitOfChild() {
     PreviousExit = runtime::ExitProc;
     runtime::ExitProc = DumpScreenAtExit;
+}
+
+// The usage line, as a regular expression.
+const std::string UsageRe = "Usage: tabl \\[options\\] filename\\[\\.ext\\] \\[/B\\]   "
+                            "\\(tabl --help: the options and keys\\)";
+// What the dump at the end shows after a line on standard error before the
+// take-over: the banner's seven rows, and the screen blank below them.
+const std::string BannerAloneRe = "taken-over=0\n(.*\n){7}( {80}\n){18}$";
+
+// Text as a regular expression that matches just it.
+std::string Literally(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 class Spine : public browser_test::BrowserTest {
@@ -83,6 +107,16 @@ class Spine : public browser_test::BrowserTest {
         runtime::SetCommandLine(static_cast<int>(words_.size()), argv_.data());
     }
 
+    // The run that ends the program, with the interception as the program
+    // entry starts it, in the test's directory; the screen told at the end.
+    void RunInTheDirectory() {
+        errors::ErrorTrapInit();
+        errors::RunErrorMessageInit();
+        DumpScreenAtExitOfChild();
+        if (chdir(dir_.c_str()) == 0)
+            browser::BrowseMain();
+    }
+
     void Run(std::vector<std::string> params, std::initializer_list<std::uint16_t> keys) {
         CommandLine(std::move(params));
         screen::headless::PushKeys(keys);
@@ -113,17 +147,18 @@ TEST_F(Spine, ShowsTheUsageLineWithoutAParameter) {
             browser::BrowseMain();
         },
         ::testing::ExitedWithCode(1),
-        "^taken-over=0\n *\nTabulon v1\\.2 *\n(.*\n){5}Usage: tabl filename\\[\\.ext\\] *\n");
+        "^" + UsageRe + "\ntaken-over=0\n *\nTabulon v1\\.2 *\n(.*\n){5}( {80}\n){18}$");
 }
 
 TEST_F(Spine, AnswersHelpAndVersionWithoutABanner) {
     struct Case {
         const char* param;
-        const char* output;
+        std::string output;
     };
+    // Asked for, so on standard output: the screen has them.
     const Case cases[] = {
-        {"--help", "^taken-over=0\nUsage: tabl filename\\[\\.ext\\] *\n(.*\n)*Esc ends"},
-        {"-h", "^taken-over=0\nUsage: tabl filename\\[\\.ext\\] *\n(.*\n)*Esc ends"},
+        {"--help", "^taken-over=0\n" + UsageRe + " *\n(.*\n)*Esc ends"},
+        {"-h", "^taken-over=0\n" + UsageRe + " *\n(.*\n)*Esc ends"},
         {"--version", "^taken-over=0\nTabulon v1\\.2 *\n {80}\n"},
     };
     for (const auto& c : cases) {
@@ -181,7 +216,73 @@ TEST_F(Spine, TriesSlashBAloneAsATableName) {
             browser::BrowseMain();
         },
         ::testing::ExitedWithCode(1),
-        "^taken-over=0\n(.*\n){7} *\nFile not found at address [0-9A-F]{4}:[0-9A-F]{4} *\n");
+        "^\nFile not found at address [0-9A-F]{4}:[0-9A-F]{4}\n"
+        "tabl: /B: No such file or directory\n" +
+            BannerAloneRe);
+}
+
+// Every error line goes to standard error, the banner stays on the screen
+// alone: a failed open gives the design's line after a line end, then the
+// name as typed and the system's reason; a wrong word, its line and the
+// usage line, without the banner. Each ends with exit code 1.
+TEST_F(Spine, ErrorLinesGoToStandardErrorAndTheBannerStaysAlone) {
+    ASSERT_EQ(mkdir(In("samples").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(In("folder.dbf").c_str(), 0755), 0);
+    Write("people.dbf", GridTable(3, 2));
+    struct Case {
+        std::vector<std::string> params; // typed in the test's directory
+        std::string err;                 // all of standard error, a regex
+    };
+    const std::string at = " at address [0-9A-F]{4}:[0-9A-F]{4}\n";
+    const auto opened = [&](const char* message, const std::string& typed, const char* reason) {
+        return "^\n" + std::string(message) + at + "tabl: " + Literally(typed) + ": " + reason +
+               "\n" + BannerAloneRe;
+    };
+    const Case cases[] = {
+        {{"missing"}, opened("File not found", "missing", "No such file or directory")},
+        {{"missing.dbf"}, opened("File not found", "missing.dbf", "No such file or directory")},
+        {{"nowhere/people"},
+         opened("Path not found", "nowhere/people", "No such file or directory")},
+        {{"people.dbf/x"}, opened("Path not found", "people.dbf/x", "Not a directory")},
+        // A directory as typed, with or without "/", and one the name rules find.
+        {{"samples/"}, opened("File access denied", "samples/", "Is a directory")},
+        {{"samples"}, opened("File access denied", "samples", "Is a directory")},
+        {{"folder.dbf"}, opened("File access denied", "folder.dbf", "Is a directory")},
+        {{"folder"}, opened("File access denied", "folder", "Is a directory")},
+        {{"--", "-x"}, opened("File not found", "-x", "No such file or directory")},
+        {{"-x"}, "^tabl: unknown option -x\n" + UsageRe + "\ntaken-over=0\n( {80}\n){25}$"},
+        {{"--encoding=nonesuch", "people"},
+         "^tabl: unknown encoding nonesuch\n" + UsageRe + "\ntaken-over=0\n( {80}\n){25}$"},
+    };
+    for (const Case& c : cases) {
+        CommandLine(c.params);
+        EXPECT_EXIT(RunInTheDirectory(), ::testing::ExitedWithCode(1), c.err) << c.params.back();
+    }
+}
+
+// A table the system will not open for reading: as anyone else a file of
+// mode 000, as root a write-only attribute of /sys (which refuses root too).
+TEST_F(Spine, AnUnreadableTableGivesThePermissionsReason) {
+    const std::string locked = In("locked.dbf");
+    if (geteuid() != 0) {
+        Write("locked.dbf", GridTable(3, 2));
+        ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    } else {
+        for (const char* path : {"/sys/bus/pci/rescan", "/sys/bus/platform/uevent"}) {
+            int fd = open(path, O_RDONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+            else if (errno == EACCES && !std::filesystem::exists(locked))
+                std::filesystem::create_symlink(path, locked);
+        }
+        if (!std::filesystem::exists(locked))
+            GTEST_SKIP() << "root, and no file of /sys refuses to be read";
+    }
+    CommandLine({"locked"});
+    EXPECT_EXIT(RunInTheDirectory(), ::testing::ExitedWithCode(1),
+                "^\nFile access denied at address [0-9A-F]{4}:[0-9A-F]{4}\n"
+                "tabl: locked: Permission denied\n" +
+                    BannerAloneRe);
 }
 
 TEST_F(Spine, NamesTheTableByTheLastComponentOfTheFileOpened) {
@@ -233,7 +334,7 @@ TEST_F(Spine, EndsBeforeTheTakeOverWithoutATerminal) {
             browser::BrowseMain();
         },
         ::testing::ExitedWithCode(1),
-        "^taken-over=0\n(.*\n){7}tabl needs a terminal on standard input and output\\. *\n");
+        "^tabl needs a terminal on standard input and output\\.\n" + BannerAloneRe);
     screen::headless::SetHasTerminal(true);
 }
 
@@ -249,7 +350,8 @@ TEST_F(Spine, BannerCheckStopsOnAnAlteredText) {
                 DumpScreenAtExitOfChild();
                 browser::Initialise();
             },
-            ::testing::ExitedWithCode(1), "^taken-over=0\ntabl: the banner texts have been altered")
+            ::testing::ExitedWithCode(1),
+            "^tabl: the banner texts have been altered; stopping\\.\ntaken-over=0\n")
             << "line " << line;
     }
     browser::ResetBrowserState();
@@ -259,7 +361,8 @@ TEST_F(Spine, BannerCheckStopsOnAnAlteredText) {
             DumpScreenAtExitOfChild();
             browser::Initialise();
         },
-        ::testing::ExitedWithCode(1), "^taken-over=0\ntabl: the banner texts have been altered")
+        ::testing::ExitedWithCode(1),
+        "^tabl: the banner texts have been altered; stopping\\.\ntaken-over=0\n")
         << "longer line";
     browser::ResetBrowserState();
     browser::Initialise(); // the texts as built pass
@@ -466,8 +569,9 @@ TEST_F(Spine, DispatchesEachMovementKeyToItsCommand) {
         {"Home", {0x4F00, 0x4700}, 1, 1},
         {"Ctrl+End", {0x7500}, 80, 24},
         {"Ctrl+Home", {0x7500, 0x7700}, 1, 1},
-        // Characters, Alt and Ctrl letters and other keys do nothing.
-        {"others", {Keya, KeyAltQ, KeyAltX, KeyCtrlQ, KeyF1, 0x5200, 0x0000}, 1, 1},
+        // Characters, Alt and Ctrl letters and other keys do nothing (F1
+        // opens the help screen: helpscreen_test.cpp).
+        {"others", {Keya, KeyAltQ, KeyAltX, KeyCtrlQ, 0x5200, 0x0000}, 1, 1},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -1,6 +1,7 @@
 // The structure list against the headless screen: its lines column by
-// column, its opening, its six keys over lists of several lengths, its end
-// keys and what it leaves on the screen.
+// column, its opening and its heading's dialect and code page, its six
+// keys over lists of several lengths, its end keys and what it leaves on
+// the screen.
 
 #include <cstdint>
 #include <cstdio>
@@ -258,25 +259,42 @@ TEST_F(StructureViewTest, LinesOfTheLaterDialectsTypes) {
     }
 }
 
-// The heading row names the dialect and the code page from column 49, cut
-// at the row's end; a dBASE III table's row is as it always was.
+// The heading row names the dialect and the code page from column 49 to
+// the row's end; when they do not fit, the dialect's short name, and only
+// then cut; a dBASE III table's row is as it always was. At 80 columns and
+// with --fit wider.
 TEST_F(StructureViewTest, HeadingNamesTheDialectAndTheCodePage) {
     struct Case {
         const char* what;
+        int cols;
         std::uint8_t version;
         std::uint8_t ldid;
         const char* driver;
         const char* label; // from column 49, "" for none
     };
     const Case cases[] = {
-        {"Visual FoxPro, cut at column 80", 0x30, 0x03, "", "Visual FoxPro, CP1252 (LDID 0x03"},
-        {"Visual FoxPro, a page iconv lacks", 0x31, 0x69, "", "Visual FoxPro, CP620 (LDID 0x69)"},
-        {"Visual FoxPro, code page 437", 0x30, 0x01, "", "Visual FoxPro"},
-        {"FoxPro 2", 0xF5, 0xC9, "", "FoxPro 2, CP1251 (LDID 0xC9)"},
-        {"dBASE IV without a code page", 0x8B, 0x00, "", "dBASE IV"},
-        {"dBASE 7's driver name", 0x04, 0x00, "DBWINUS0", "dBASE 7, CP1252 (DBWINUS0)"},
-        {"dBASE III", 0x03, 0x57, "", "CP1252 (LDID 0x57)"},
-        {"dBASE III without a code page", 0x83, 0x00, "", ""},
+        {"Visual FoxPro, its short name", 80, 0x30, 0x03, "", "VFP, CP1252 (LDID 0x03)"},
+        {"Visual FoxPro, its short name, then cut", 80, 0x31, 0x69, "",
+         "VFP, CP620 (LDID 0x69) unavailab"},
+        {"Visual FoxPro, code page 437", 80, 0x30, 0x01, "", "Visual FoxPro"},
+        {"FoxPro 2, whole", 80, 0xF5, 0xC9, "", "FoxPro 2, CP1251 (LDID 0xC9)"},
+        {"FoxPro 2, its short name, then cut", 80, 0xFB, 0x69, "",
+         "FoxPro, CP620 (LDID 0x69) unavai"},
+        {"dBASE IV without a code page", 80, 0x8B, 0x00, "", "dBASE IV"},
+        {"dBASE IV, its short name, then cut", 80, 0x8B, 0x69, "",
+         "IV, CP620 (LDID 0x69) unavailabl"},
+        {"dBASE 7's driver name", 80, 0x04, 0x00, "DBWINUS0", "dBASE 7, CP1252 (DBWINUS0)"},
+        {"dBASE 7, its short name, then cut", 80, 0x04, 0x00, "DB867CZ0",
+         "7, CP895 (DB867CZ0) unavailable,"},
+        {"dBASE III", 80, 0x03, 0x57, "", "CP1252 (LDID 0x57)"},
+        {"dBASE III without a code page", 80, 0x83, 0x00, "", ""},
+        // --fit: the row's end moves.
+        {"Visual FoxPro to the last column of 81", 81, 0x30, 0x03, "",
+         "Visual FoxPro, CP1252 (LDID 0x03)"},
+        {"Visual FoxPro at 100, its short name", 100, 0x31, 0x69, "",
+         "VFP, CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"Visual FoxPro at 132, whole", 132, 0x31, 0x69, "",
+         "Visual FoxPro, CP620 (LDID 0x69) unavailable, CP437 shown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,13 +303,24 @@ TEST_F(StructureViewTest, HeadingNamesTheDialectAndTheCodePage) {
         t.LanguageDriver = c.ldid;
         t.DriverName = c.driver;
         Reopen(t);
+        if (c.cols != 80) {
+            screen::FitTerminal(true);
+            screen::headless::SetTerminalSize(c.cols, 25);
+            ASSERT_TRUE(screen::TakeOver());
+        }
         table::ChooseCodePage("");
         FillScreen();
         Run({KeyEsc});
         const std::string label = c.label;
-        EXPECT_EQ(Rows(2, 2), Padded(label.empty() ? Heading : Heading + "  " + label));
-        EXPECT_EQ(Rows(3, 5), GridRows(1, 3));
-        EXPECT_EQ(screen::readback::DumpAttrs(2), "1-80:2F");
+        std::string row = label.empty() ? Heading : Heading + "  " + label;
+        row.resize(static_cast<std::size_t>(c.cols), ' ');
+        EXPECT_EQ(Rows(2, 2), row + "\n");
+        if (c.cols == 80) {
+            EXPECT_EQ(Rows(3, 5), GridRows(1, 3));
+        }
+        EXPECT_EQ(screen::readback::DumpAttrs(2), "1-" + std::to_string(c.cols) + ":2F");
+        screen::FitTerminal(false);
+        screen::headless::SetTerminalSize(80, 25);
     }
 }
 

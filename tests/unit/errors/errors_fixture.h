@@ -38,6 +38,9 @@ inline void ResetErrorsState() {
     errors::CoprocessorSeen = 0;
     errors::ErrorMessage.Assign({});
     errors::ErrorAddress = {};
+    errors::FileErrorCode = 0;
+    errors::FileNameAsTyped.Assign({});
+    errors::ReportStyle = errors::ReportForm::Screen;
     errors::ScreenInitialised = false;
     errors::SavedAttr = 0x07;
     errors::SavedVideoMode = 0;

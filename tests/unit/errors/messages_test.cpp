@@ -80,6 +80,8 @@ TEST_F(ErrorsTest, RunErrorMessageSetsTheTextAndAddressOfEveryCode) {
         EXPECT_EQ(errors::ErrorMessage.View(), c.Text) << "code=" << c.Code;
         EXPECT_EQ(errors::ErrorAddress, runtime::FaultAddress) << "code=" << c.Code;
         EXPECT_EQ(runtime::ErrorCode, c.Code) << "code=" << c.Code;
+        // No file operation failed: nothing was pending.
+        EXPECT_EQ(errors::FileErrorCode, 0) << "code=" << c.Code;
     }
 }
 
@@ -91,6 +93,7 @@ TEST_F(ErrorsTest, RunErrorMessageClearsThePendingResult) {
     errors::RunErrorMessage();
     EXPECT_EQ(runtime::PendingIOResult(), 0);
     EXPECT_EQ(errors::ErrorMessage.View(), "Path not found");
+    EXPECT_EQ(errors::FileErrorCode, 3) << "the result fetched is kept";
 }
 
 TEST_F(ErrorsTest, StartUpClearsTheTextsAndPutsTheRoutineOn) {
@@ -98,8 +101,10 @@ TEST_F(ErrorsTest, StartUpClearsTheTextsAndPutsTheRoutineOn) {
     ASSERT_TRUE(errors::TrapInstalled);
     errors::ErrorMessage.Assign("old");
     errors::ErrorAddress = {1, 2};
+    errors::FileErrorCode = 5;
     runtime::ErrorCode = 5;
     errors::RunErrorMessageInit();
+    EXPECT_EQ(errors::FileErrorCode, 0);
     EXPECT_TRUE(errors::ErrorMessage.Empty());
     EXPECT_TRUE(errors::ErrorAddress.IsNil());
     EXPECT_EQ(runtime::ErrorCode, 0);

@@ -1,11 +1,13 @@
-// ReportError: the texts of both tables, the address, the screen put right
-// before and after the take-over, the video mode, and the end with exit
-// code 1; the missing table from the open to the report.
+// ReportError: the texts of both tables, the address, standard error before
+// the take-over and the screen put right after it, the video mode, the
+// reason line of a failed file operation, and the end with exit code 1; the
+// missing table from the open to the report.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -27,6 +29,8 @@ using errors_test::RunInChild;
 using errors_test::Tell;
 
 const std::regex AddressLine(R"(File not found at address [0-9A-F]{4}:[0-9A-F]{4})");
+constexpr const char* Address = "[0-9A-F]{4}:[0-9A-F]{4}";
+constexpr const char* MissingTable = "/tmp/tabl-report-no-such-table";
 
 // --- The screen as the report left it, told to the parent as the program ends
 
@@ -51,6 +55,19 @@ void TellScreen() {
 void TellScreenAtEnd() {
     NextExit = runtime::ExitProc;
     runtime::ExitProc = TellScreen;
+}
+
+// An exit procedure's mark on standard error.
+runtime::ExitProcedure ExitBeforeNote = nullptr;
+
+void NoteExit() {
+    runtime::ExitProc = ExitBeforeNote;
+    runtime::WriteStandardError("exit procedures ran\n");
+}
+
+void NoteExitToStandardError() {
+    ExitBeforeNote = runtime::ExitProc;
+    runtime::ExitProc = NoteExit;
 }
 
 // Row N of a told screen, without its trailing blanks.
@@ -135,9 +152,9 @@ TEST(ReportError, WritesOneLineForEveryKindOfCodeAndEndsWithOne) {
             errors::ReportError(c.Code);
         });
         EXPECT_EQ(end.ExitCode, 1) << "code=" << c.Code << "\n" << Describe(end);
-        EXPECT_EQ(end.Told, std::string("\r\n") + c.Line + "\r\n") << "code=" << c.Code << "\n"
-                                                                   << Describe(end);
-        EXPECT_EQ(end.Err, "") << "code=" << c.Code;
+        EXPECT_EQ(end.Err, std::string("\n") + c.Line + "\n") << "code=" << c.Code << "\n"
+                                                              << Describe(end);
+        EXPECT_EQ(end.Told, "") << "code=" << c.Code << ": nothing on standard output";
     }
 }
 
@@ -156,18 +173,24 @@ TEST(ReportError, ReachesTheOutputOnlyWhenThePendingResultWasFetched) {
             runtime::SetOutputDriver(errors_test::TellOutput);
             errors_test::StartErrors();
             errors::SetErrorTrap(true, c.Routine);
+            errors::FileNameAsTyped.Assign("sales");
             runtime::File f;
-            runtime::OpenFile(f, "/tmp/tabl-report-no-such-table", ".DBF");
+            runtime::OpenFile(f, MissingTable, ".DBF");
             runtime::CheckIO();
             errors::ReportError(runtime::ErrorCode);
         });
         EXPECT_EQ(end.ExitCode, 1) << c.Name << "\n" << Describe(end);
-        EXPECT_EQ(std::regex_search(end.Told, AddressLine), c.Shown) << c.Name << "\n"
-                                                                     << Describe(end);
+        EXPECT_EQ(std::regex_search(end.Err, AddressLine), c.Shown) << c.Name << "\n"
+                                                                    << Describe(end);
+        EXPECT_EQ(end.Err.find("tabl: sales:") != std::string::npos, c.Shown) << c.Name << "\n"
+                                                                              << Describe(end);
+        EXPECT_EQ(end.Told, "") << c.Name;
     }
 }
 
-TEST(ReportError, BeforeTheTakeOverWritesBelowTheBannerInTheStartAttribute) {
+// The banner is standard output's; the report, a line end and its line,
+// goes to standard error and leaves the screen below the banner as it was.
+TEST(ReportError, BeforeTheTakeOverGoesToStandardErrorBelowTheBanner) {
     ChildEnd end = RunInChild([] {
         screen::Initialise();
         errors_test::StartErrors();
@@ -176,7 +199,7 @@ TEST(ReportError, BeforeTheTakeOverWritesBelowTheBannerInTheStartAttribute) {
         runtime::WriteLn();
         screen::CurrentAttr = 0x1E; // whatever was current: the report uses SavedAttr
         runtime::File f;
-        runtime::OpenFile(f, "/tmp/tabl-report-no-such-table", ".DBF");
+        runtime::OpenFile(f, MissingTable, ".DBF");
         runtime::CheckIO();
         if (runtime::ErrorCode == 2)
             Tell("back after the check\n");
@@ -186,13 +209,74 @@ TEST(ReportError, BeforeTheTakeOverWritesBelowTheBannerInTheStartAttribute) {
     ASSERT_TRUE(end.Told.starts_with("back after the check\n")) << Describe(end);
     std::string screen = end.Told.substr(std::string("back after the check\n").size());
     EXPECT_EQ(Row(screen, 1), "Tabulon banner") << screen;
-    EXPECT_EQ(Row(screen, 2), "") << screen;
-    EXPECT_EQ(Row(screen, 3), "") << screen;
-    EXPECT_TRUE(std::regex_match(Row(screen, 4), AddressLine)) << screen;
-    EXPECT_EQ(Row(screen, 5), "") << screen;
-    EXPECT_EQ(AttrsOf(screen, 4), "1-80:07") << screen;
-    EXPECT_NE(Line(screen, "window").find("cursor 1,5 visible"), std::string::npos) << screen;
-    EXPECT_EQ(end.Err, "");
+    for (int row = 2; row <= 25; ++row)
+        EXPECT_EQ(Row(screen, row), "") << "row " << row << "\n" << screen;
+    EXPECT_NE(Line(screen, "window").find("cursor 1,3 visible"), std::string::npos) << screen;
+    EXPECT_TRUE(std::regex_match(
+        end.Err, std::regex(std::string("\n") + "File not found at address " + Address + "\n")))
+        << Describe(end);
+}
+
+// A failed file operation on the table names the file as typed and gives
+// the system's reason on a second line; an error of another kind, or one
+// without a name, has none.
+TEST(ReportError, AFailedFileOperationAddsTheNameAndTheSystemsReason) {
+    struct Case {
+        const char* What;
+        errors::ReportForm Style;
+        const char* Typed;                   // FileNameAsTyped
+        std::function<std::uint16_t()> Fail; // the failure; the code reported
+        std::string Err;                     // a regex of all of standard error
+    };
+    auto openFails = [](const char* path) {
+        return [path] {
+            runtime::File f;
+            runtime::OpenFile(f, path, ".DBF");
+            runtime::CheckIO();
+            return runtime::ErrorCode;
+        };
+    };
+    const std::string at = std::string(" at address ") + Address + "\n";
+    const Case cases[] = {
+        {"a missing table", errors::ReportForm::Screen, "sales", openFails(MissingTable),
+         "\nFile not found" + at + "tabl: sales: No such file or directory\n"},
+        {"a missing table, as an error line", errors::ReportForm::ErrorLine, "sales",
+         openFails(MissingTable),
+         "tabl: File not found" + at + "tabl: sales: No such file or directory\n"},
+        {"a directory", errors::ReportForm::Screen, "/tmp/", openFails("/tmp/"),
+         "\nFile access denied" + at + "tabl: /tmp/: Is a directory\n"},
+        {"a directory, as an error line", errors::ReportForm::ErrorLine, "/tmp", openFails("/tmp"),
+         "tabl: File access denied" + at + "tabl: /tmp: Is a directory\n"},
+        {"no name", errors::ReportForm::Screen, "", openFails(MissingTable),
+         "\nFile not found" + at},
+        {"a header error after a failure that was resumed", errors::ReportForm::Screen, "sales",
+         [&] {
+             (void)openFails(MissingTable)();
+             return errors::ErrHeader;
+         },
+         "\nError in database header\\." + at},
+        {"a division by zero", errors::ReportForm::ErrorLine, "sales",
+         [] {
+             runtime::ErrorCode = 200;
+             runtime::FaultAddress = {0x1D8C, 0x0003};
+             errors::RunErrorMessage();
+             return runtime::ErrorCode;
+         },
+         "tabl: Division by zero at address 0003:1D8C\n"},
+    };
+    for (const Case& c : cases) {
+        ChildEnd end = RunInChild([&] {
+            runtime::SetOutputDriver(errors_test::TellOutput);
+            errors_test::StartErrors();
+            errors::ReportStyle = c.Style;
+            errors::FileNameAsTyped.Assign(c.Typed);
+            errors::ReportError(c.Fail());
+        });
+        EXPECT_EQ(end.ExitCode, 1) << c.What << "\n" << Describe(end);
+        EXPECT_TRUE(std::regex_match(end.Err, std::regex(c.Err))) << c.What << "\n"
+                                                                  << Describe(end);
+        EXPECT_EQ(end.Told, "") << c.What;
+    }
 }
 
 TEST(ReportError, WhileBrowsingBlanksTheBottomRowsAndKeepsThePageAbove) {
@@ -249,6 +333,33 @@ TEST(ReportError, WhileBrowsingBlanksTheBottomRowsAndKeepsThePageAbove) {
     }
 }
 
+// After the take-over the screen keeps the design's line; the reason line
+// waits on standard error until every exit procedure has run, the one that
+// gives the terminal back among them, so that it comes below the page.
+TEST(ReportError, WhileBrowsingAFileErrorsReasonFollowsTheExitProcedures) {
+    ChildEnd end = RunInChild([] {
+        screen::Initialise();
+        errors_test::StartErrors();
+        TellScreenAtEnd();
+        NoteExitToStandardError();
+        errors::ScreenInitialised = true;
+        errors::SavedAttr = screen::CurrentAttr;
+        screen::TakeOver();
+        errors::FileNameAsTyped.Assign("sales");
+        runtime::File f;
+        runtime::OpenFile(f, MissingTable, ".DBF");
+        runtime::CheckIO();
+        errors::ReportError(runtime::ErrorCode);
+    });
+    ASSERT_EQ(end.ExitCode, 1) << Describe(end);
+    EXPECT_TRUE(std::regex_match(Row(end.Told, 24),
+                                 std::regex(std::string("File not found at address ") + Address)))
+        << end.Told;
+    EXPECT_EQ(Row(end.Told, 25), "") << end.Told;
+    EXPECT_EQ(end.Err, "exit procedures ran\ntabl: sales: No such file or directory\n")
+        << Describe(end);
+}
+
 // --- The missing table in a process of its own, run twice: the address is
 // image-relative, so it is the same whatever the load address.
 
@@ -264,7 +375,7 @@ TEST(ErrorsChild, MissingTable) {
     errors_test::StartErrors();
     std::fflush(stdout);
     runtime::File f;
-    runtime::OpenFile(f, "/tmp/tabl-report-no-such-table", ".DBF");
+    runtime::OpenFile(f, MissingTable, ".DBF");
     runtime::CheckIO();
     runtime::Write(runtime::ErrorCode == 2 ? "back after the check" : "not back");
     errors::ReportError(runtime::ErrorCode);
@@ -277,7 +388,9 @@ std::string RunMissingTableChild(int& exitCode) {
     pid_t pid = fork();
     if (pid == 0) {
         close(out[0]);
+        // The check's own output and the report on standard error, in order.
         dup2(out[1], 1);
+        dup2(out[1], 2);
         setenv(ChildModeVariable, "missing-table", 1);
         execl("/proc/self/exe", "errors_test", "--gtest_filter=ErrorsChild.MissingTable",
               static_cast<char*>(nullptr));

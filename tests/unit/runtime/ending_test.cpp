@@ -173,6 +173,55 @@ TEST_F(RuntimeTest, EveryEndRunsTheExitProceduresOnce) {
     }
 }
 
+// An exit procedure that writes to standard error, where the closing line
+// must come after it.
+runtime::ExitProcedure BeforeMarking = nullptr;
+void MarkingExit() {
+    runtime::ExitProc = BeforeMarking;
+    (void)!::write(STDERR_FILENO, "exit procedures\n", 16);
+}
+
+// The closing line waits for the exit procedures (the terminal's give-back
+// among them), then precedes the run time's own report.
+TEST_F(RuntimeTest, TheClosingLineFollowsTheExitProceduresBeforeTheReport) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Lines; // given one after another
+        bool Report;                    // an end with an address, else Halt
+        int ExitCode;
+        std::string StderrStart; // before the report, if any
+    };
+    const Case cases[] = {
+        {"Halt", {"tabl: x: reason\n"}, false, 1, "exit procedures\ntabl: x: reason\n"},
+        {"the later line wins", {"first\n", "second\n"}, false, 1, "exit procedures\nsecond\n"},
+        {"empty", {""}, false, 0, "exit procedures\n"},
+        {"with the run time's report",
+         {"tabl: x: reason\n"},
+         true,
+         204,
+         "exit procedures\ntabl: x: reason\n"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = RunChild([&] {
+            BeforeMarking = runtime::ExitProc;
+            runtime::ExitProc = MarkingExit;
+            for (const std::string& line : c.Lines)
+                runtime::SetClosingLine(line);
+            if (c.Report)
+                runtime::UnpatchedTermination(204, reinterpret_cast<std::uintptr_t>(&Divide));
+            runtime::Halt(static_cast<std::uint16_t>(c.ExitCode));
+        });
+        EXPECT_TRUE(r.Exited) << c.Name << ": signal " << r.Signal;
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name;
+        ASSERT_EQ(r.Stderr.rfind(c.StderrStart, 0), 0u) << c.Name << ": " << r.Stderr;
+        const std::string after = r.Stderr.substr(c.StderrStart.size());
+        if (c.Report)
+            EXPECT_TRUE(std::regex_match(after, ReportLine)) << c.Name << ": " << r.Stderr;
+        else
+            EXPECT_EQ(after, "") << c.Name << ": " << r.Stderr;
+    }
+}
+
 TEST_F(RuntimeTest, TheReportShowsTheImageRelativeAddress) {
     auto address = reinterpret_cast<std::uintptr_t>(&Divide);
     runtime::FarPointer expected = runtime::ImageRelative(address);

@@ -84,6 +84,9 @@ TEST(DosCodeFor, MapsEachErrnoOfTheTable) {
 
 TEST_F(RuntimeTest, OpenFileFollowsTheNameRules) {
     ASSERT_EQ(::mkdir(Path("data.v1").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
+    // A directory of the name as typed does not hide the table.
+    ASSERT_EQ(::mkdir(Path("upper").c_str(), 0755), 0);
     MakeFile(Path("sales.dbf"));
     MakeFile(Path("Upper.DBF"));
     MakeFile(Path("notes.txt"));
@@ -110,6 +113,14 @@ TEST_F(RuntimeTest, OpenFileFollowsTheNameRules) {
         {"nodir/sales", 3, ""},
         {"plainfile/sales", 3, ""},
         {"data.v1", 5, ""}, // a directory
+        // A directory is refused as typed: with a "/" nothing is added; a
+        // name without "." is one when no table is found by the rules.
+        {"data.v1/", 5, ""},
+        {"folder", 5, ""},
+        {"folder/", 5, ""},
+        {"FOLDER", 2, ""},
+        {"nodir/", 3, ""},
+        {"plainfile/", 3, ""},
     };
     for (const Case& c : cases) {
         runtime::File f;
@@ -196,9 +207,13 @@ TEST_F(RuntimeTest, OpenFileRefusesSocketsAndDevicesWithCodeFive) {
 
 // The errno behind a failure is kept beside its DOS code, so that a note
 // can give the system's own words; a refusal of the services' own has none.
+// Both have a reason in the system's words for the user.
 TEST_F(RuntimeTest, AFailureKeepsTheSystemsErrorBesideItsCode) {
     MakeFile(Path("t.dbf"), std::string(1234, 'x'));
     ASSERT_EQ(::mkdir(Path("sub.dbf").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("plain").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(Path("pipe.dbf").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", Path("null.dbf").c_str()), 0);
     ASSERT_EQ(::symlink("loop.dbf", Path("loop.dbf").c_str()), 0);
     ASSERT_EQ(::symlink("/proc/self/mem", Path("mem.dbf").c_str()), 0);
     // Nothing is mapped at address 0: a read there fails, even for root.
@@ -210,6 +225,13 @@ TEST_F(RuntimeTest, AFailureKeepsTheSystemsErrorBesideItsCode) {
         std::function<void()> Fail;
         std::uint16_t Code;
         int Err;
+        const char* Reason;
+    };
+    auto open = [&](const std::string& name) {
+        return [this, name] {
+            runtime::File f;
+            runtime::OpenFile(f, Path(name), ".DBF");
+        };
     };
     const Case cases[] = {
         {"no such name",
@@ -217,53 +239,62 @@ TEST_F(RuntimeTest, AFailureKeepsTheSystemsErrorBesideItsCode) {
              runtime::File f;
              runtime::OpenNamedFile(f, Path("no.dbf"));
          },
-         2, ENOENT},
-        {"no name in any case",
-         [&] {
-             runtime::File f;
-             runtime::OpenFile(f, Path("no"), ".DBF");
-         },
-         2, ENOENT},
+         2, ENOENT, "No such file or directory"},
+        {"no name in any case", open("no"), 2, ENOENT, "No such file or directory"},
+        {"a directory on the way missing", open("nodir/t"), 3, ENOENT, "No such file or directory"},
+        {"a file as a directory on the way", open("t.dbf/t"), 3, ENOTDIR, "Not a directory"},
         {"a name that loops",
          [&] {
              runtime::File f;
              runtime::OpenNamedFile(f, Path("loop.dbf"));
          },
-         3, ELOOP},
+         3, ELOOP, "Too many levels of symbolic links"},
         {"a directory",
          [&] {
              runtime::File f;
              runtime::OpenNamedFile(f, Path("sub.dbf"));
          },
-         5, 0},
+         5, 0, "Is a directory"},
+        {"a directory typed with a slash", open("sub.dbf/"), 5, 0, "Is a directory"},
+        {"a directory typed without an extension", open("plain"), 5, 0, "Is a directory"},
+        {"a FIFO", open("pipe"), 5, 0, "Not a regular file"},
+        {"a device", open("null"), 5, 0, "Not a regular file"},
         {"a path too long",
          [&] {
              runtime::File f;
              runtime::OpenNamedFile(f, std::string(runtime::MaxPath, 'a'));
          },
-         3, 0},
+         3, 0, "File name too long"},
         {"a read that fails",
          [&] {
              char byte = 0;
              runtime::ReadAt(mem, 0, &byte, 1);
          },
-         runtime::DosDiskReadError, EIO},
+         runtime::DosDiskReadError, EIO, "Input/output error"},
         {"the size of a closed file",
          [&] {
              runtime::File f;
              EXPECT_EQ(runtime::FileSize(f), -1);
          },
-         6, EBADF},
+         6, EBADF, "Bad file descriptor"},
     };
     for (const Case& c : cases) {
         c.Fail();
         EXPECT_EQ(runtime::LastSystemError(), c.Err) << c.What;
+        runtime::SystemErrorString reason{"stale"};
+        runtime::FailureReason(reason);
+        EXPECT_EQ(reason.View(), c.Reason) << c.What;
         EXPECT_EQ(runtime::IOResult(), c.Code) << c.What;
         EXPECT_EQ(runtime::LastSystemError(), c.Err) << c.What << ": cleared by IOResult";
+        runtime::FailureReason(reason);
+        EXPECT_EQ(reason.View(), c.Reason) << c.What << ": cleared by IOResult";
     }
     runtime::CloseFile(mem);
     EXPECT_EQ(runtime::IOResult(), 0);
     EXPECT_EQ(runtime::LastSystemError(), EBADF) << "cleared by an operation that went well";
+    runtime::SystemErrorString reason;
+    runtime::FailureReason(reason);
+    EXPECT_EQ(reason.View(), "Bad file descriptor") << "cleared by an operation that went well";
 
     runtime::File f;
     runtime::OpenNamedFile(f, Path("t.dbf"));

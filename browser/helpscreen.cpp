@@ -1,0 +1,234 @@
+// The help screen (F1 or H on the page): one table of every key of the
+// page, the record view, the prompts and the lists, and a line for each
+// option, shown over the record area and scrolled as the structure list is.
+#include "browser/browse.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "screen/screen.h"
+
+namespace browser {
+
+namespace {
+
+using P = HelpPlace;
+
+// Every key that acts, a row each (a key may have a row in several places),
+// and the options. A key added to a dispatch table gets its row here.
+inline constexpr auto HelpTable = std::to_array<HelpRow>({
+    {P::Page, "Up, Down", "one record up or down"},
+    {P::Page, "PgUp, PgDn", "a page of records up or down"},
+    {P::Page, "Ctrl+PgUp, Ctrl+PgDn", "to the first or last record"},
+    {P::Page, "Left, Right", "one field left or right"},
+    {P::Page, "Ctrl+Left, Ctrl+Right", "a page of fields left or right"},
+    {P::Page, "Home, End", "to the first or last page of fields"},
+    {P::Page, "Ctrl+Home", "first fields, first record"},
+    {P::Page, "Ctrl+End", "last fields, last record"},
+    {P::Page, "G", "asks for a record number and goes there"},
+    {P::Page, "/, ?", "ask for a text and find it forward, backward"},
+    {P::Page, "N", "finds the last text again, the same way"},
+    {P::Page, "S", "the fields, the dialect and the code page"},
+    {P::Page, "Enter", "the top record whole, memo text too"},
+    {P::Page, "Enter", "after find or go to: the highlighted record"},
+    {P::Page, "F1, H", "this screen of keys"},
+    {P::Page, "Esc", "ends, keeping the page on the screen"},
+    {P::Page, "Esc", "after a message only clears it"},
+    {P::Page, "Q", "ends, clearing the screen"},
+    {P::Page, "X", "ends, the screen as it was before"},
+    {P::RecordView, "Up, Down", "one line up or down"},
+    {P::RecordView, "PgUp, PgDn", "a screen of lines up or down"},
+    {P::RecordView, "Home, End", "the record's first or last line"},
+    {P::RecordView, "Ctrl+Home, Ctrl+End", "the record's first or last line"},
+    {P::RecordView, "Left, Right", "the record before or after"},
+    {P::RecordView, "Ctrl+PgUp, Ctrl+PgDn", "the first or last record"},
+    {P::RecordView, "/, ?", "ask for a text and find it forward, backward"},
+    {P::RecordView, "N", "finds the last text again, the same way"},
+    {P::RecordView, "G", "asks for a record number and goes there"},
+    {P::RecordView, "Enter, Esc", "back to the page, at this record"},
+    {P::RecordView, "Esc", "after a message only clears it"},
+    {P::RecordView, "Q, X", "back to the page, at this record"},
+    {P::Prompts, "Text typed or pasted", "goes into the line"},
+    {P::Prompts, "Backspace", "takes the last character off"},
+    {P::Prompts, "Ctrl+U", "clears the line"},
+    {P::Prompts, "Enter", "takes the line: goes to it or finds it"},
+    {P::Prompts, "Esc", "cancels"},
+    {P::Lists, "Up, Down", "one line up or down"},
+    {P::Lists, "PgUp, PgDn", "a screen of lines up or down"},
+    {P::Lists, "Home, End", "to the first or last line"},
+    {P::Lists, "Esc, Q, X", "back to the page"},
+    {P::Lists, "F1, H", "this screen: back to the page"},
+    {P::Options, "--encoding=NAME", "the code page (an iconv name, or auto)"},
+    {P::Options, "--fit, --no-fit", "as large as the terminal; 80 x 25"},
+    {P::Options, "--mono", "monochrome, as a last /B"},
+    {P::Options, "--csv", "the table to standard output as CSV"},
+    {P::Options, "--deleted", "--csv keeps the deleted records"},
+    {P::Options, "--delimiter=C", "--csv's separator: one character, or tab"},
+    {P::Options, "--help, -h", "the usage and the keys, then ends"},
+    {P::Options, "--version", "the version, then ends"},
+    {P::Options, "--", "the words after it are no options"},
+    {P::Options, "TABL_OPTIONS", "default options; the command line wins"},
+});
+
+// The places' names, shown on the first line of each, and the heading's.
+inline constexpr std::array<std::string_view, 5> PlaceNames = {"Page", "Record view", "Prompts",
+                                                               "Lists", "Options"};
+inline constexpr std::string_view HeadingPlace = "Where";
+inline constexpr std::string_view HeadingKeys = "Keys";
+inline constexpr std::string_view HeadingDoes = "Does (a letter in either case)";
+
+// Where the three parts of a line start (1-based): every line fits the
+// design's 80 columns, and no part runs into the next.
+inline constexpr std::size_t PlaceColumn = 2;
+inline constexpr std::size_t KeysColumn = 14;
+inline constexpr std::size_t DoesColumn = 37;
+
+constexpr bool FitsColumns(std::string_view place, std::string_view keys, std::string_view does) {
+    return place.size() < KeysColumn - PlaceColumn && keys.size() < DoesColumn - KeysColumn &&
+           does.size() <= screen::DesignCols + 1u - DoesColumn;
+}
+constexpr bool RowFits(const HelpRow& row) {
+    return FitsColumns(PlaceNames[static_cast<std::size_t>(row.Place)], row.Keys, row.Does);
+}
+static_assert(std::ranges::all_of(HelpTable, RowFits) &&
+              FitsColumns(HeadingPlace, HeadingKeys, HeadingDoes));
+
+// The three parts at their columns in a line of the screen's width.
+TextLine LineOf(std::string_view place, std::string_view keys, std::string_view does) {
+    TextLine line;
+    line.SetLength(screen::ScreenCols);
+    PlaceBytes(line, PlaceColumn, place);
+    PlaceBytes(line, KeysColumn, keys);
+    PlaceBytes(line, DoesColumn, does);
+    return line;
+}
+
+// The help screen open: its first line shown and the lines a screen holds.
+struct HelpState {
+    std::size_t Top = 0;
+    std::size_t PageLines = 21;
+};
+HelpState Help;
+
+std::size_t LastTop() {
+    return HelpTable.size() > Help.PageLines ? HelpTable.size() - Help.PageLines : 0;
+}
+
+// Line I (blank past the last row); a place is named on its first line.
+TextLine HelpLine(std::size_t i) {
+    if (i >= HelpTable.size())
+        return LineOf({}, {}, {});
+    const HelpRow& row = HelpTable[i];
+    const bool first = i == 0 || HelpTable[i - 1].Place != row.Place;
+    return LineOf(first ? PlaceNames[static_cast<std::size_t>(row.Place)] : std::string_view{},
+                  row.Keys, row.Does);
+}
+
+void PutHelpLine(std::size_t i, std::uint8_t row) {
+    screen::PutGlyphs(HelpLine(i), row, 1, ScreenAttrs[0]);
+}
+
+void DrawHelpLines() {
+    for (std::size_t i = 0; i < Help.PageLines; ++i)
+        PutHelpLine(Help.Top + i, static_cast<std::uint8_t>(RecordArea.Top + i));
+}
+
+void ShowFrom(std::size_t top) {
+    if (top == Help.Top)
+        return;
+    Help.Top = top;
+    DrawHelpLines();
+}
+
+void HelpUp() {
+    if (Help.Top == 0)
+        return;
+    --Help.Top;
+    screen::ScrollRegionDown(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom,
+                             1);
+    PutHelpLine(Help.Top, RecordArea.Top);
+}
+
+void HelpDown() {
+    if (Help.Top >= LastTop())
+        return;
+    ++Help.Top;
+    screen::ScrollRegionUp(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom, 1);
+    PutHelpLine(Help.Top + Help.PageLines - 1, RecordArea.Bottom);
+}
+
+struct HelpKey {
+    screen::Scan ScanCode;
+    void (*Act)();
+};
+
+inline constexpr std::array<HelpKey, 6> HelpKeys = {{
+    {screen::ScanHome, [] { ShowFrom(0); }},
+    {screen::ScanEnd, [] { ShowFrom(LastTop()); }},
+    {screen::ScanPgUp, [] { ShowFrom(Help.Top > Help.PageLines ? Help.Top - Help.PageLines : 0); }},
+    {screen::ScanPgDn, [] { ShowFrom(std::min(Help.Top + Help.PageLines, LastTop())); }},
+    {screen::ScanUp, HelpUp},
+    {screen::ScanDown, HelpDown},
+}};
+
+// The heading on row 2 and the lines over the record area of the screen's
+// size now, from the same first line as far as they reach.
+void OpenHelp() {
+    screen::PutGlyphs(LineOf(HeadingPlace, HeadingKeys, HeadingDoes), 2, 1, ScreenAttrs[2]);
+    Help.PageLines = static_cast<std::size_t>(RecordArea.Bottom - RecordArea.Top + 1);
+    Help.Top = std::min(Help.Top, LastTop());
+    DrawHelpLines();
+}
+
+// The terminal's new size (--fit): the page's frame and the screen again.
+void HelpDraw(BrowseState& state) {
+    DrawFrame(state);
+    OpenHelp();
+}
+
+// F1 and H open the screen and close it again.
+bool IsHelpKey(std::uint16_t key) {
+    const char c = screen::CharOf(key);
+    return (c == 0 && screen::ScanOf(key) == screen::ScanF1) || screen::Capital(c) == 'H';
+}
+
+bool HelpKeyPressed(BrowseState& state, std::uint16_t key) {
+    if (key == screen::ResizeKey) {
+        HelpDraw(state);
+        return true;
+    }
+    if (screen::IsEndKey(key) || IsHelpKey(key))
+        return false;
+    if (screen::CharOf(key) == 0)
+        for (const HelpKey& k : HelpKeys)
+            if (k.ScanCode == screen::ScanOf(key))
+                k.Act();
+    return true;
+}
+
+const ViewState HelpView{ViewKind::Help, HelpDraw, nullptr, HelpKeyPressed};
+
+} // namespace
+
+std::span<const HelpRow> HelpRows() {
+    return HelpTable;
+}
+
+void HelpScreen(BrowseState& state) {
+    Help = HelpState{};
+    OpenHelp();
+    RunView(state, HelpView);
+    // The page as it was: its headings and records over the record area.
+    screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);
+    screen::ClearViewport();
+    RedrawRecords(state);
+    RestoreRecordViewport();
+    // The key that closed the screen must not end the run.
+    state.Key = 0;
+}
+
+} // namespace browser
