@@ -1453,6 +1453,26 @@ TEST_F(RecordView, FindAndGoToShowTheRecordFoundInTheView) {
 // A find's match in a value broken at its words: the line that holds its
 // start at the top, its cells highlighted on each row it takes (a blank
 // that finds no room at a row's end takes none).
+// In the view as on the page, Esc after a message only takes it away; the
+// next Esc leaves the view, and Q leaves it at once, message or not.
+TEST_F(RecordView, EscAfterAMessageOnlyTakesTheMessageAway) {
+    dbfwriter::MemoFile file;
+    const dbfwriter::Table t = FindTable(file);
+    Put("t.dbt", file.Bytes);
+    OpenTable(t);
+    // Not found from the view: the message, then Esc; the view stays.
+    std::vector<Shot> shots =
+        View({Then({KeySlash}, Typed("nowhere")), {KeyEsc}, {KeyDown}, {KeyEsc}});
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(TrimRight(shots[0].Rows[25]), " Not found (searched to the last record)");
+    EXPECT_EQ(shots[1].Rows[25].find("Not found"), std::string::npos) << shots[1].Rows[25];
+    EXPECT_NE(shots[1].Rows[2].find("Value"), std::string::npos) << "still the view";
+    EXPECT_NE(shots[2].Rows[2].find("Value"), std::string::npos) << "still the view";
+    // Q right after the message leaves the view.
+    shots = View({Then({KeySlash}, Typed("nowhere")), {KeyQ}, {KeyDown}});
+    EXPECT_EQ(shots.size(), 1u);
+}
+
 TEST_F(RecordView, FindShowsAMatchOnTheRowsItsWordsTake) {
     std::string memo;
     for (int i = 0; i < 30; ++i)
