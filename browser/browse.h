@@ -185,6 +185,9 @@ void SetPage(BrowseState& state, std::int32_t firstRecord, std::int16_t firstFie
 TextLine TitleLine();
 // Writes the record position text of record N into row 1.
 void ShowRecordPosition(const BrowseState& state, std::int32_t n);
+// The same text followed by Note (the record view's " (deleted)"), and
+// blanks from there to the row's end.
+void ShowRecordPositionNoted(const BrowseState& state, std::int32_t n, std::string_view note);
 // The headings of the field page, 80 columns; a name decoded narrower than
 // its heading is padded with dashes to the heading's width.
 TextLine HeaderLine(const BrowseState& state);

@@ -273,23 +273,15 @@ void SetPage(BrowseState& state, std::int32_t firstPosition, std::int16_t firstF
         state.LastPosition = 0;
     } else {
         const std::int32_t pageSteps = state.RecordsPerPage - 1;
-        state.LastPosition = firstPosition;
-        if (table::MovePosition(state.LastPosition, pageSteps) < pageSteps) {
-            state.FirstPosition = state.LastPosition;
-            table::MovePosition(state.FirstPosition, -pageSteps);
-        } else {
-            state.FirstPosition = table::StepPosition(state.LastPosition, -pageSteps);
-        }
-        // The rows from the first position to the last.
+        state.LastPosition = table::StepPosition(firstPosition, pageSteps);
+        state.FirstPosition = table::StepPosition(state.LastPosition, -pageSteps);
+        // The rows from the first position to the last: a page of them, or
+        // as many as the order holds.
         const std::size_t rows = std::min<std::size_t>(
             static_cast<std::size_t>(state.RecordsPerPage), state.WindowPositions.size());
-        const std::size_t filled =
+        state.WindowRows = static_cast<std::int16_t>(
             table::FillPositions(state.FirstPosition, std::span(state.WindowPositions).first(rows),
-                                 std::span(state.WindowRecords).first(rows));
-        std::size_t n = 0;
-        while (n < filled && state.WindowPositions[n] != state.LastPosition)
-            ++n;
-        state.WindowRows = static_cast<std::int16_t>(std::min(n + 1, filled));
+                                 std::span(state.WindowRecords).first(rows)));
     }
     RestoreRecordViewport();
 }
@@ -327,19 +319,37 @@ TextLine TitleLine() {
     return line;
 }
 
-void ShowRecordPosition(const BrowseState& state, std::int32_t n) {
-    runtime::BoundedString<PositionWidth> text;
+namespace {
+
+// Record N's position text, "N of COUNT" (the design's text for an empty
+// table), then Note.
+runtime::BoundedString<255> PositionText(const BrowseState& state, std::int32_t n,
+                                         std::string_view note) {
+    runtime::BoundedString<255> text;
     if (table::TableHeader.RecordCount == 0) {
         text.Assign(EmptyPosition);
-    } else {
-        std::array<char, 16> digits{};
-        int length = std::snprintf(digits.data(), digits.size(), "%" PRId32, n);
-        text.Assign(
-            std::string_view(digits.data(), length < 0 ? 0 : static_cast<std::size_t>(length)));
-        text.Append(" of ");
-        text.Append(state.CountText.View());
-        text.SetLength(PositionWidth);
+        return text;
     }
+    std::array<char, 16> digits{};
+    int length = std::snprintf(digits.data(), digits.size(), "%" PRId32, n);
+    text.Assign(std::string_view(digits.data(), length < 0 ? 0 : static_cast<std::size_t>(length)));
+    text.Append(" of ");
+    text.Append(state.CountText.View());
+    text.Append(note);
+    return text;
+}
+
+} // namespace
+
+void ShowRecordPosition(const BrowseState& state, std::int32_t n) {
+    runtime::BoundedString<255> text = PositionText(state, n, {});
+    text.SetLength(PositionWidth);
+    screen::PutChars(text, 1, PositionColumn);
+}
+
+void ShowRecordPositionNoted(const BrowseState& state, std::int32_t n, std::string_view note) {
+    runtime::BoundedString<255> text = PositionText(state, n, note);
+    text.SetLength(screen::ScreenCols - PositionColumn + 1);
     screen::PutChars(text, 1, PositionColumn);
 }
 

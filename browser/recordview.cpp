@@ -5,11 +5,8 @@
 // record to record, with find and go to as on the page.
 #include "browser/browse.h"
 
-#include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "errors/errors.h"
@@ -38,10 +35,7 @@ inline constexpr std::string_view ValueHeading = "Value";
 inline constexpr std::string_view ReadingWhat = "Reading";
 inline constexpr std::string_view StoppedLine = "Stopped: the record's last line was not reached";
 inline constexpr std::size_t DateColumns = 8;
-// Where ShowRecordPosition writes "N of M" on row 1, and what follows it
-// for a deleted record in the view's title.
-inline constexpr std::size_t PositionColumn = 56;
-inline constexpr std::string_view OfText = " of ";
+// What follows the position text in the title of a deleted record.
 inline constexpr std::string_view DeletedText = " (deleted)";
 
 // The one record view open: the position in the order of the record shown,
@@ -80,20 +74,10 @@ bool PassGoesOnWithProgress(int percent) {
 }
 
 // Row 1's position text, and for a deleted record " (deleted)" right after
-// it, cut at the row's end; blanks after it for any other.
+// it, cut at the row's end.
 void ShowViewPosition(const BrowseState& state) {
-    ShowRecordPosition(state, View.Record);
-    std::array<char, 16> digits{};
-    const int n = std::snprintf(digits.data(), digits.size(), "%" PRId32, View.Record);
-    const std::size_t after = PositionColumn + static_cast<std::size_t>(std::max(n, 0)) +
-                              OfText.size() + state.CountText.Size();
-    if (after > screen::ScreenCols)
-        return;
-    runtime::BoundedString<255> text;
-    if (table::RecordBuffer[1] == table::DeletedFlag)
-        text.Assign(DeletedText);
-    text.SetLength(screen::ScreenCols - after + 1);
-    screen::PutChars(text.View(), 1, static_cast<std::uint8_t>(after));
+    const bool deleted = table::RecordBuffer[1] == table::DeletedFlag;
+    ShowRecordPositionNoted(state, View.Record, deleted ? DeletedText : std::string_view{});
 }
 
 // The name column and the value of Line at Row.

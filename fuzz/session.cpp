@@ -358,6 +358,7 @@ void Browse(const Setup& setup, const table::CodePageName& encoding) {
     browser::OpenTable(TablePath(), encoding.View(), State);
     // One name whatever the file's, so that every session's title is alike.
     browser::TableName.Assign("FUZZ.DBF");
+    browser::SetKeyHelpArrows();
     // The header's reserved bytes are never read by the program; they pick
     // the attribute set and a second walk through the commands.
     const auto& reserved = table::TableHeader.Bytes;

@@ -110,10 +110,6 @@ const OrderRow& RowOf(OrderKind kind) {
 
 } // namespace
 
-OrderKind OrderInForce() {
-    return InForce->Kind;
-}
-
 void UseStoredOrder() {
     InForce = &RowOf(OrderKind::Stored);
 }

@@ -29,9 +29,7 @@ struct OrderCount {
     std::int32_t Count = 0;
 };
 
-// The order in force; the stored one until another is chosen.
-OrderKind OrderInForce();
-// Makes the stored order the one in force.
+// Makes the stored order the one in force (it is until another is chosen).
 void UseStoredOrder();
 
 // Whether the order holds no record.
