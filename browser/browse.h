@@ -192,6 +192,11 @@ void ShowRecordPositionNoted(const BrowseState& state, std::int32_t n, std::stri
 // its heading is padded with dashes to the heading's width.
 TextLine HeaderLine(const BrowseState& state);
 runtime::BoundedString<8> DateText(std::string_view stored);
+// Field N's value of Record (its deletion flag first) as the stored widths
+// show it, from Column over Width columns (a date its 8), in rows of
+// RowWidth (0: one row).
+void PlaceValue(TextLine& line, std::size_t column, std::span<const std::uint8_t> record,
+                std::int16_t n, std::size_t width, std::size_t rowWidth);
 // The display line of the record in RecordBuffer for the current field page.
 TextLine RecordLine(const BrowseState& state);
 // The attribute of the record in RecordBuffer's rows: the deleted records'
@@ -217,6 +222,56 @@ void RecordsUp(BrowseState& state, std::uint8_t n);
 void RecordsDown(BrowseState& state, std::uint8_t n);
 void FieldsRight(BrowseState& state, bool byPage);
 void FieldsLeft(BrowseState& state, bool byPage);
+
+// --- The page's columns (columns.cpp): each field's width on the page,
+// the stored one or one fitted to the values, and the fields hidden from it
+
+// Whether the page shows fitted widths (W, --widths=fitted) or the stored
+// ones (the default).
+bool FittedWidths();
+// --widths=fitted: the first page is fitted before it is drawn.
+void FitWidthsAtStart(bool fitted);
+// At the first frame, its window laid out: fits the widths when
+// --widths=fitted asked for it (true: the page is to be laid out again).
+bool FitWidthsAsAsked(const BrowseState& state);
+// Fits the widths to a sample (the first 1,000 records and the window's),
+// or goes back to the stored ones; the page is then laid out again by the
+// caller. The sample is read in blocks of whole records.
+void UseFittedWidths(const BrowseState& state, bool fitted);
+// The columns the page gives field N's value: its shown width, or with
+// fitted widths the widest value of the sample (at most the shown width).
+std::size_t ValueColumns(std::int16_t n);
+// Places field N's value of the record in RecordBuffer into Column Width
+// columns wide as fitted widths show it: text left-aligned and numbers
+// right-aligned without the blanks that pad them, a longer value cut with
+// "…" in its last cell.
+void PlaceFittedValue(TextLine& line, std::size_t column, std::int16_t n, std::size_t width,
+                      std::size_t rowWidth);
+// The hidden fields: whether N is hidden; the shown field after or before
+// N (0: none); the first and last shown (1 for a table without fields);
+// how many are shown.
+bool FieldHidden(std::int16_t n);
+std::int16_t NextShownField(std::int16_t n);
+std::int16_t PreviousShownField(std::int16_t n);
+std::int16_t FirstShownField();
+std::int16_t LastShownField();
+std::int16_t ShownFieldCount();
+// Hides field N (false, nothing hidden, when it is the last one shown), or
+// shows it again; shows every field again.
+bool HideField(std::int16_t n);
+void UnhideField(std::int16_t n);
+void ShowEveryField();
+// The stored widths and every field shown; for tests and the start-up.
+void ResetColumns();
+
+// Makes field N the page's first field (shown again when it was hidden):
+// its field page laid out from it and drawn, the window's records kept.
+void MakeFirstField(BrowseState& state, std::int16_t n);
+// W: the page between stored and fitted widths, its first record and
+// field kept; "-": the page's first field hidden; "+": every field shown.
+void SwitchWidths(BrowseState& state);
+void HideFirstField(BrowseState& state);
+void ShowHiddenFields(BrowseState& state);
 
 // --- The key loop: each view a state with its draw and its keys
 
@@ -262,15 +317,28 @@ void BrowseTable(BrowseState& state);
 
 // The text of a prompt, UTF-8 (at most 60 characters of 4 bytes).
 using PromptText = runtime::BoundedString<240>;
+// A run of Tabs in a prompt: the text as it was before the run's first Tab,
+// and the completion's mark of the choice it gave last (0 before the first).
+struct TabRun {
+    PromptText Typed;
+    std::int32_t Choice = 0;
+};
+// What Tab does in a prompt: sets Text to Run's next choice after
+// Run.Choice, within MaxCharacters characters, and moves Run.Choice to it;
+// leaves both as they are when there is nothing to offer.
+using PromptCompletion = void (*)(PromptText& text, TabRun& run, std::size_t maxCharacters);
 // Edits a line on the last row after Label (the design's bytes): typed or
 // pasted characters, at most MaxCharacters of them (DigitsOnly: only the
 // digits), Backspace, Ctrl+U to clear, Esc to cancel, Enter to take it.
 // True with Text on Enter, false on Esc. Leaves the key help on the last
 // row and the viewport as the record area.
 // A resize of the terminal (--fit) lays the screen out again under it
-// with Relayout.
+// with Relayout. The line opens with Initial (UTF-8, cut to MaxCharacters);
+// with Complete, Tab completes the text (a run of Tabs ends at any other
+// key), without it Tab does nothing.
 bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxCharacters,
-                bool digitsOnly, PromptText& text, void (*relayout)(BrowseState&));
+                bool digitsOnly, PromptText& text, void (*relayout)(BrowseState&),
+                std::string_view initial = {}, PromptCompletion complete = nullptr);
 // One line of UTF-8 text in place of the last row's key help.
 void ShowMessage(std::string_view text);
 // The page's frame for the screen's size now: the record area fitted, the
@@ -289,6 +357,25 @@ extern KeyHelpKind KeyHelpInForce;
 void RestoreRecordViewport();
 // The 1-based column where Field starts on the current field page.
 std::size_t FieldColumn(const BrowseState& state, std::int16_t field);
+// The columns field N takes on the page: the wider of its name and its
+// value's columns (stored or fitted).
+std::size_t PageColumns(std::int16_t n);
+
+// --- Fields by name
+
+// The field shown (1 to FieldCount) whose name is Name (UTF-8; ASCII
+// letters in either case, other characters as the table's code page
+// decodes them); 0 when there is none.
+std::int16_t FieldNamed(std::string_view name);
+// A PromptCompletion for the field name that ends the text, its last word
+// (after the last blank or one of "(=<>!$~"): the next field shown after
+// Run.Choice, wrapping around, whose name starts with that word as it was
+// before the run (as FieldNamed compares); the word becomes the name.
+void CompleteFieldName(PromptText& text, TabRun& run, std::size_t maxCharacters);
+// "C": asks for a field's name (Tab completes it) and makes the field
+// whose name it is, or the one name starting with it, the page's first;
+// otherwise a note on the last row says no field or several have it.
+void FieldByName(BrowseState& state);
 
 // --- Find and go to
 
@@ -321,6 +408,9 @@ void ClearFindMarks();
 // until ClearFindMarks.
 bool MessageShown();
 std::int32_t HighlightedPosition();
+// A message on the last row that stands until the next key, as find's do
+// (MessageShown is true until then, so Esc only clears it).
+void ShowNote(std::string_view text);
 // Highlights Count cells of Row from Column until the next key (at most 8
 // rows at a time).
 void HighlightCells(int row, int column, int count);

@@ -51,26 +51,29 @@ void ScrollInRecord(const BrowseState& state, std::int32_t record, bool up) {
 
 } // namespace
 
+// The fields moved through are the shown ones: hidden fields are stepped
+// over as if the table had none of them.
 void FirstFieldPage(BrowseState& state) {
-    if (state.FirstField <= 1)
+    const std::int16_t first = FirstShownField();
+    if (state.FirstField <= first)
         return;
-    state.FirstField = 1;
-    state.LastField = LastFittingField(1);
+    state.FirstField = first;
+    state.LastField = LastFittingField(first);
     RedrawWholePage(state);
 }
 
 void LastFieldPage(BrowseState& state) {
-    if (state.LastField >= table::FieldCount)
+    const std::int16_t last = LastShownField();
+    if (state.LastField >= last)
         return;
-    state.LastField = table::FieldCount;
-    state.FirstField = table::FieldCount;
     // The page from the current first field falls short of the last field,
-    // so the walk stops before it passes field 1.
-    while (state.LastField == table::FieldCount) {
-        --state.FirstField;
-        state.LastField = LastFittingField(state.FirstField);
-    }
-    ++state.FirstField;
+    // so the walk stops before it passes the first shown field.
+    std::int16_t first = last;
+    for (std::int16_t before = PreviousShownField(first);
+         before != 0 && LastFittingField(before) == last; before = PreviousShownField(first))
+        first = before;
+    state.FirstField = first;
+    state.LastField = last;
     RedrawWholePage(state);
 }
 
@@ -114,27 +117,34 @@ void RecordsDown(BrowseState& state, std::uint8_t n) {
 }
 
 void FieldsRight(BrowseState& state, bool byPage) {
-    if (state.LastField >= table::FieldCount)
+    if (state.LastField >= LastShownField())
         return;
     if (!byPage || state.SingleField)
-        ++state.FirstField;
+        state.FirstField = NextShownField(state.FirstField);
     else
         state.FirstField = state.LastField;
     RedrawWholePage(state);
 }
 
 void FieldsLeft(BrowseState& state, bool byPage) {
-    if (state.FirstField <= 1)
+    const std::int16_t firstShown = FirstShownField();
+    if (state.FirstField <= firstShown)
         return;
     if (!byPage || state.SingleField) {
-        --state.FirstField;
+        state.FirstField = PreviousShownField(state.FirstField);
     } else {
         const std::int16_t oldFirst = state.FirstField;
-        while (state.LastField > oldFirst && state.FirstField > 1) {
-            --state.FirstField;
+        while (state.LastField > oldFirst && state.FirstField > firstShown) {
+            state.FirstField = PreviousShownField(state.FirstField);
             state.LastField = LastFittingField(state.FirstField);
         }
     }
+    RedrawWholePage(state);
+}
+
+void MakeFirstField(BrowseState& state, std::int16_t n) {
+    UnhideField(n);
+    state.FirstField = n;
     RedrawWholePage(state);
 }
 

@@ -93,7 +93,8 @@ bool KeepRow(int row) {
 // The window from Position (or the last full window), on the field page
 // that starts with Field when that field is not on the page now.
 void ShowWindowAt(BrowseState& state, std::int32_t position, std::int16_t field) {
-    if (field < state.FirstField || field > state.LastField) {
+    // A hidden field stays off the page.
+    if (!FieldHidden(field) && (field < state.FirstField || field > state.LastField)) {
         screen::ClearViewport();
         SetPage(state, position, field);
         screen::PutGlyphs(HeaderLine(state), 2, 1, ScreenAttrs[2]);
@@ -133,7 +134,11 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
     const std::size_t column = FieldColumn(state, match.Field) - 1;
     std::size_t from = 0;
     std::size_t to = DateColumns;
-    if (match.Shown && field.Kind != table::FieldKind::Date) {
+    if (FittedWidths()) {
+        // A fitted value moves within its column and may be cut: the whole
+        // cell is marked.
+        to = PageColumns(match.Field);
+    } else if (match.Shown && field.Kind != table::FieldKind::Date) {
         // A shown text is ASCII, one column a byte.
         from = match.Offset;
         to = std::min<std::size_t>(match.Offset + match.Length, field.ShownWidth);
@@ -152,7 +157,13 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
 // page to the field found when it is not on the page.
 void PageShowMatch(BrowseState& state, const table::SearchResult& match) {
     ShowWindowAt(state, match.Position, match.Field);
-    HighlightMatch(state, match);
+    // A match in a hidden field marks its record's rows, as go to does.
+    if (FieldHidden(match.Field))
+        Highlight(PositionRow(state, match.Position), 0,
+                  PageWidth() * static_cast<std::size_t>(state.RowsPerRecord),
+                  state.RowsPerRecord);
+    else
+        HighlightMatch(state, match);
     Marks.Position = match.Position;
 }
 
@@ -234,6 +245,10 @@ void ResetFindState() {
     LastSearch = {};
     LastMatch = {};
     Marks = {};
+}
+
+void ShowNote(std::string_view text) {
+    Message(text);
 }
 
 bool MessageShown() {

@@ -185,6 +185,7 @@ void ResetBrowserState() {
     errors::BlankLine = {};
     table::UseCodePage("CP437", table::CodePageSource::Default);
     ResetFindState();
+    ResetColumns();
 }
 
 void Initialise() {
@@ -318,6 +319,7 @@ void BrowseMain() {
         UseMonoAttrs();
 
     OpenTable(options.FirstWord, encoding, state);
+    FitWidthsAtStart(options.FittedWidths);
 
     // Take-over. Without a terminal nothing on the screen is touched. With
     // --fit the grid takes the terminal's size here.

@@ -23,6 +23,9 @@ inline constexpr std::string_view NeedsName = " needs a name";
 inline constexpr std::string_view NeedsDelimiter =
     " needs one ASCII character other than a double quote, CR or LF";
 inline constexpr std::string_view TabDelimiter = "tab";
+inline constexpr std::string_view NeedsWidths = " needs fitted or stored";
+inline constexpr std::string_view FittedWord = "fitted";
+inline constexpr std::string_view StoredWord = "stored";
 inline constexpr std::string_view CsvOption = "--csv";
 
 // Sets what a row sets from Value (empty for a row without a value).
@@ -80,7 +83,17 @@ std::string_view SetDelimiter(Options& options, std::string_view value) {
     return {};
 }
 
-inline constexpr std::array<OptionRow, 10> OptionTable = {{
+std::string_view SetWidths(Options& options, std::string_view value) {
+    if (SameLetters(value, FittedWord))
+        options.FittedWidths = true;
+    else if (SameLetters(value, StoredWord))
+        options.FittedWidths = false;
+    else
+        return NeedsWidths;
+    return {};
+}
+
+inline constexpr std::array<OptionRow, 11> OptionTable = {{
     {"--encoding", true, SetEncoding, NeedsName},
     {"--mono", false,
      [](Options& o, std::string_view) {
@@ -123,6 +136,7 @@ inline constexpr std::array<OptionRow, 10> OptionTable = {{
          return std::string_view{};
      }},
     {"--delimiter", true, SetDelimiter, NeedsDelimiter},
+    {"--widths", true, SetWidths, NeedsWidths},
 }};
 
 const OptionRow* FindOption(std::string_view name) {

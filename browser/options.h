@@ -26,6 +26,8 @@ struct Options {
     // that the problem's line keeps off the data's standard output.
     bool Csv = false;
     bool Deleted = false; // --deleted: the CSV keeps deleted records
+    // --widths=fitted true, --widths=stored false: the page's first widths.
+    bool FittedWidths = false;
     char Delimiter = ','; // --delimiter=C: the CSV's field separator
     // The --encoding name as given; empty for the automatic order (no
     // --encoding, or the last one was "auto" in any case).
@@ -49,7 +51,8 @@ struct Options {
 // the later wins, so the command line overrides the environment.
 // Forms: "--encoding=NAME" or "--encoding NAME" (the next word, which must
 // not begin with "-"), "--mono", "--fit", "--no-fit", "--help", "-h",
-// "--version", "--csv", "--deleted", "--delimiter=C" or "--delimiter C"
+// "--version", "--csv", "--deleted", "--widths=fitted" or "--widths=stored"
+// (either case; also "--widths W"), "--delimiter=C" or "--delimiter C"
 // (one ASCII byte other than a double quote, CR or LF; "tab", in any case,
 // for a tab); on the command line "--" makes every later word a plain word,
 // and a lone "-" is a plain word. Never prints and never ends the program:
@@ -59,6 +62,7 @@ struct Options {
 //   tabl: option --encoding needs a name     (last word, "=" with nothing)
 //   tabl: option --mono takes no value       ("--mono=yes")
 //   tabl: option --encoding has a name longer than 64 bytes
+//   tabl: option --widths needs fitted or stored
 //   tabl: option --delimiter needs one ASCII character other than a double
 //         quote, CR or LF                    (on one line; none, or another)
 //   tabl: TABL_OPTIONS holds a word that is no option: sales

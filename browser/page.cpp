@@ -126,12 +126,14 @@ const table::FieldDescriptor& Field(std::int16_t n) {
     return table::Descriptors[static_cast<std::size_t>(n)];
 }
 
-// The wider of the name and the columns the value takes (a dBASE III
-// field's length), at most a record line's: a FoxPro C field's length goes
-// up to 65535, past what the 16 signed bits of the sums hold.
-std::int16_t ColumnWidth(const table::FieldDescriptor& field) {
-    const std::size_t shown = std::min<std::size_t>(field.ShownWidth, TextLine::Capacity());
-    return MaxInt(static_cast<std::int16_t>(table::FieldName(field).size()),
+// The wider of field N's name and the columns its value takes (a dBASE
+// III field's length, or the fitted width), at most a record line's: a
+// FoxPro C field's length goes up to 65535, past what the 16 signed bits of
+// the sums hold.
+std::int16_t ColumnWidth(std::int16_t n) {
+    const std::size_t shown = std::min<std::size_t>(
+        n >= 1 && n <= table::FieldCount ? ValueColumns(n) : 0, TextLine::Capacity());
+    return MaxInt(static_cast<std::int16_t>(table::FieldName(Field(n)).size()),
                   static_cast<std::int16_t>(shown));
 }
 
@@ -163,23 +165,28 @@ void PlaceYear(TextLine& line, std::size_t column, std::uint8_t value) {
     PlaceBytes(line, column, std::string_view(digits.data(), 2));
 }
 
-// The columns a one-field page gives field N: its shown width, at most
-// four rows of the page.
+// The columns a one-field page gives field N: its shown width (with
+// fitted widths its column's), at most four rows of the page.
 std::size_t SingleFieldColumns(std::int16_t n) {
-    return std::min<std::size_t>(Field(n).ShownWidth,
+    const std::size_t columns =
+        FittedWidths() ? static_cast<std::size_t>(ColumnWidth(n)) : Field(n).ShownWidth;
+    return std::min<std::size_t>(columns,
                                  static_cast<std::size_t>(MaxRowsPerRecord) * PageWidth());
 }
 
-// Field N's value of the record in RecordBuffer, at Column of Line.
-void PlaceFieldValue(TextLine& line, std::size_t column, std::int16_t n, std::size_t width,
-                     std::size_t rowWidth) {
+inline constexpr std::size_t NameWidth = 12;
+
+} // namespace
+
+void PlaceValue(TextLine& line, std::size_t column, std::span<const std::uint8_t> record,
+                std::int16_t n, std::size_t width, std::size_t rowWidth) {
     table::ShownText text;
     std::string_view value;
     // A date is its 8 characters whatever the field's length, as the
     // design places it.
     if (Field(n).Kind == table::FieldKind::Date)
         width = DateLength;
-    switch (table::ShowField(CurrentRecord(), n, text, value)) {
+    switch (table::ShowField(record, n, text, value)) {
     case table::ShownForm::Text:
         PlaceTableText(line, column, value, width, rowWidth);
         break;
@@ -191,10 +198,6 @@ void PlaceFieldValue(TextLine& line, std::size_t column, std::int16_t n, std::si
         break;
     }
 }
-
-inline constexpr std::size_t NameWidth = 12;
-
-} // namespace
 
 std::int16_t MaxInt(std::int16_t a, std::int16_t b) {
     return b > a ? b : a;
@@ -219,17 +222,18 @@ Line FieldHeading(const table::FieldDescriptor& field, bool pad) {
 }
 
 std::int16_t LastFittingField(std::int16_t first) {
-    // W never passes 80 once the loop runs, so 16 bits hold every sum.
-    std::int16_t width = ColumnWidth(Field(first));
+    // W never passes the page's width once the loop runs, so 16 bits hold
+    // every sum. Hidden fields take no columns.
+    std::int16_t width = ColumnWidth(first);
     std::int16_t last = first;
     if (width > PageWidth())
         return first;
-    while (last < table::FieldCount) {
-        std::int16_t next = static_cast<std::int16_t>(ColumnWidth(Field(last + 1)) + 1);
-        if (width + next > PageWidth())
+    for (std::int16_t next = NextShownField(last); next != 0; next = NextShownField(last)) {
+        const auto more = static_cast<std::int16_t>(ColumnWidth(next) + 1);
+        if (width + more > PageWidth())
             break;
-        ++last;
-        width = static_cast<std::int16_t>(width + next);
+        last = next;
+        width = static_cast<std::int16_t>(width + more);
     }
     return last;
 }
@@ -299,9 +303,13 @@ void RestoreRecordViewport() {
 
 std::size_t FieldColumn(const BrowseState& state, std::int16_t field) {
     std::size_t column = 1;
-    for (std::int16_t f = state.FirstField; f < field; ++f)
-        column += static_cast<std::size_t>(ColumnWidth(Field(f))) + 1;
+    for (std::int16_t f = state.FirstField; f != 0 && f < field; f = NextShownField(f))
+        column += static_cast<std::size_t>(ColumnWidth(f)) + 1;
     return column;
+}
+
+std::size_t PageColumns(std::int16_t n) {
+    return static_cast<std::size_t>(ColumnWidth(n));
 }
 
 TextLine TitleLine() {
@@ -358,15 +366,20 @@ TextLine HeaderLine(const BrowseState& state) {
     line.SetLength(PageWidth());
     std::size_t column = 1;
     const auto width = static_cast<std::size_t>(PageWidth());
-    for (std::int16_t f = state.FirstField; f <= state.LastField && column <= width; ++f) {
+    for (std::int16_t f = state.FirstField; f != 0 && f <= state.LastField && column <= width;
+         f = NextShownField(f)) {
         const table::FieldDescriptor& field = Field(f);
-        // The heading keeps the design's width in bytes; the name is shown
-        // in the table's code page and dashes fill what it leaves.
-        const Line heading = FieldHeading(field, true);
+        // The heading keeps the design's width in bytes (with fitted
+        // widths, its column's); the name is shown in the table's code page
+        // and dashes fill what it leaves.
         const std::size_t name = table::FieldName(field).size();
+        const std::size_t headingWidth =
+            FittedWidths() ? std::max<std::size_t>(
+                                 name, std::min<std::size_t>(ValueColumns(f), PageWidth()))
+                           : FieldHeading(field, true).Size();
         std::size_t shown = PlaceTableText(line, column, table::FieldName(field), name);
-        PlaceBytes(line, column + shown, DashLine.View().substr(0, heading.Size() - shown));
-        column += heading.Size() + 1;
+        PlaceBytes(line, column + shown, DashLine.View().substr(0, headingWidth - shown));
+        column += headingWidth + 1;
     }
     return line;
 }
@@ -384,11 +397,17 @@ TextLine RecordLine(const BrowseState& state) {
     // A field wider than a row flows on over the rows of its record.
     const std::size_t rowWidth = state.SingleField && columns > width ? width : 0;
     std::size_t column = 1;
-    for (std::int16_t f = state.FirstField; f <= state.LastField; ++f) {
-        const table::FieldDescriptor& field = Field(f);
-        if (f >= 1 && f <= table::FieldCount)
-            PlaceFieldValue(line, column, f, field.ShownWidth, rowWidth);
-        column += static_cast<std::size_t>(ColumnWidth(field)) + 1;
+    const bool fitted = FittedWidths();
+    for (std::int16_t f = state.FirstField; f != 0 && f <= state.LastField;
+         f = NextShownField(f)) {
+        const auto columnWidth = static_cast<std::size_t>(ColumnWidth(f));
+        if (f >= 1 && f <= table::FieldCount) {
+            if (fitted)
+                PlaceFittedValue(line, column, f, columnWidth, rowWidth);
+            else
+                PlaceValue(line, column, CurrentRecord(), f, Field(f).ShownWidth, rowWidth);
+        }
+        column += columnWidth + 1;
     }
     return line;
 }

@@ -80,7 +80,7 @@ struct CharacterKey {
     Command Run;
 };
 
-inline constexpr std::array<CharacterKey, 7> CharacterKeys = {{
+inline constexpr std::array<CharacterKey, 11> CharacterKeys = {{
     {'S', ShowStructure},
     {'G', [](BrowseState& s) { GoToRecord(s, PagePlace); }},
     {'/', [](BrowseState& s) { FindText(s, false, PagePlace); }},
@@ -88,6 +88,10 @@ inline constexpr std::array<CharacterKey, 7> CharacterKeys = {{
     {'N', [](BrowseState& s) { FindAgain(s, PagePlace); }},
     {screen::CharEnter, RecordView},
     {'H', HelpScreen},
+    {'W', SwitchWidths},
+    {'-', HideFirstField},
+    {'+', ShowHiddenFields},
+    {'C', FieldByName},
 }};
 
 void RunCharacterKey(BrowseState& state, char c) {
@@ -135,6 +139,8 @@ void BrowseTable(BrowseState& state) {
     screen::ClearViewport();
     FitRecordArea();
     SetPage(state, 1, 1);
+    if (FitWidthsAsAsked(state))
+        SetPage(state, 1, 1);
     screen::PutGlyphs(TitleLine(), 1, 1, ScreenAttrs[1]);
     ShowRecordPosition(state, TopWindowRecord(state));
     ShowKeyHelp();

@@ -65,6 +65,11 @@ struct PromptRecord {
     PromptText* Text = nullptr;
     void (*Relayout)(BrowseState&) = nullptr;
     bool Accepted = false;
+    // Tab's completion (nullptr: Tab is not taken) and the run of Tabs it
+    // is in, which any other key ends.
+    PromptCompletion Complete = nullptr;
+    bool InRun = false;
+    TabRun Run;
 };
 PromptRecord Prompt;
 
@@ -95,11 +100,24 @@ void TypeCharacter(std::uint16_t key) {
     AppendUtf8(*Prompt.Text, typed);
 }
 
+// Tab: the run's next choice; its first Tab keeps the text as typed.
+void CompleteText() {
+    if (!Prompt.InRun)
+        Prompt.Run = {*Prompt.Text, 0};
+    Prompt.InRun = true;
+    Prompt.Complete(*Prompt.Text, Prompt.Run, Prompt.MaxCharacters);
+}
+
 bool PromptKey(BrowseState& state, std::uint16_t key) {
     if (key == screen::ResizeKey) {
         PromptDraw(state);
         return true;
     }
+    if (screen::CharOf(key) == screen::CharTab && Prompt.Complete != nullptr) {
+        CompleteText();
+        return true;
+    }
+    Prompt.InRun = false;
     switch (screen::CharOf(key)) {
     case screen::CharEsc:
         return false;
@@ -124,9 +142,10 @@ const ViewState PromptView{ViewKind::Prompt, PromptDraw, PromptBeforeKey, Prompt
 } // namespace
 
 bool PromptLine(BrowseState& state, std::string_view label, std::size_t maxCharacters,
-                bool digitsOnly, PromptText& text, void (*relayout)(BrowseState&)) {
-    text.Assign({});
-    Prompt = {label, maxCharacters, digitsOnly, &text, relayout, false};
+                bool digitsOnly, PromptText& text, void (*relayout)(BrowseState&),
+                std::string_view initial, PromptCompletion complete) {
+    text.Assign(CutToCharacters(initial, maxCharacters));
+    Prompt = {label, maxCharacters, digitsOnly, &text, relayout, false, complete, false, {}};
     screen::SetPasteTyped(true);
     screen::ShowNormalCursor();
     // The prompt's keys are its own: the key that opened it stays the key

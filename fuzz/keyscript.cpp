@@ -32,8 +32,12 @@ using screen::EscWord;
 inline constexpr std::size_t TypedLimit = 16;
 inline constexpr std::size_t PasteLimit = 32;
 
-// The step letters of StepStructure to StepFindAgain.
+// The step letters of StepStructure to StepFindAgain, and of StepWidths
+// to StepShowAll.
 constexpr std::array<char, 5> StepLetters = {'S', 'G', '/', '?', 'N'};
+constexpr std::array<char, 4> ColumnLetters = {'W', 'C', '-', '+'};
+inline constexpr std::uint16_t TabWord = 0x0F09;
+inline constexpr std::uint16_t F1Word = 0x3B00;
 
 // The letters of ViewFind to ViewFindAgain.
 constexpr std::array<char, 4> ViewLetters = {'/', '?', 'G', 'N'};
@@ -136,6 +140,10 @@ bool PushGroupKey(ByteReader& script, bool queue) {
             script.Next();
             script.Next();
         }
+        return false;
+    case KeyTab:
+        if (queue)
+            PushWord(TabWord);
         return false;
     case KeyWord:
     case KeyCount:
@@ -260,6 +268,21 @@ void PushStep(ByteReader& script) {
             PushViewKey(group, false);
         PendingView = group.Bytes.substr(0, std::min(group.At, group.Bytes.size()));
         script.At += group.At;
+        return;
+    }
+    if (step == StepHelp) {
+        // The help screen, as the structure list, reads its group whole.
+        if ((byte & LowerCase) != 0)
+            PushChar(U'h');
+        else
+            PushWord(F1Word);
+        PushGroup(script, false, true);
+        return;
+    }
+    if (step >= StepWidths) {
+        PushLetter(ColumnLetters[step - StepWidths], byte);
+        if (step == StepField)
+            PushGroup(script, true, true);
         return;
     }
     PushLetter(StepLetters[step - StepStructure], byte);

@@ -112,11 +112,16 @@ enum Step : std::uint8_t {
     StepResize,     // cols, rows
     StepKey,        // a key word: high byte, low byte
     StepRecordView, // Enter, then a group of view keys
+    StepWidths,     // "W": fitted or stored widths
+    StepField,      // "C", then a group (Tab completes a field's name)
+    StepHide,       // "-": the page's first field hidden
+    StepShowAll,    // "+": every field shown again
+    StepHelp,       // F1 (with the top bit "h"), then a group of the help screen's keys
     StepCount,
 };
 inline constexpr std::uint8_t LowerCase = 0x80;
 
-// A key of the group that follows "S", "G", "/" and "?": a length byte
+// A key of the group that follows "S", "G", "/", "?", "C" and F1: a length byte
 // (modulo GroupLimit + 1) and that many of these, each its byte modulo
 // KeyCount.
 enum GroupKey : std::uint8_t {
@@ -130,6 +135,7 @@ enum GroupKey : std::uint8_t {
     KeyMove,      // a byte: one of the fourteen movement keys
     KeyResize,    // cols, rows
     KeyWord,      // high byte, low byte
+    KeyTab,       // Tab
     KeyCount,
 };
 inline constexpr std::uint8_t GroupLimit = 16;

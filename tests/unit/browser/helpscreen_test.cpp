@@ -313,6 +313,11 @@ const std::vector<KeyName>& KeyNames() {
         {"Q", {'Q', 'q'}},
         {"S", {'S', 's'}},
         {"X", {'X', 'x'}},
+        {"W", {'W', 'w'}},
+        {"-", {'-'}},
+        {"+", {'+'}},
+        {"C", {'C', 'c'}},
+        {"Tab", {0x09}},
         {"Text typed or pasted", TypedCharacters()},
     };
     return names;
@@ -462,11 +467,17 @@ TEST_F(HelpTableTest, NamesEveryKeyOfTheRecordViewAndNoOther) {
 
 TEST_F(HelpTableTest, NamesEveryKeyOfThePromptAndNoOther) {
     Open(GridTable(100, 30));
-    const std::set<std::uint16_t> acting = ActingWords(ViewKind::Prompt, [&] {
+    std::set<std::uint16_t> acting = ActingWords(ViewKind::Prompt, [&] {
         screen::headless::PushText(U"ab");
         browser::PromptText text;
         browser::PromptLine(state_, "Find: ", 20, false, text, browser::RelayoutPage);
     });
+    // The field prompt's keys too: Tab completes "f" to F1.
+    const std::set<std::uint16_t> field = ActingWords(ViewKind::Prompt, [&] {
+        screen::headless::PushText(U"f");
+        browser::FieldByName(state_);
+    });
+    acting.insert(field.begin(), field.end());
     ExpectNamed("the prompt", HelpPlace::Prompts, acting);
 }
 
@@ -516,10 +527,15 @@ TEST_F(HelpTableTest, EachOptionNamedIsAnOptionOfTheCommandLine) {
                 EXPECT_EQ(o.FirstWord, "-x");
                 continue;
             }
-            // A value for the names that take one.
+            // A value for the names that take one; a value written out
+            // ("--widths=fitted") stays.
             const std::size_t equals = word.find('=');
-            if (equals != std::string::npos)
-                word = word.substr(0, equals + 1) + (word.substr(equals + 1) == "C" ? ";" : "850");
+            if (equals != std::string::npos) {
+                const std::string value = word.substr(equals + 1);
+                word = word.substr(0, equals + 1) + (value == "C"      ? ";"
+                                                     : value == "NAME" ? "850"
+                                                                       : value);
+            }
             const browser::Options o = parse({word});
             EXPECT_EQ(o.Error.View(), "") << word;
             EXPECT_EQ(o.WordCount, 0) << word;
@@ -603,7 +619,7 @@ TEST_F(HelpScreenTest, AResizeLaysItOutAgainAndThePageAfterItIsTheNewSizes) {
     const Case cases[] = {
         {"same top line", 80, 25, {KeyDown, KeyDown, KeyDown}, 132, 43, {}, 3},
         {"the last page full", 80, 25, {KeyEnd}, 132, 43, {}, lines - 39},
-        {"all lines", 80, 25, {KeyEnd}, 200, 60, {}, 0},
+        {"all lines", 80, 25, {KeyEnd}, 200, 70, {}, 0},
         {"smaller", 132, 43, {KeyPgDn}, 80, 25, {}, lines - 39},
         {"keys after it", 80, 25, {}, 132, 43, {KeyEnd}, lines - 39},
     };
