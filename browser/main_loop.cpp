@@ -38,26 +38,27 @@ inline constexpr std::string_view UsageLine =
     "Usage: tabl [options] filename[.ext] [/B]   (tabl --help: the options and keys)";
 // Short enough to show whole on the design's 80 x 25 screen with the
 // command that asked for it; the manual page has the rest.
-inline constexpr std::array<std::string_view, 20> HelpLines = {
-    "Shows a .dbf table: dBASE III, IV or 7, FoxPro 2, Visual FoxPro, its memos",
-    "from the .DBT or .FPT beside it. \".DBF\" is added to a name without an",
-    "extension; a last parameter /B shows it in monochrome.",
-    "Options, anywhere on the line; TABL_OPTIONS holds defaults, the line wins:",
+inline constexpr std::array<std::string_view, 19> HelpLines = {
+    "Shows a .dbf table (dBASE III, IV, 7, FoxPro 2, Visual FoxPro) with its memos",
+    "(.DBT, .FPT); \".DBF\" is added to a name without an extension; a last /B: mono.",
+    "Options, anywhere on the line (TABL_OPTIONS holds defaults; the line wins):",
     "  --encoding=NAME  the code page (1252, 850, 866, 932, UTF-8, any iconv",
     "                   name); auto, the default: a .cpg, the header, the data",
     "  --fit            the page as large as the terminal (--no-fit: 80 x 25)",
+    "  --widths=fitted  columns fitted to their values, as W (=stored: the default)",
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
     "  --csv            the table to standard output as CSV in UTF-8, no screen;",
     "                   --deleted keeps deleted rows, --delimiter=C (or tab)",
-    "Keys: arrows, Home, End, PgUp, PgDn, alone or with Ctrl, move through the",
-    "records and fields. S lists the fields. Enter shows the top record whole,",
-    "memos too (arrows, PgUp, PgDn, Home, End scroll; Left, Right: the record",
-    "before, after; Enter, Esc: back). G goes to a record. / and ? find a text",
-    "forward or backward, N again: in the values as shown (not memos), letters",
-    "in either case, from the top record, no wrapping; Esc stops; Enter then opens",
-    "the record found. In a prompt: Backspace, Ctrl+U clears, Esc cancels; pasted",
-    "text is typed. Esc after a message clears it. F1 or h: every key.",
-    "Esc ends keeping the page, Q clearing the screen, X with the screen as it was."};
+    "Keys: arrows, Home, End, PgUp, PgDn, alone or with Ctrl, move. S lists the",
+    "fields. Enter shows the top record whole, memos too (Enter, Esc: back). G goes",
+    "to a record, C to a field by its name (Tab completes it). W fits the columns",
+    "to their values (again: stored widths); - hides the first field, + shows all.",
+    "/ and ? find a text forward or backward, N again: in the values as shown,",
+    "letters in either case, from the top record; Esc stops; Enter opens the record",
+    "found. Prompts: Backspace, Ctrl+U clears, Esc cancels; pasted text is typed.",
+    "Esc after a message clears it. F1 or h: every key.",
+    "Esc ends keeping the page, Q clearing the screen, X with the screen as it was.",
+};
 inline constexpr std::string_view NoTerminalLine =
     "tabl needs a terminal on standard input and output.";
 inline constexpr std::string_view BannerAlteredLine =

@@ -32,6 +32,7 @@ struct Case {
     bool Csv = false;
     bool Deleted = false;
     char Delimiter = ',';
+    bool Fitted = false;
 };
 
 char ProgramName[] = "tabl";
@@ -69,6 +70,7 @@ class ParseOptions : public ::testing::Test {
             EXPECT_EQ(o.Csv, c.Csv);
             EXPECT_EQ(o.Deleted, c.Deleted);
             EXPECT_EQ(o.Delimiter, c.Delimiter);
+            EXPECT_EQ(o.FittedWidths, c.Fitted);
         }
     }
 
@@ -418,6 +420,26 @@ TEST_F(ParseOptions, ReportsTheEnvironmentsProblemsAsItsOwn) {
          .Env = "--xyz",
          .Line = {"--abc"},
          .Error = "tabl: unknown option --xyz (in TABL_OPTIONS)"},
+    });
+}
+
+TEST_F(ParseOptions, TakesTheWidths) {
+    Check({
+        {.What = "fitted", .Env = "", .Line = {"--widths=fitted"}, .Fitted = true},
+        {.What = "as the next word, in any case",
+         .Env = "",
+         .Line = {"--widths", "Fitted"},
+         .Fitted = true},
+        {.What = "the line's stored wins", .Env = "--widths=fitted", .Line = {"--widths=stored"}},
+        {.What = "from the environment", .Env = "--widths=fitted", .Line = {}, .Fitted = true},
+        {.What = "another value",
+         .Env = "",
+         .Line = {"--widths=wide"},
+         .Error = "tabl: option --widths needs fitted or stored"},
+        {.What = "no value",
+         .Env = "",
+         .Line = {"--widths"},
+         .Error = "tabl: option --widths needs fitted or stored"},
     });
 }
 
