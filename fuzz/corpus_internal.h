@@ -95,6 +95,7 @@ struct Group {
     }
     Group& Enter() { return Key(fuzzsession::KeyEnter); }
     Group& Esc() { return Key(fuzzsession::KeyEsc); }
+    Group& Tab() { return Key(fuzzsession::KeyTab); }
 };
 
 // The group after StepRecordView: the view's keys.
@@ -140,7 +141,11 @@ struct ViewGroup {
 // Enter on the page and the view's keys.
 Script View(const ViewGroup& group);
 
-// A letter step ("S", "G", "/", "?") and its group.
+// The page's columns: W, C with Tab (unique, cycling, unknown, ambiguous),
+// "-" down to the last field, "+", the help screen scrolled, and W again.
+Script ColumnsScript();
+
+// A letter step ("S", "G", "/", "?", "C", F1) and its group.
 Script Prompt(fuzzsession::Step step, const Group& group, bool lower = false);
 
 // --- Choices and seeds

@@ -47,6 +47,25 @@ Script FindScript() {
 
 } // namespace
 
+Script ColumnsScript() {
+    using namespace fuzzsession;
+    Script s;
+    s.Step(StepWidths).Step(StepDown);
+    s += Prompt(StepField, Group().Typed("p").Tab().Tab().Tab().Enter());
+    s += Prompt(StepField, Group().Typed("pr").Enter(), true);
+    s += Prompt(StepField, Group().Typed("zz").Enter());
+    s.Word(screen::EscWord);
+    s += Prompt(StepField, Group().Typed("pa").Key(KeyBackspace).Enter());
+    s += Prompt(StepField, Group().Typed("n").Tab().Esc());
+    s.Step(StepHome).Step(StepHide).Step(StepHide).Step(StepRight).Step(StepHide);
+    s.Step(StepHide).Step(StepHide).Step(StepHide).Word(screen::EscWord);
+    s.Step(StepEnd).Step(StepShowAll).Step(StepShowAll).Step(StepCtrlEnd);
+    s += Prompt(StepHelp, Group().Move(StepDown).Move(StepPgDn).Move(StepEnd).Esc());
+    s += Prompt(StepHelp, Group().Move(StepCtrlPgDn).Resize(100, 30).Typed("h"), true);
+    s.Step(StepWidths, true).Step(StepUp).Step(StepWidths);
+    return s;
+}
+
 void ScriptSeeds(std::vector<Seed>& seeds) {
     using namespace fuzzsession;
     const std::string mixed = dbfwriter::Bytes(dbfwriter::MixedTable());
@@ -55,6 +74,9 @@ void ScriptSeeds(std::vector<Seed>& seeds) {
     seeds.push_back(SeedOf("script-find", WithScript(FindScript()), mixed));
     seeds.push_back(SeedOf("script-find-wide", WithScript(FindScript()),
                            dbfwriter::Bytes(dbfwriter::WideTable(200, 3, 'n'))));
+    seeds.push_back(SeedOf("script-columns", WithScript(ColumnsScript()), mixed));
+    seeds.push_back(SeedOf("script-columns-wide", WithScript(ColumnsScript()),
+                           dbfwriter::Bytes(dbfwriter::WideTable(30, 10, 'w'))));
     Script ends;
     ends.Step(StepDown).Word(screen::EscWord).Step(StepUp);
     seeds.push_back(SeedOf("script-esc", WithScript(ends), mixed));

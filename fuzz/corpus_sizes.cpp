@@ -1,6 +1,6 @@
 // The screen size seeds: --fit on screens larger and smaller than the
-// design's, resizes on the page, in the prompts and the structure list,
-// without --fit, on an empty table, and before each ending.
+// design's (down to 40 x 12, and below it), resizes on the page, in the prompts and the structure
+// list, without --fit, on an empty table, and before each ending.
 #include "fuzz/corpus_internal.h"
 
 namespace fuzzcorpus {
@@ -13,7 +13,7 @@ void SizeSeeds(std::vector<Seed>& seeds) {
     const std::string utf8 = PageBytes("UTF-8", Utf8Words);
 
     seeds.push_back(SeedOf("fit-132x43", Fitted(132, 43), mixed, SessionEnd::Browsed, {}, 132, 43));
-    seeds.push_back(SeedOf("fit-small", Fitted(40, 10), mixed, SessionEnd::Browsed, {}, 80, 25));
+    seeds.push_back(SeedOf("fit-small", Fitted(40, 10), mixed, SessionEnd::Browsed, {}, 40, 12));
     seeds.push_back(SeedOf("fit-255", Fitted(255, 255), wide, SessionEnd::Browsed, {}, 255, 255));
 
     Script s;
@@ -37,7 +37,7 @@ void SizeSeeds(std::vector<Seed>& seeds) {
     s = {};
     s.Resize(20, 5).Step(StepEnd);
     seeds.push_back(
-        SeedOf("fit-below", Fitted(160, 50, s), mixed, SessionEnd::Browsed, {}, 80, 25));
+        SeedOf("fit-below", Fitted(160, 50, s), mixed, SessionEnd::Browsed, {}, 40, 12));
 
     s = {};
     s.Resize(200, 100).Step(StepDown);
@@ -60,6 +60,14 @@ void SizeSeeds(std::vector<Seed>& seeds) {
     s.Resize(255, 255).Step(StepFindAgain).Resize(100, 30).Word(0x2D78);
     seeds.push_back(SeedOf("fit-find-x", Fitted(120, 40, s), utf8, SessionEnd::Browsed,
                            "UTF-8 (data)", 100, 30));
+
+    // The page's columns and the help screen at each size.
+    for (const auto& [cols, rows] :
+         {std::pair{40, 12}, std::pair{60, 20}, std::pair{80, 25}, std::pair{132, 43}}) {
+        const std::string name = std::to_string(cols) + "x" + std::to_string(rows);
+        seeds.push_back(SeedOf("fit-columns-" + name, Fitted(cols, rows, ColumnsScript()), wide,
+                               SessionEnd::Browsed, {}, 100, 30));
+    }
 }
 
 } // namespace fuzzcorpus

@@ -2,7 +2,8 @@
 // screen taken over as the program does it (with --fit at a size of the
 // input's), a key script through the program's own key loop (movement keys,
 // the structure list, go to, find, find again, the record view and its
-// keys, resizes), a walk through the fourteen movement keys, the record
+// keys, the page's columns (W, C with Tab, "-" and "+"), the help screen,
+// resizes), a walk through the fourteen movement keys, the record
 // view and the structure list through the page's dispatch, and the
 // shut-down; then, when the input asks, a second run of the
 // program that exports the table as CSV to a sink. The end of the program
@@ -19,7 +20,7 @@
 //   byte 3   the Raw choice's name's length (at most 40)
 //   byte 4   the key script's length
 //   byte 5,6 the terminal's columns and rows at the take-over (with --fit;
-//            below 80 x 25 the grid stays 80 x 25)
+//            below 40 x 12 the grid stays 40 x 12)
 //   byte 7,8 the memo file's length, little-endian
 //   byte 9   how many times more the memo file's bytes after its first 512
 //            (all of a shorter one) are written, up to 3 MiB in all
