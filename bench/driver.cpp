@@ -5,6 +5,7 @@
 // order of the runs.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,12 +65,32 @@ namespace {
 
 // ---------------------------------------------------------------- options
 
-std::vector<std::int32_t> ParseSizes(const std::string& s) {
-    std::vector<std::int32_t> out;
+// The sections --only may name, in the order they run.
+inline constexpr std::array<const char*, 9> Sections = {
+    "starts", "keys", "finds", "gotos", "fits", "widths", "dialects", "memos", "peers"};
+
+std::vector<std::string> ParseList(const std::string& s) {
+    std::vector<std::string> out;
     std::stringstream in(s);
     std::string item;
     while (std::getline(in, item, ','))
+        out.push_back(item);
+    return out;
+}
+
+std::vector<std::int32_t> ParseSizes(const std::string& s) {
+    std::vector<std::int32_t> out;
+    for (const std::string& item : ParseList(s))
         out.push_back(static_cast<std::int32_t>(std::stol(item)));
+    return out;
+}
+
+std::vector<std::string> ParseSections(const std::string& s) {
+    std::vector<std::string> out = ParseList(s);
+    for (const std::string& name : out)
+        if (std::find(Sections.begin(), Sections.end(), name) == Sections.end())
+            Fail("--only: no section " + name +
+                 " (starts, keys, finds, gotos, fits, widths, dialects, memos, peers)");
     return out;
 }
 
@@ -99,6 +120,10 @@ void ParseOptions(int argc, char** argv) {
             Opt.GoToSizes = ParseSizes(value());
         else if (a == "--fit-size")
             Opt.FitSize = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--widths-size")
+            Opt.WidthsSize = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--only")
+            Opt.Only = ParseSections(value());
         else if (a == "--dialect-size")
             Opt.DialectSize = static_cast<std::int32_t>(std::stol(value()));
         else if (a == "--memo-bytes")
@@ -127,9 +152,9 @@ void ParseOptions(int argc, char** argv) {
     if (Opt.Tabl.empty() || Opt.WorkDir.empty())
         Fail("usage: driver --tabl PATH --workdir DIR [--loader FILE] [--inner FILE] "
              "[--sizes a,b] [--key-sizes a,b] [--search-sizes a,b] [--goto-sizes a,b] "
-             "[--fit-size N] [--dialect-size N] [--memo-bytes N] [--dbfwrite PATH] [--runs N] "
-             "[--key-runs N] [--peer-runs N] [--search-runs N] [--vd-runs N] [--vd-max N] "
-             "[--quiet-ms N] [--no-strace]");
+             "[--fit-size N] [--widths-size N] [--dialect-size N] [--memo-bytes N] "
+             "[--dbfwrite PATH] [--runs N] [--key-runs N] [--peer-runs N] [--search-runs N] "
+             "[--vd-runs N] [--vd-max N] [--quiet-ms N] [--no-strace] [--only a,b]");
     // The writer built beside tabl.
     if (Opt.Writer.empty()) {
         std::size_t slash = Opt.Tabl.rfind('/');
@@ -206,6 +231,12 @@ std::vector<InnerFigures> ReadInner(const std::string& path) {
 }
 
 } // namespace
+
+bool Chosen(const std::string& section) {
+    return Opt.Only.empty() ||
+           std::find(Opt.Only.begin(), Opt.Only.end(), section) != Opt.Only.end();
+}
+
 } // namespace driver
 
 int main(int argc, char** argv) {
@@ -219,10 +250,23 @@ int main(int argc, char** argv) {
     have.Ogrinfo = OnPath("ogrinfo");
     have.VisiData = !Opt.Loader.empty() && OnPath("vd");
 
-    std::vector<std::int32_t> all = Opt.Sizes;
-    for (const std::vector<std::int32_t>* more : {&Opt.KeySizes, &Opt.SearchSizes, &Opt.GoToSizes})
-        all.insert(all.end(), more->begin(), more->end());
-    all.push_back(Opt.FitSize);
+    // The tables of the sections that run.
+    std::vector<std::int32_t> all;
+    auto need = [&all](const std::vector<std::int32_t>& sizes) {
+        all.insert(all.end(), sizes.begin(), sizes.end());
+    };
+    if (Chosen("starts") || Chosen("peers"))
+        need(Opt.Sizes);
+    if (Chosen("keys") || Chosen("widths"))
+        need(Opt.KeySizes);
+    if (Chosen("finds"))
+        need(Opt.SearchSizes);
+    if (Chosen("gotos"))
+        need(Opt.GoToSizes);
+    if (Chosen("fits") && Opt.FitSize > 0)
+        all.push_back(Opt.FitSize);
+    if (Chosen("widths") && Opt.WidthsSize > 0)
+        all.push_back(Opt.WidthsSize);
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     for (std::int32_t n : all) {
@@ -235,19 +279,30 @@ int main(int argc, char** argv) {
     Results r;
     r.RecordBytes = static_cast<std::int64_t>(RecordBytes(TableShape(1), 1, 1).size());
     r.HeaderBytes = static_cast<std::int64_t>(dbfwriter::Bytes(TableShape(0)).size());
-    r.Starts = MeasureStarts(have.Strace); // first page and memory
-    r.Keys = MeasureKeys(have.Strace);     // keys, with the limits beside them
-    r.Finds = MeasureFinds(have.Strace);   // "/" to the last record
+    if (Chosen("starts"))
+        r.Starts = MeasureStarts(have.Strace); // first page and memory
+    if (Chosen("keys"))
+        r.Keys = MeasureKeys(have.Strace); // keys, with the limits beside them
+    if (Chosen("finds"))
+        r.Finds = MeasureFinds(have.Strace); // "/" to the last record
     // Esc needs a search that lasts: one of a few milliseconds ends before
     // the key is taken.
     if (!r.Finds.empty() && r.Finds.back().Ms.Count && r.Finds.back().Ms.Median >= 100)
         r.Stop = MeasureStop(r.Finds.back().Records, r.Finds.back().Ms.Median);
-    r.GoTos = MeasureGoTos(have.Strace);
-    r.Fits = MeasureFits(have.Strace);
-    r.Dialects = MeasureDialects(have.Strace); // Visual FoxPro's binary fields
-    r.Memos = MeasureMemos(have.Strace);       // the record view on a large memo
-    r.Peers = MeasurePeers(have);              // the peers, on the same tables
-    r.Scans = MeasureScans(have);              // the floor and the peers of the search
+    if (Chosen("gotos"))
+        r.GoTos = MeasureGoTos(have.Strace);
+    if (Chosen("fits"))
+        r.Fits = MeasureFits(have.Strace);
+    if (Chosen("widths"))
+        r.Widths = MeasureWidths(have.Strace); // fitted widths: the first page and W
+    if (Chosen("dialects"))
+        r.Dialects = MeasureDialects(have.Strace); // Visual FoxPro's binary fields
+    if (Chosen("memos"))
+        r.Memos = MeasureMemos(have.Strace); // the record view on a large memo
+    if (Chosen("peers"))
+        r.Peers = MeasurePeers(have); // the peers, on the same tables
+    if (Chosen("finds"))
+        r.Scans = MeasureScans(have); // the floor and the peers of the search
     r.Inner = ReadInner(Opt.Inner);
     Report(r);
     return 0;

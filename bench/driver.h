@@ -64,7 +64,8 @@ struct Options {
     std::vector<std::int32_t> KeySizes{100, 1000000, 10000000};
     std::vector<std::int32_t> SearchSizes{1000000, 10000000};
     std::vector<std::int32_t> GoToSizes{100, 10000000};
-    std::int32_t FitSize = 1000000;
+    std::int32_t FitSize = 1000000;      // 0: no --fit runs
+    std::int32_t WidthsSize = 10000000;  // the fitted widths' first page; 0: none
     std::int32_t DialectSize = 10000000; // the large Visual FoxPro table; 0: no dialect runs
     std::int32_t MemoBytes = 100000000;  // the large memo; 0: no memo runs
     int Runs = 15;
@@ -75,10 +76,16 @@ struct Options {
     std::int32_t VisiDataMax = 1000000; // larger tables would take minutes and gigabytes
     int QuietMs = 40;
     bool Strace = true;
+    // The sections to run (--only starts,keys,...); every one when empty.
+    std::vector<std::string> Only;
 };
 
 // The command line's options, set once by main before any run.
 extern Options Opt;
+
+// Whether Section (starts, keys, finds, gotos, fits, widths, dialects,
+// memos, peers) is run: every one when --only was not given.
+bool Chosen(const std::string& section);
 
 // The programs found on the path (and asked for by the options).
 struct Tools {
@@ -287,6 +294,22 @@ std::vector<KeyFigures> MeasureGoTos(bool strace);
 // With --fit, the first page and Down on Opt.FitSize, on 80 x 25 and on WideTerm.
 std::vector<KeyFigures> MeasureFits(bool strace);
 
+// The first page of one table with the stored widths and with
+// --widths=fitted, and W on the first page of each of Opt.KeySizes: to the
+// fitted widths ("W"), and after it back to the stored ones ("W back").
+struct WidthFigures {
+    std::int32_t Records = 0; // 0: not measured
+    StartFigures Stored, Fitted;
+    std::vector<KeyFigures> Switches; // in the order size, then W and W back
+};
+
+// Both first pages on Opt.WidthsSize, the runs taking turns, then W and W
+// back, each in a fresh run, on each key size; with Strace their reads too.
+WidthFigures MeasureWidths(bool strace);
+
+// The records fitted widths look at: the first 1,000, and the window's.
+inline constexpr std::int32_t FitSample = 1000;
+
 // ---------------------------------------------------------------- cases
 
 // The keys the runs send.
@@ -305,6 +328,7 @@ inline constexpr Key KeyFind{"/", VTERM_KEY_NONE, VTERM_MOD_NONE, '/'};
 inline constexpr Key KeyGoTo{"G", VTERM_KEY_NONE, VTERM_MOD_NONE, 'G'};
 inline constexpr Key KeyEnter{"Enter", VTERM_KEY_ENTER, VTERM_MOD_NONE, 0};
 inline constexpr Key KeyEsc{"Esc", VTERM_KEY_ESCAPE, VTERM_MOD_NONE, 0};
+inline constexpr Key KeyW{"W", VTERM_KEY_NONE, VTERM_MOD_NONE, 'W'};
 
 // A key measured in a fresh run: the keys before it, what its frame must
 // show, and the records it brings into view. The functions are given the
@@ -454,6 +478,7 @@ struct Results {
     std::vector<ScanFigures> Scans;
     std::vector<KeyFigures> GoTos;
     std::vector<KeyFigures> Fits;
+    WidthFigures Widths;
     std::vector<InnerFigures> Inner;
     DialectFigures Dialects;
     MemoFigures Memos;

@@ -1,6 +1,7 @@
 // The report: the statistics of the runs and the markdown tables made of
-// them (first page, keys, peers, ratios, find and go to, --fit, the Visual
-// FoxPro tables, the record view's memo, the inner loops); targets.cpp
+// them (first page, keys, peers, ratios, find and go to, --fit, fitted
+// widths, the Visual FoxPro tables, the record view's memo, the inner
+// loops); each table is left out when its section did not run; targets.cpp
 // checks the targets against the figures and prints them last.
 
 #include <algorithm>
@@ -52,6 +53,14 @@ const KeyFigures* KeyFigure(const std::vector<KeyFigures>& keys, std::int32_t n,
     return nullptr;
 }
 
+double SampleCost(const std::vector<KeyFigures>& switches, std::int32_t n) {
+    const KeyFigures* to = KeyFigure(switches, n, "W");
+    const KeyFigures* back = KeyFigure(switches, n, "W back");
+    if (!to || !back || !to->Ms.Count || !back->Ms.Count)
+        return NAN;
+    return to->Ms.Median - back->Ms.Median;
+}
+
 std::string TermText(TermSize t) {
     return std::to_string(t.Cols) + " x " + std::to_string(t.Rows);
 }
@@ -92,6 +101,8 @@ std::string Failures(int failed, const std::string& what) {
 // The first page and peak memory, with the length of a record below.
 void PrintStarts(const Results& results) {
     const std::vector<StartFigures>& starts = results.Starts;
+    if (starts.empty())
+        return;
     std::string notes; // failed runs, said below the table
     std::printf("### First page and peak memory\n\n");
     std::printf("Time from start to the first full page (ms, median and range of %d runs), "
@@ -125,6 +136,8 @@ void PrintStarts(const Results& results) {
 
 // The keys, with the limits beside them.
 void PrintKeys(const Results& results) {
+    if (results.Keys.empty())
+        return;
     std::string notes; // failed runs, said below the table
     std::printf("### Keys\n\n");
     std::printf(
@@ -156,6 +169,8 @@ void PrintKeys(const Results& results) {
 
 // The peers on the same tables.
 void PrintPeers(const Results& results) {
+    if (results.Peers.empty())
+        return;
     std::printf("### Peers\n\n");
     std::printf("`dbview -b` until it has printed the first 21 records (%d runs); `ogrinfo -ro "
                 "-q TABLE LAYER -fid N-1` fetching the last record, start to end (%d runs); "
@@ -183,6 +198,8 @@ void PrintPeers(const Results& results) {
 void PrintRatios(const Results& results) {
     const std::vector<StartFigures>& starts = results.Starts;
     const std::vector<PeerFigures>& peers = results.Peers;
+    if (starts.empty() || peers.empty())
+        return;
     std::printf("### Ratios Tabulon / peer\n\n| Records | First page / dbview 21 records | "
                 "First page / VisiData first screen | Last record / VisiData G | "
                 "Last record / ogrinfo -fid | Peak RSS / VisiData |\n"
@@ -212,6 +229,8 @@ void PrintRatios(const Results& results) {
 
 // "/" against the floor and the peers.
 void PrintFinds(const Results& results) {
+    if (results.Finds.empty())
+        return;
     std::string notes;
     std::printf("### Find and go to\n\n");
     std::printf(
@@ -283,6 +302,8 @@ void PrintStop(const Results& results) {
 
 // "G" to the middle record.
 void PrintGoTos(const Results& results) {
+    if (results.GoTos.empty())
+        return;
     std::printf("\"G\", the number of the middle record and Enter: time from Enter to the "
                 "finished frame of the window from that record with its position (ms, median "
                 "and range of %d runs), bytes sent, and the reads and positionings of the "
@@ -352,6 +373,93 @@ std::string ReadsText(const FileCounts& c) {
 // Peak RSS as "median (max ...)".
 std::string RssText(const Summary& rss) {
     return rss.Count ? MiB(rss.Median) + " (max " + MiB(rss.Max) + ")" : "n/a";
+}
+
+// Fitted widths: their first page against the stored widths', and W.
+void PrintWidths(const Results& results) {
+    const WidthFigures& w = results.Widths;
+    if (!w.Records)
+        return;
+    const std::int64_t sample = std::min(w.Records, FitSample);
+    std::printf("### Fitted widths\n\n");
+    std::printf(
+        "The first page of the table of %s records with the stored widths (the default) and "
+        "with `--widths=fitted`, the runs taking turns: time from start to the finished page "
+        "(ms, median and range of %d runs), peak RSS, bytes sent up to it, and the reads, "
+        "positionings and bytes read of the table up to it (strace). Fitting reads the first "
+        "%s records in one block and the window's records past them (none on the first page). "
+        "The fitted page's check: each column as wide as the wider of its field's name and its "
+        "widest value among those records (the ID column as wide as the widest record number, "
+        "each text column as wide as its name), numbers right-aligned, one blank between "
+        "columns, in the headings and on every record row.\n\n",
+        Size(w.Records).c_str(), Opt.Runs, Count(sample).c_str());
+    std::printf("| Widths | First page (ms) | Peak RSS (MiB) | Bytes to terminal | Reads | "
+                "Positionings | Bytes read |\n|---|---:|---:|---:|---:|---:|---:|\n");
+    std::string notes;
+    struct Row {
+        const char* Name;
+        const StartFigures& Figures;
+    };
+    for (const Row& row :
+         {Row{"stored (the default)", w.Stored}, Row{"`--widths=fitted`", w.Fitted}}) {
+        const StartFigures& f = row.Figures;
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.Name, Spread(f.Ms).c_str(),
+                    RssText(f.Rss).c_str(), Count(static_cast<std::int64_t>(f.Bytes)).c_str(),
+                    f.Calls.Ok ? Count(f.Calls.Reads).c_str() : "n/a",
+                    f.Calls.Ok ? Count(f.Calls.Seeks).c_str() : "n/a",
+                    f.Calls.Ok ? Count(f.Calls.Bytes).c_str() : "n/a");
+        notes += Failures(f.Failed, std::string("the first page, ") + row.Name);
+    }
+    std::printf("\n%s", notes.c_str());
+    const FileCounts& a = w.Stored.Calls;
+    const FileCounts& b = w.Fitted.Calls;
+    // The cost of fitting, beside what the sample is.
+    std::string cost;
+    if (w.Stored.Ms.Count && w.Fitted.Ms.Count)
+        cost = Fixed(w.Fitted.Ms.Median - w.Stored.Ms.Median, 2) + " ms (" +
+               Fixed((w.Fitted.Ms.Median / w.Stored.Ms.Median - 1) * 100, 1) + " %)";
+    if (a.Ok && b.Ok)
+        cost += (cost.empty() ? "" : ", ") + std::to_string(b.Reads - a.Reads) + " read(s) and " +
+                Count(b.Bytes - a.Bytes) + " bytes read more, against the sample's one block of " +
+                Count(sample) + " records of " + std::to_string(results.RecordBytes) + " bytes (" +
+                Count(sample * results.RecordBytes) + " bytes)";
+    if (!cost.empty())
+        std::printf("%sFitted against stored: %s.\n\n", notes.empty() ? "" : "\n", cost.c_str());
+
+    if (w.Switches.empty())
+        return;
+    std::printf(
+        "W on the first page, and W again after it (back to the stored widths), each in a "
+        "fresh run for each size: time from the key to the finished frame of the page (ms, "
+        "median and range of %d runs), bytes sent beside the whole screen's, and the reads, "
+        "positionings and bytes read of the table between the key and the frame (strace), "
+        "beside the least: W's one block read of the sample, then one read per record shown, "
+        "each row laid out anew. W less W back is what the sample costs.\n\n",
+        Opt.KeyRuns);
+    std::printf("| Records | Key | Time (ms) | Bytes sent | Whole screen | Reads | Positionings "
+                "| Bytes read | Least reads |\n|---:|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    notes.clear();
+    std::string costs;
+    for (const KeyFigures& k : w.Switches) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", Size(k.Records).c_str(),
+                    k.Name.c_str(), Spread(k.Ms).c_str(),
+                    Count(static_cast<std::int64_t>(k.Bytes)).c_str(), Count(k.Whole).c_str(),
+                    k.Calls.Ok ? Count(k.Calls.Reads).c_str() : "n/a",
+                    k.Calls.Ok ? Count(k.Calls.Seeks).c_str() : "n/a",
+                    k.Calls.Ok ? Count(k.Calls.Bytes).c_str() : "n/a",
+                    Count(SampleReads(k) + k.IntoView).c_str());
+        notes += Failures(k.Failed, k.Name + " on " + Size(k.Records) + " records");
+        if (SampleReads(k) != 0) {
+            const double sampleMs = SampleCost(w.Switches, k.Records);
+            if (!std::isnan(sampleMs))
+                costs += (costs.empty() ? "" : "; ") + Size(k.Records) + ": " + Fixed(sampleMs, 2) +
+                         " ms";
+        }
+    }
+    std::printf("\n%s", notes.c_str());
+    if (!costs.empty())
+        std::printf("%sThe sample's cost (W less W back, medians): %s.\n\n",
+                    notes.empty() ? "" : "\n", costs.c_str());
 }
 
 // The Visual FoxPro table: the first page and Down, and "/" against the
@@ -564,6 +672,7 @@ void Report(const Results& results) {
     PrintStop(results);
     PrintGoTos(results);
     PrintFits(results);
+    PrintWidths(results);
     PrintDialects(results);
     PrintMemos(results);
     PrintInner(results);

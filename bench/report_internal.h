@@ -29,6 +29,14 @@ std::string TermText(TermSize t);
 // A memo's size as the tables give it: 1 KiB, 100 MB.
 std::string MemoSize(std::int32_t bytes);
 
+// The block reads of the sample that W makes (one), and W back (none).
+inline std::int64_t SampleReads(const KeyFigures& k) {
+    return k.Name == "W" ? 1 : 0;
+}
+
+// What the sample costs W on N records: W's time less W back's, or NaN.
+double SampleCost(const std::vector<KeyFigures>& switches, std::int32_t n);
+
 // --- targets.cpp
 
 // Adds the targets, each met or not by the figures of this run.

@@ -1,22 +1,27 @@
 // The runs of tabl: its start to the first page, the keys measured each in
 // a fresh run (the cases and what their frames must show), the search and
-// go-to prompts, the --fit page, and the reads and positionings of the table
-// file counted from strace's log.
+// go-to prompts, the --fit page, the fitted widths (their first page and
+// W), and the reads and positionings of the table file counted from
+// strace's log.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vterm.h>
 
 #include "bench_table.h"
 #include "driver.h"
+#include "tools/dbfwriter.h"
 
 namespace driver {
 namespace {
@@ -71,6 +76,108 @@ Check LastFieldWindowFrom(std::int32_t records, std::int32_t top) {
             if (!RowHasWord(g, 3 + (r - top), CellValue(r, TextFields + 1)))
                 return false;
         return true;
+    };
+}
+
+// ---------------------------------------------------------------- fitted widths
+
+// The columns fitted widths give each field of the benchmarks' table with
+// the window from Top: the wider of the field's name and its widest value
+// among the first FitSample records and the window's, a number without
+// its leading blanks, a text without its trailing ones.
+std::vector<std::size_t> FittedColumns(std::int32_t records, std::int32_t top) {
+    const dbfwriter::Table shape = bench::TableShape();
+    std::vector<std::size_t> columns;
+    for (const dbfwriter::Field& f : shape.Fields)
+        columns.push_back(f.Name.size());
+    auto widen = [&](std::int32_t r) {
+        columns[0] = std::max(columns[0], std::to_string(r).size());
+        for (int f = 2; f <= TextFields + 1; ++f) {
+            std::string v = r == records && f == 2 ? LastRecordText : CellValue(r, f);
+            v.erase(v.find_last_not_of(' ') + 1);
+            auto& c = columns[static_cast<std::size_t>(f - 1)];
+            c = std::max(c, v.size());
+        }
+    };
+    for (std::int32_t r = 1; r <= std::min(records, FitSample); ++r)
+        widen(r);
+    for (std::int32_t r = top; r <= std::min(records, top + PageRecords - 1); ++r)
+        widen(r);
+    return columns;
+}
+
+// The fitted page's heading row and record rows, in Cols columns: the
+// fields from the first that fit whole, one blank between them; each
+// heading its name and dashes to its column's width; the record number
+// right-aligned, the texts left-aligned.
+struct FittedRows {
+    std::string Heading;
+    std::vector<std::string> Records; // from the window's first, trailing blanks dropped
+};
+
+FittedRows FittedLayout(std::int32_t records, std::int32_t top, int cols) {
+    const dbfwriter::Table shape = bench::TableShape();
+    const std::vector<std::size_t> columns = FittedColumns(records, top);
+    std::size_t shown = 0, width = 0;
+    while (shown < columns.size() &&
+           width + (shown ? 1 : 0) + columns[shown] <= static_cast<std::size_t>(cols)) {
+        width += (shown ? 1 : 0) + columns[shown];
+        ++shown;
+    }
+    auto dropTrailing = [](std::string s) {
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    };
+    FittedRows rows;
+    for (std::size_t f = 0; f < shown; ++f) {
+        const std::string& name = shape.Fields[f].Name;
+        rows.Heading += (f ? " " : "") + name + std::string(columns[f] - name.size(), '-');
+    }
+    const std::int32_t last = std::min(records, top + PageRecords - 1);
+    for (std::int32_t r = top; r <= last; ++r) {
+        std::string row;
+        for (std::size_t f = 0; f < shown; ++f) {
+            std::string v = f == 0                   ? std::to_string(r)
+                            : r == records && f == 1 ? std::string(LastRecordText)
+                                                     : CellValue(r, static_cast<int>(f) + 1);
+            std::string pad(columns[f] - v.size(), ' ');
+            row += (f ? " " : "") + (shape.Fields[f].Type == 'N' ? pad + v : v + pad);
+        }
+        rows.Records.push_back(dropTrailing(row));
+    }
+    return rows;
+}
+
+// Records Top.. on rows 3.. as fitted widths show them, below their
+// headings. The layouts are kept: a key's check is made after the key is
+// sent, and going through the sample each time would delay its frame.
+Check FittedWindowFrom(std::int32_t records, std::int32_t top) {
+    static std::map<std::pair<std::int32_t, std::int32_t>, FittedRows> layouts;
+    auto it = layouts.find({records, top});
+    if (it == layouts.end())
+        it = layouts.emplace(std::pair{records, top}, FittedLayout(records, top, DesignTerm.Cols))
+                 .first;
+    const FittedRows& rows = it->second;
+    return [&rows](const Grid& g) {
+        if (RowString(g, 2) != rows.Heading)
+            return false;
+        for (std::size_t i = 0; i < rows.Records.size(); ++i) {
+            const std::string& want = rows.Records[i];
+            const int row = 3 + static_cast<int>(i);
+            // The leading blanks count: they are the number's alignment.
+            if (!RowStartsWith(g, row, want) ||
+                RowString(g, row) != want.substr(want.find_first_not_of(' ')))
+                return false;
+        }
+        return true;
+    };
+}
+
+// The first page with fitted widths: title, key help and the fitted rows.
+Check FittedFirstPage(std::int32_t records) {
+    Check window = FittedWindowFrom(records, 1);
+    return [window](const Grid& g) {
+        return RowContains(g, 1, " of ") && RowContains(g, g.Rows, "PgDn") && window(g);
     };
 }
 
@@ -166,6 +273,28 @@ Case FitCase(TermSize term) {
             .Args = {"--fit"}};
 }
 
+// W on the first page: the fitted page, its first record and field kept.
+// Every row is laid out anew, so each record shown is read again, after
+// the sample.
+Case SwitchCase() {
+    return {
+        .Measured = KeyW,
+        .Expect = [](std::int32_t n, const Grid&) { return FittedWindowFrom(n, 1); },
+        .RecordsIntoView = [](std::int32_t n) { return std::int64_t{std::min(n, PageRecords)}; },
+        .Name = "W"};
+}
+
+// W again, after W: back to the stored widths, the page laid out anew
+// without a sample; against W it gives what the sample costs.
+Case SwitchBackCase() {
+    return {
+        .Measured = KeyW,
+        .Before = {KeyW},
+        .Expect = [](std::int32_t n, const Grid&) { return WindowFrom(n, 1); },
+        .RecordsIntoView = [](std::int32_t n) { return std::int64_t{std::min(n, PageRecords)}; },
+        .Name = "W back"};
+}
+
 // ---------------------------------------------------------------- file counters
 
 // Microseconds of the wall clock, which strace -ttt stamps its lines with.
@@ -256,10 +385,13 @@ struct StartRun {
     std::uint64_t Bytes = 0;
 };
 
-StartRun RunStart(std::int32_t records, const std::string& table) {
+// A fresh run to its first page, with tabl's Args before the table and
+// the page First must show (the ID column's records when empty).
+StartRun RunStart(std::int32_t records, const std::string& table,
+                  const std::vector<std::string>& args = {}, const Check& first = {}) {
     Terminal t;
-    Spawn(t, TablCommand(table, {}));
-    Frame f = AwaitFrame(t, FirstPage(records), 20000);
+    Spawn(t, TablCommand(table, {}, args));
+    Frame f = AwaitFrame(t, first ? first : FirstPage(records), 20000);
     Nanos started = t.Started;
     Ended e = Finish(t, "q");
     StartRun r;
@@ -492,8 +624,60 @@ std::vector<KeyFigures> MeasureGoTos(bool strace) {
 }
 
 std::vector<KeyFigures> MeasureFits(bool strace) {
+    if (Opt.FitSize <= 0)
+        return {};
     return MeasureCases({FitCase(DesignTerm), FitCase(WideTerm)}, {Opt.FitSize}, Opt.KeyRuns,
                         strace);
+}
+
+WidthFigures MeasureWidths(bool strace) {
+    WidthFigures w;
+    const std::int32_t n = Opt.WidthsSize;
+    if (n <= 0)
+        return w;
+    w.Records = n;
+    const std::string table = TablePath(n);
+    struct Mode {
+        StartFigures& Figures;
+        std::vector<std::string> Args;
+        Check First;
+        std::vector<double> Ms{}, Rss{};
+    };
+    std::array<Mode, 2> modes{
+        {{w.Stored, {}, FirstPage(n)}, {w.Fitted, {"--widths=fitted"}, FittedFirstPage(n)}}};
+    // The two take turns, run by run, so that a change in the machine's
+    // load falls on both alike.
+    for (int i = 0; i < Opt.Runs; ++i)
+        for (Mode& m : modes) {
+            StartRun r = RunStart(n, table, m.Args, m.First);
+            if (!r.Ok) {
+                ++m.Figures.Failed;
+                continue;
+            }
+            m.Ms.push_back(r.Ms);
+            m.Rss.push_back(static_cast<double>(r.RssKiB));
+            m.Figures.Bytes = r.Bytes;
+        }
+    for (Mode& m : modes) {
+        if (strace) {
+            std::string log = Opt.WorkDir + "/widths.trace";
+            Case c{.Measured = KeyDown, .Args = m.Args, .First = [first = m.First](std::int32_t) {
+                       return first;
+                   }};
+            KeyRun r = RunKey(n, table, c, false, log);
+            if (r.WallFirst != 0)
+                m.Figures.Calls = CountTableCalls(log, table, 0, r.WallFirst);
+        }
+        m.Figures.Ms = Summarise(m.Ms);
+        m.Figures.Rss = Summarise(m.Rss);
+        std::fprintf(stderr, "driver: first page of %s, %s widths: %s ms\n", Size(n).c_str(),
+                     m.Args.empty() ? "stored" : "fitted", Spread(m.Figures.Ms).c_str());
+    }
+    // The layouts W's checks compare with, made before any key is timed.
+    for (std::int32_t k : Opt.KeySizes)
+        FittedWindowFrom(k, 1);
+    w.Switches = MeasureCases({SwitchCase(), SwitchBackCase()}, Opt.KeySizes, Opt.KeyRuns, strace);
+    return w;
 }
 
 } // namespace driver

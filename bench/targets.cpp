@@ -1,7 +1,7 @@
 // The report's targets: each checked against the figures of this run (the
-// first page, the keys, the peers, find and go to, --fit, the inner loops,
-// the Visual FoxPro tables, the record view's memo) and printed as the
-// report's last table.
+// first page, the keys, the peers, find and go to, --fit, fitted widths,
+// the inner loops, the Visual FoxPro tables, the record view's memo) and
+// printed as the report's last table.
 
 #include <algorithm>
 #include <array>
@@ -76,7 +76,7 @@ void CheckFindTargets(const Results& results) {
                           Times(s.Grep.Median / k.Ms.Median, 1),
                       s.Grep.Median >= 10 * k.Ms.Median);
     }
-    {
+    if (!results.Finds.empty()) {
         bool met = true, any = false;
         std::string figure;
         for (const KeyFigures& k : results.Finds)
@@ -145,6 +145,67 @@ void CheckFitTargets(const Results& results) {
                       std::to_string(design->Bytes) + " bytes on 80 x 25",
                   static_cast<std::int64_t>(wide->Bytes) <= allowed);
     }
+}
+
+// The targets of fitted widths: their first page within 10 % of the
+// stored widths' plus what the sample costs, and the sample's reads more;
+// W reads the sample and the page, and costs the same past 1,000 records.
+void CheckWidthTargets(const Results& results) {
+    const WidthFigures& w = results.Widths;
+    if (!w.Records)
+        return;
+    const std::string n = Size(w.Records);
+    const double stored = w.Stored.Ms.Median, fitted = w.Fitted.Ms.Median;
+    // The sample's cost as W shows it on the same table; without W there, none.
+    const double measured = SampleCost(w.Switches, w.Records);
+    const double cost = std::isnan(measured) ? 0 : std::max(0.0, measured);
+    if (w.Stored.Ms.Count && w.Fitted.Ms.Count)
+        AddTarget(n + ": first page with --widths=fitted within 10 % of the stored widths' plus "
+                      "the sample's cost (W less W back)",
+                  Dearer(fitted, stored, 2) + "; allowed " + Fixed(stored * 1.10, 2) + " + " +
+                      (std::isnan(measured) ? "n/a (no W on " + n + ")" : Fixed(cost, 2)) + " ms",
+                  fitted <= stored * 1.10 + cost);
+    // The first page's window lies within the first 1,000 records: the
+    // sample is one block read of them, and nothing else is read more.
+    const std::int64_t sampleBytes = std::min(w.Records, FitSample) * results.RecordBytes;
+    const FileCounts& a = w.Stored.Calls;
+    const FileCounts& b = w.Fitted.Calls;
+    if (a.Ok && b.Ok)
+        AddTarget(n + ": --widths=fitted reads what the stored widths read plus the sample, one "
+                      "block read of the first 1,000 records",
+                  "stored: " + std::to_string(a.Reads) + " reads, " + std::to_string(a.Bytes) +
+                      " bytes; fitted: " + std::to_string(b.Reads) + " reads, " +
+                      std::to_string(b.Bytes) + " bytes; the sample " +
+                      std::to_string(sampleBytes) + " bytes",
+                  b.Reads == a.Reads + 1 && b.Seeks == a.Seeks + 1 &&
+                      b.Bytes == a.Bytes + sampleBytes);
+    for (const std::string name : {"W", "W back"}) {
+        bool met = true, any = false;
+        std::string figure;
+        for (const KeyFigures& k : w.Switches) {
+            if (k.Name != name || !k.Calls.Ok)
+                continue;
+            const std::int64_t allowed = SampleReads(k) + k.IntoView;
+            any = true;
+            met = met && k.Calls.Reads == allowed;
+            figure += Size(k.Records) + ": " + std::to_string(k.Calls.Reads) + " read(s), " +
+                      std::to_string(k.Calls.Bytes) + " bytes for " + std::to_string(allowed) +
+                      " allowed; ";
+        }
+        if (any)
+            AddTarget(name == "W" ? "W: one block read for the sample, then one read per record "
+                                    "shown"
+                                  : "W back to the stored widths: one read per record shown, no "
+                                    "sample",
+                      figure, met);
+    }
+    // Past 1,000 records the sample is the same whatever the size.
+    const KeyFigures* small = KeyFigure(w.Switches, 1000000, "W");
+    const KeyFigures* large = KeyFigure(w.Switches, 10000000, "W");
+    if (small && large && small->Ms.Count && large->Ms.Count)
+        AddTarget("W on 10^7 records as fast as on 10^6 (within 10 %)",
+                  Against(large->Ms.Median, 2, small->Ms.Median, 2),
+                  large->Ms.Median <= small->Ms.Median * 1.10);
 }
 
 const InnerFigures* InnerFigure(const Results& results, const std::string& name) {
@@ -282,6 +343,8 @@ void KeyTarget(const Results& results, const std::string& key, const std::string
 // the look at the data bounded.
 void CheckStartTargets(const Results& results) {
     const std::vector<StartFigures>& starts = results.Starts;
+    if (starts.empty())
+        return;
     int small = SizeIndex(Opt.Sizes, 10);
     int large = SizeIndex(Opt.Sizes, 10000000);
     if (small >= 0 && large >= 0) {
@@ -302,6 +365,8 @@ void CheckStartTargets(const Results& results) {
 // the size. What is read beyond the header and the records shown is the
 // look.
 void CheckLookTarget(const Results& results) {
+    if (results.Starts.empty())
+        return;
     constexpr std::int64_t Sample = 192 * 1024;
     bool met = true, any = false;
     const FileCounts* first = nullptr;
@@ -347,6 +412,8 @@ constexpr std::array<ReadsTarget, 6> ReadsTargets = {{
 // The keys: their reads, the bytes of Down and Up, nothing for a key that
 // changes nothing, Ctrl+End as fast on any size.
 void CheckKeyTargets(const Results& results) {
+    if (results.Keys.empty())
+        return;
     for (const ReadsTarget& target : ReadsTargets)
         KeyTarget(results, target.Key, std::string(target.Key) + ": " + target.Label,
                   [&](std::int32_t n, const KeyFigures& k) {
@@ -391,7 +458,7 @@ void CheckKeyTargets(const Results& results) {
 // was measured.
 void CheckPeerTargets(const Results& results) {
     int mid = SizeIndex(Opt.Sizes, 1000000);
-    if (mid < 0)
+    if (mid < 0 || results.Starts.empty() || results.Peers.empty())
         return;
     const StartFigures& s = results.Starts[static_cast<std::size_t>(mid)];
     const PeerFigures& p = results.Peers[static_cast<std::size_t>(mid)];
@@ -436,6 +503,7 @@ void CheckTargets(const Results& results) {
     CheckPeerTargets(results);
     CheckFindTargets(results);
     CheckFitTargets(results);
+    CheckWidthTargets(results);
     CheckInnerTargets(results);
     CheckDialectTargets(results);
     CheckMemoTargets(results);

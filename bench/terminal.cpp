@@ -170,6 +170,8 @@ void Spawn(Terminal& t, const std::vector<std::string>& argv, TermSize size) {
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("COLUMNS");
         unsetenv("LINES");
+        // The runs measure tabl's defaults and the options they give.
+        unsetenv("TABL_OPTIONS");
         ExecArgv(argv);
     }
     fcntl(t.Master, F_SETFL, fcntl(t.Master, F_GETFL) | O_NONBLOCK);

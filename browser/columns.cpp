@@ -93,12 +93,28 @@ Stretch ShownStretch(std::span<const std::uint8_t> record, std::int16_t n) {
     return s;
 }
 
+// The fields whose widest value is still below their stored width: a
+// field that reached it is not looked at again.
+std::array<std::int16_t, table::MaxFields> Open{};
+std::size_t OpenCount = 0;
+
+void OpenEveryField() {
+    OpenCount = 0;
+    for (std::int16_t n = 1; n <= table::FieldCount; ++n)
+        Open[OpenCount++] = n;
+}
+
 void Widen(std::span<const std::uint8_t> record) {
-    for (std::int16_t n = 1; n <= table::FieldCount; ++n) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < OpenCount; ++i) {
+        const std::int16_t n = Open[i];
         const auto columns = static_cast<std::uint16_t>(ShownStretch(record, n).Columns());
         std::uint16_t& widest = Columns.FittedColumns[static_cast<std::size_t>(n)];
         widest = std::max(widest, columns);
+        if (widest < table::Descriptors[static_cast<std::size_t>(n)].ShownWidth)
+            Open[kept++] = n;
     }
+    OpenCount = kept;
 }
 
 // Records First to First + Count - 1, read in blocks of whole records.
@@ -106,12 +122,12 @@ void WidenByRecords(std::int32_t first, std::int32_t count) {
     const auto length = static_cast<std::size_t>(table::TableHeader.RecordLength);
     if (length == 0)
         return;
-    while (count > 0) {
+    while (count > 0 && OpenCount > 0) {
         const std::int32_t got =
             table::ReadRecords(first, count, SampleBlock, table::ReadFailure::Report);
         if (got <= 0)
             return;
-        for (std::int32_t i = 0; i < got; ++i)
+        for (std::int32_t i = 0; i < got && OpenCount > 0; ++i)
             Widen(std::span<const std::uint8_t>(SampleBlock)
                       .subspan(static_cast<std::size_t>(i) * length, length));
         first += got;
@@ -121,6 +137,7 @@ void WidenByRecords(std::int32_t first, std::int32_t count) {
 
 void FitToSample(const BrowseState& state) {
     Columns.FittedColumns.fill(0);
+    OpenEveryField();
     const std::int32_t records = table::TableHeader.RecordCount;
     const std::int32_t sampled = std::min(records, SampleRecords);
     WidenByRecords(1, sampled);
