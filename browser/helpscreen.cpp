@@ -113,25 +113,134 @@ TextLine LineOf(std::string_view place, std::string_view keys, std::string_view 
     return line;
 }
 
-// The help screen open: its first line shown and the lines a screen holds.
+// The columns the widest line takes: a screen narrower than that (--fit)
+// shows each place's name on a line of its own, and each row as its keys,
+// then what they do further in, broken after the last blank that fits.
+constexpr std::size_t WidestLine() {
+    std::size_t widest = DoesColumn - 1 + HeadingDoes.size();
+    for (const HelpRow& row : HelpTable)
+        widest = std::max(widest, DoesColumn - 1 + row.Does.size());
+    return widest;
+}
+inline constexpr std::size_t NarrowKeysColumn = PlaceColumn + 2;
+inline constexpr std::size_t NarrowDoesColumn = NarrowKeysColumn + 4;
+inline constexpr std::string_view NarrowHeading = "Keys (a letter in either case)";
+// On the narrowest screen the heading and the keys fit, and what a row
+// does takes at most this many lines.
+inline constexpr std::size_t NarrowDoesRoom = screen::MinFitCols + 1 - NarrowDoesColumn;
+inline constexpr std::size_t MostDoesLines =
+    (screen::DesignCols + 1 - DoesColumn + NarrowDoesRoom - 1) / NarrowDoesRoom;
+static_assert(PlaceColumn + NarrowHeading.size() <= screen::MinFitCols + 1u &&
+              NarrowKeysColumn + DoesColumn - KeysColumn <= screen::MinFitCols + 1u);
+
+bool ThreeColumns() {
+    return screen::ScreenCols >= WidestLine();
+}
+
+// One line shown: row Row whole (three columns), its place's name, its
+// keys, or Length bytes of what it does from byte From.
+enum class LinePart : std::uint8_t { Whole, Place, Keys, Does };
+struct HelpLineRef {
+    std::uint16_t Row = 0;
+    LinePart Part = LinePart::Whole;
+    std::uint8_t From = 0;
+    std::uint8_t Length = 0;
+};
+inline constexpr std::size_t MaxHelpLines =
+    PlaceNames.size() + HelpTable.size() * (1 + MostDoesLines);
+
+// The help screen open: its first line shown, the lines a screen holds,
+// and the lines laid out for the screen's width.
 struct HelpState {
     std::size_t Top = 0;
     std::size_t PageLines = 21;
+    std::array<HelpLineRef, MaxHelpLines> Lines{};
+    std::size_t LineCount = 0;
 };
 HelpState Help;
 
-std::size_t LastTop() {
-    return HelpTable.size() > Help.PageLines ? HelpTable.size() - Help.PageLines : 0;
+void AddLine(const HelpLineRef& line) {
+    if (Help.LineCount < Help.Lines.size())
+        Help.Lines[Help.LineCount++] = line;
 }
 
-// Line I (blank past the last row); a place is named on its first line.
+// What row Row does in lines of Room columns: each ends after the last
+// blank that fits (the blank dropped), a longer word is broken at the
+// line's end.
+void AddDoesLines(std::uint16_t row, std::string_view does, std::size_t room) {
+    std::size_t from = 0;
+    while (from < does.size()) {
+        std::size_t length = std::min(room, does.size() - from);
+        if (from + length < does.size()) {
+            const std::size_t blank = does.substr(from, length + 1).rfind(' ');
+            if (blank != std::string_view::npos && blank > 0)
+                length = blank;
+        }
+        AddLine({row, LinePart::Does, static_cast<std::uint8_t>(from),
+                 static_cast<std::uint8_t>(length)});
+        from += length;
+        while (from < does.size() && does[from] == ' ')
+            ++from;
+    }
+}
+
+// Whether row I is its place's first.
+bool FirstOfPlace(std::size_t i) {
+    return i == 0 || HelpTable[i - 1].Place != HelpTable[i].Place;
+}
+
+// The lines of every row for the screen's width now.
+void LayOutLines() {
+    Help.LineCount = 0;
+    const bool whole = ThreeColumns();
+    const std::size_t room = screen::ScreenCols + 1u - NarrowDoesColumn;
+    for (std::size_t i = 0; i < HelpTable.size(); ++i) {
+        const auto row = static_cast<std::uint16_t>(i);
+        if (whole) {
+            AddLine({row, LinePart::Whole, 0, 0});
+            continue;
+        }
+        if (FirstOfPlace(i))
+            AddLine({row, LinePart::Place, 0, 0});
+        AddLine({row, LinePart::Keys, 0, 0});
+        AddDoesLines(row, HelpTable[i].Does, room);
+    }
+}
+
+// The first line of row Row.
+std::size_t FirstLineOfRow(std::size_t row) {
+    for (std::size_t i = 0; i < Help.LineCount; ++i)
+        if (Help.Lines[i].Row >= row)
+            return i;
+    return 0;
+}
+
+std::size_t LastTop() {
+    return Help.LineCount > Help.PageLines ? Help.LineCount - Help.PageLines : 0;
+}
+
+// Line I (blank past the last); three columns name a place on its first row.
 TextLine HelpLine(std::size_t i) {
-    if (i >= HelpTable.size())
-        return LineOf({}, {}, {});
-    const HelpRow& row = HelpTable[i];
-    const bool first = i == 0 || HelpTable[i - 1].Place != row.Place;
-    return LineOf(first ? PlaceNames[static_cast<std::size_t>(row.Place)] : std::string_view{},
-                  row.Keys, row.Does);
+    TextLine line = LineOf({}, {}, {});
+    if (i >= Help.LineCount)
+        return line;
+    const HelpLineRef& ref = Help.Lines[i];
+    const HelpRow& row = HelpTable[ref.Row];
+    const std::string_view place = PlaceNames[static_cast<std::size_t>(row.Place)];
+    switch (ref.Part) {
+    case LinePart::Whole:
+        return LineOf(FirstOfPlace(ref.Row) ? place : std::string_view{}, row.Keys, row.Does);
+    case LinePart::Place:
+        PlaceBytes(line, PlaceColumn, place);
+        break;
+    case LinePart::Keys:
+        PlaceBytes(line, NarrowKeysColumn, row.Keys);
+        break;
+    case LinePart::Does:
+        PlaceBytes(line, NarrowDoesColumn, row.Does.substr(ref.From, ref.Length));
+        break;
+    }
+    return line;
 }
 
 void PutHelpLine(std::size_t i, std::uint8_t row) {
@@ -184,9 +293,14 @@ inline constexpr std::array<HelpKey, 6> HelpKeys = {{
 // The heading on row 2 and the lines over the record area of the screen's
 // size now, from the same first line as far as they reach.
 void OpenHelp() {
-    screen::PutGlyphs(LineOf(HeadingPlace, HeadingKeys, HeadingDoes), 2, 1, ScreenAttrs[2]);
+    screen::PutGlyphs(ThreeColumns() ? LineOf(HeadingPlace, HeadingKeys, HeadingDoes)
+                                     : LineOf(NarrowHeading, {}, {}),
+                      2, 1, ScreenAttrs[2]);
+    // The row on top stays on top when the lines are laid out anew.
+    const std::size_t topRow = Help.Top < Help.LineCount ? Help.Lines[Help.Top].Row : 0;
+    LayOutLines();
     Help.PageLines = static_cast<std::size_t>(RecordArea.Bottom - RecordArea.Top + 1);
-    Help.Top = std::min(Help.Top, LastTop());
+    Help.Top = std::min(FirstLineOfRow(topRow), LastTop());
     DrawHelpLines();
 }
 

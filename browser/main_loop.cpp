@@ -44,7 +44,7 @@ inline constexpr std::array<std::string_view, 19> HelpLines = {
     "Options, anywhere on the line (TABL_OPTIONS holds defaults; the line wins):",
     "  --encoding=NAME  the code page (1252, 850, 866, 932, UTF-8, any iconv",
     "                   name); auto, the default: a .cpg, the header, the data",
-    "  --fit            the page as large as the terminal (--no-fit: 80 x 25)",
+    "  --fit            as large as the terminal, 40x12 to 255x255 (--no-fit: 80x25)",
     "  --widths=fitted  columns fitted to their values, as W (=stored: the default)",
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
     "  --csv            the table to standard output as CSV in UTF-8, no screen;",

@@ -166,12 +166,18 @@ void PlaceYear(TextLine& line, std::size_t column, std::uint8_t value) {
 }
 
 // The columns a one-field page gives field N: its shown width (with
-// fitted widths its column's), at most four rows of the page.
+// fitted widths its column's), at most four rows of the page. A page
+// narrower than the design's (--fit) gives the columns of four design
+// rows, as far as the record area's rows hold them, so that a field of 255
+// still shows whole.
 std::size_t SingleFieldColumns(std::int16_t n) {
     const std::size_t columns =
         FittedWidths() ? static_cast<std::size_t>(ColumnWidth(n)) : Field(n).ShownWidth;
-    return std::min<std::size_t>(columns,
-                                 static_cast<std::size_t>(MaxRowsPerRecord) * PageWidth());
+    const auto width = static_cast<std::size_t>(PageWidth());
+    const std::size_t most =
+        std::min<std::size_t>(MaxRowsPerRecord * std::max<std::size_t>(width, screen::DesignCols),
+                              std::max<std::size_t>(RecordArea.Rows, 1) * width);
+    return std::min(columns, most);
 }
 
 inline constexpr std::size_t NameWidth = 12;
@@ -357,7 +363,9 @@ void ShowRecordPosition(const BrowseState& state, std::int32_t n) {
 
 void ShowRecordPositionNoted(const BrowseState& state, std::int32_t n, std::string_view note) {
     runtime::BoundedString<255> text = PositionText(state, n, note);
-    text.SetLength(screen::ScreenCols - PositionColumn + 1);
+    // Nothing of it on a screen narrower than its column (--fit).
+    text.SetLength(screen::ScreenCols >= PositionColumn ? screen::ScreenCols - PositionColumn + 1
+                                                        : 0);
     screen::PutChars(text, 1, PositionColumn);
 }
 

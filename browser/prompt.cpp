@@ -42,12 +42,26 @@ void DropLastCharacter(PromptText& text) {
     text.Assign(text.View().substr(0, length));
 }
 
+// The end of Text that takes at most Room columns: a text wider than the
+// row (a narrow screen, --fit) shows its last characters, where it is typed.
+std::string_view EndThatFits(std::string_view text, std::size_t room) {
+    TextLine scratch;
+    scratch.SetLength(TextLine::Capacity());
+    while (!text.empty() && PlaceFileName(scratch, 1, text, TextLine::Capacity()) > room) {
+        std::size_t next = 1;
+        while (next < text.size() && (static_cast<std::uint8_t>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        text.remove_prefix(next);
+    }
+    return text;
+}
+
 void DrawPrompt(std::string_view label, const PromptText& text) {
     TextLine line;
     line.SetLength(screen::ScreenCols);
     PlaceBytes(line, 1, label);
-    std::size_t used =
-        PlaceFileName(line, label.size() + 1, text.View(), screen::ScreenCols - label.size() - 1);
+    const std::size_t room = screen::ScreenCols - label.size() - 1;
+    std::size_t used = PlaceFileName(line, label.size() + 1, EndThatFits(text.View(), room), room);
     screen::PutGlyphs(line.View().first(screen::ScreenCols), PromptRow(), 1, ScreenAttrs[4]);
     screen::PutAttrs(static_cast<std::uint8_t>(used + 1), PromptRow(),
                      static_cast<std::uint8_t>(label.size() + 1), ScreenAttrs[5]);

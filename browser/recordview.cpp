@@ -5,6 +5,7 @@
 // record to record, with find and go to as on the page.
 #include "browser/browse.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -55,6 +56,13 @@ RecordViewRecord View;
 
 std::uint8_t TopRow() {
     return RecordArea.Top;
+}
+
+// The name column's width on the screen now: the names' (RecordNameColumns),
+// at most half the screen, so that on a narrow one (--fit) the values
+// keep as many columns as the names.
+std::size_t NameColumnsOnScreen() {
+    return std::min<std::size_t>(RecordNameColumns(), (screen::ScreenCols - 1u) / 2);
 }
 
 std::size_t ValueColumn() {
@@ -176,6 +184,7 @@ std::int32_t ViewFirstPosition(const BrowseState&) {
 // holds the first byte shown before.
 void RelayoutView(BrowseState& state) {
     FitRecordArea();
+    View.NameColumns = NameColumnsOnScreen();
     SetRecordLinesWidth(ValueWidth());
     if (!View.Top.Note)
         View.Top = ViewLineAt(View.Top.Field, View.Top.Offset);
@@ -457,7 +466,7 @@ void RecordViewAt(BrowseState& state, std::int32_t position) {
     View = RecordViewRecord{};
     View.Position = position;
     View.Record = table::RecordAt(View.Position);
-    View.NameColumns = RecordNameColumns();
+    View.NameColumns = NameColumnsOnScreen();
     KeyHelpInForce = KeyHelpKind::RecordView;
     FitRecordArea();
     table::ReadRecord(View.Record);

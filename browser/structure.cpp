@@ -175,7 +175,9 @@ void OpenList(ListState& list) {
     // which, and where the code page came from; with the dialect's short
     // name when that does not fit before the row's end, and only then cut.
     const runtime::BoundedString<80> codePage{table::CodePageLabel().View()};
-    const std::size_t room = screen::ScreenCols - (CodePageColumn - 1u);
+    // None on a screen narrower than its column (--fit).
+    const std::size_t room =
+        screen::ScreenCols >= CodePageColumn ? screen::ScreenCols - (CodePageColumn - 1u) : 0;
     runtime::BoundedString<255> label = HeadingLabel(table::Dialect.Name, codePage.View());
     if (label.Size() > room && !table::Dialect.Name.empty())
         label = HeadingLabel(table::Dialect.ShortName, codePage.View());

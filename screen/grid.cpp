@@ -161,8 +161,8 @@ void FitTerminal(bool fit) {
 }
 
 void FittedSize(int cols, int rows, int& fittedCols, int& fittedRows) {
-    fittedCols = std::clamp(cols, int{DesignCols}, int{MaxScreenCols});
-    fittedRows = std::clamp(rows, int{DesignRows}, int{MaxScreenRows});
+    fittedCols = std::clamp(cols, int{MinFitCols}, int{MaxScreenCols});
+    fittedRows = std::clamp(rows, int{MinFitRows}, int{MaxScreenRows});
 }
 
 void ResizeGrid(int cols, int rows) {

@@ -29,7 +29,7 @@ extern std::array<Cell, CellCount> Grid;
 
 // Whether the grid follows the terminal's size (FitTerminal).
 extern bool FitsTerminal;
-// Sets the grid's size (clamped to 80 x 25 .. 255 x 255), keeping the
+// Sets the grid's size (clamped to 40 x 12 .. 255 x 255), keeping the
 // cells of the old grid that the new one still has at their row and
 // column; new cells are blank in 0x07. When the size changes, the window
 // becomes the whole screen and the cursor is kept on it; the same size

@@ -16,15 +16,18 @@
 
 namespace screen {
 
-// The design's screen, and the largest grid the kit's byte coordinates
-// reach.
+// The design's screen, the smallest grid --fit makes (a smaller terminal
+// shows its top left part), and the largest grid the kit's byte
+// coordinates reach.
 inline constexpr std::uint16_t DesignCols = 80;
 inline constexpr std::uint16_t DesignRows = 25;
+inline constexpr std::uint16_t MinFitCols = 40;
+inline constexpr std::uint16_t MinFitRows = 12;
 inline constexpr std::uint16_t MaxScreenCols = 255;
 inline constexpr std::uint16_t MaxScreenRows = 255;
 
 // The grid's size: the design's 80 x 25, or with FitTerminal the
-// terminal's, at least that and at most the largest grid.
+// terminal's, from 40 x 12 to the largest grid.
 extern std::uint16_t ScreenCols;
 extern std::uint16_t ScreenRows;
 

@@ -1,4 +1,4 @@
-// --fit end to end: the page as large as the terminal (80 x 25 at least,
+// --fit end to end: the page as large as the terminal (40 x 12 at least,
 // 255 x 255 at most), its keys, prompts and structure list at that size, the
 // page laid out again on a resize, and the 80 x 25 page without the option.
 
@@ -476,8 +476,9 @@ TEST_F(FitEndToEnd, OptionsAndTerminalSizeChooseTheGrid) {
         int pageDownFirst; // the first record after PgDn
     } cases[] = {
         {"", "--fit", {300, 270}, {255, 255}, 50},
-        {"", "--fit", {70, 20}, {80, 25}, 21},
-        {"", "--fit", {60, 90}, {80, 90}, 86},
+        {"", "--fit", {70, 20}, {70, 20}, 16},
+        {"", "--fit", {60, 90}, {60, 90}, 86},
+        {"", "--fit", {30, 10}, {40, 12}, 8},
         {"TABL_OPTIONS=--fit", "", {132, 43}, {132, 43}, 39},
         {"TABL_OPTIONS=--fit", "--no-fit", {132, 43}, {80, 25}, 21},
         {"TABL_OPTIONS=--no-fit", "--fit", {132, 43}, {132, 43}, 39},

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,22 @@ constexpr std::array<Size, 4> Sizes = {{
     {255, 255, 23, 251},
 }};
 
+// Screens narrower or lower than the design's, and two on either side of
+// its 80 columns, that the resizes pass through.
+constexpr std::array<Size, 5> OtherSizes = {{
+    {60, 20, 5, 16},
+    {40, 12, 3, 8},
+    {79, 24, 7, 20},
+    {90, 25, 8, 21},
+    {100, 30, 9, 26},
+}};
+
 const Size& SizeOf(int cols, int rows) {
-    for (const Size& s : Sizes)
-        if (s.Cols == cols && s.Rows == rows)
-            return s;
+    for (std::span<const Size> sizes :
+         {std::span<const Size>(Sizes), std::span<const Size>(OtherSizes)})
+        for (const Size& s : sizes)
+            if (s.Cols == cols && s.Rows == rows)
+                return s;
     ADD_FAILURE() << "no size " << cols << "x" << rows;
     return Sizes[0];
 }
@@ -148,18 +161,20 @@ std::string GridRecord(std::int32_t record, int first, int last, int cols = scre
     return Wide(s, cols);
 }
 
-// The title line of a table named Name (written on 5/4/92) with the record
-// position Position, in the design's columns.
-std::string TitleRow(const std::string& name, const std::string& position) {
-    std::string s = Wide("");
+// The title line of a table named Name (written on Date, 5/4/92 by
+// default) with the record position Position, in the design's columns and
+// cut at the right edge of a narrower screen.
+std::string TitleRow(const std::string& name, const std::string& position,
+                     const std::string& date = " 5/ 4/92") {
+    std::string s = Wide("", std::max<int>(screen::ScreenCols, 80));
     s[1] = '\x10';
     s.replace(3, name.size(), name);
     s[16] = '\x11';
     s.replace(21, 13, "Last Updated:");
-    s.replace(35, 8, " 5/ 4/92");
+    s.replace(35, 8, date);
     s.replace(47, 7, "Record:");
     s.replace(55, position.size(), position);
-    return s;
+    return Wide(s);
 }
 
 // The key help as the design draws it in its 80 columns, and its
@@ -179,6 +194,29 @@ const std::string KeyHelpAttrs2 = "1-7:36 8-9:3E 10-10:36 11-12:3E 13-26:36 27-3
 std::string KeyHelpAttrsTo(std::string runs, int cols) {
     runs.replace(runs.rfind("-80:"), 4, "-" + std::to_string(cols) + ":");
     return runs;
+}
+
+// The key help's attributes as far as a screen of Cols columns (fewer
+// than 80) shows them: the runs from column Cols + 1 on dropped, the one
+// across it cut there.
+std::string KeyHelpAttrsCut(const std::string& runs, int cols) {
+    std::string out;
+    for (std::size_t at = 0; at < runs.size();) {
+        std::size_t end = runs.find(' ', at);
+        end = end == std::string::npos ? runs.size() : end;
+        int from = 0;
+        int to = 0;
+        unsigned attr = 0;
+        std::sscanf(runs.substr(at, end - at).c_str(), "%d-%d:%X", &from, &to, &attr);
+        if (from > cols)
+            break;
+        char run[32];
+        std::snprintf(run, sizeof run, "%s%d-%d:%02X", out.empty() ? "" : " ", from,
+                      std::min(to, cols), attr);
+        out += run;
+        at = end + 1;
+    }
+    return out;
 }
 
 const std::string ListHeading = " No.      Name       Type     Length  Decimals";
@@ -377,8 +415,9 @@ void ExpectGridPage(const std::string& ctx, const Size& s, std::int32_t count, i
     ASSERT_EQ(screen::ScreenCols, s.Cols) << ctx;
     ASSERT_EQ(screen::ScreenRows, s.Rows) << ctx;
     const int last = std::min(field + s.Fields - 1, fieldCount);
-    const std::string position = std::to_string(first) + " of " + std::to_string(count) + " ";
-    EXPECT_EQ(RowBytes(1).substr(55, position.size()), position) << ctx;
+    EXPECT_EQ(RowBytes(1),
+              TitleRow("GRID.DBF", std::to_string(first) + " of " + std::to_string(count)))
+        << ctx;
     EXPECT_EQ(RowText(2), GridHeading(field, last)) << ctx;
     EXPECT_EQ(RowText(3), GridRecord(first, field, last)) << ctx;
     EXPECT_EQ(RowText(s.Rows - 2), GridRecord(first + s.Records - 1, field, last)) << ctx;
@@ -409,10 +448,26 @@ TEST_F(Fit, TakesTheTerminalsSizeAtTheTakeOverWithinTheKitsLimits) {
         int cols, rows;
     };
     const Case cases[] = {
-        {80, 25, true, 80, 25},     {132, 43, true, 132, 43}, {200, 60, true, 200, 60},
-        {255, 255, true, 255, 255}, {60, 20, true, 80, 25},   {300, 300, true, 255, 255},
-        {300, 20, true, 255, 25},   {40, 90, true, 80, 90},   {132, 43, false, 80, 25},
+        {80, 25, true, 80, 25},
+        {132, 43, true, 132, 43},
+        {200, 60, true, 200, 60},
+        {255, 255, true, 255, 255},
+        {300, 300, true, 255, 255},
+        {300, 20, true, 255, 20},
+        {132, 43, false, 80, 25},
         {300, 300, false, 80, 25},
+        // Down to 40 x 12 with --fit; a smaller terminal shows its top left.
+        {60, 20, true, 60, 20},
+        {40, 12, true, 40, 12},
+        {40, 90, true, 40, 90},
+        {79, 24, true, 79, 24},
+        {30, 10, true, 40, 12},
+        {39, 11, true, 40, 12},
+        {20, 100, true, 40, 100},
+        {300, 5, true, 255, 12},
+        {1, 1, true, 40, 12},
+        {60, 20, false, 80, 25},
+        {30, 10, false, 80, 25},
     };
     const std::string grid = Write("grid.dbf", GridTable(300, 3));
     for (const Case& c : cases) {
@@ -505,8 +560,9 @@ void ExpectWidePage(const std::string& ctx, int length, std::int32_t count, std:
                             }),
               "")
         << ctx;
-    const std::string position = std::to_string(first) + " of " + std::to_string(count) + " ";
-    EXPECT_EQ(RowBytes(1).substr(55, position.size()), position) << ctx;
+    EXPECT_EQ(RowBytes(1),
+              TitleRow("WIDE.DBF", std::to_string(first) + " of " + std::to_string(count)))
+        << ctx;
 }
 
 TEST_F(Fit, AFieldWiderThanTheScreenTakesRowsOfTheScreensWidth) {
@@ -515,11 +571,32 @@ TEST_F(Fit, AFieldWiderThanTheScreenTakesRowsOfTheScreensWidth) {
         int rowsPerRecord, recordsPerPage;
     };
     const Case cases[] = {
-        {80, 25, 80, 1, 21},   {80, 25, 81, 2, 10},   {80, 25, 160, 2, 10},
-        {80, 25, 161, 3, 7},   {80, 25, 240, 3, 7},   {80, 25, 241, 4, 5},
-        {80, 25, 255, 4, 5},   {132, 43, 100, 1, 39}, {132, 43, 132, 1, 39},
-        {132, 43, 133, 2, 19}, {132, 43, 255, 2, 19}, {200, 60, 200, 1, 56},
-        {200, 60, 201, 2, 28}, {200, 60, 255, 2, 28}, {255, 255, 255, 1, 251},
+        {80, 25, 80, 1, 21},
+        {80, 25, 81, 2, 10},
+        {80, 25, 160, 2, 10},
+        {80, 25, 161, 3, 7},
+        {80, 25, 240, 3, 7},
+        {80, 25, 241, 4, 5},
+        {80, 25, 255, 4, 5},
+        {132, 43, 100, 1, 39},
+        {132, 43, 132, 1, 39},
+        {132, 43, 133, 2, 19},
+        {132, 43, 255, 2, 19},
+        {200, 60, 200, 1, 56},
+        {200, 60, 201, 2, 28},
+        {200, 60, 255, 2, 28},
+        {255, 255, 255, 1, 251},
+        // Narrower than the design's: a field of 255 still shows whole, in
+        // as many rows as it takes.
+        {60, 20, 60, 1, 16},
+        {60, 20, 61, 2, 8},
+        {60, 20, 255, 5, 3},
+        {40, 12, 40, 1, 8},
+        {40, 12, 41, 2, 4},
+        {40, 12, 160, 4, 2},
+        {40, 12, 161, 5, 1},
+        {40, 12, 255, 7, 1},
+        {80, 12, 255, 4, 2},
     };
     for (const Case& c : cases) {
         const std::string ctx = Name(c.cols, c.rows) + " length " + std::to_string(c.length);
@@ -535,6 +612,99 @@ TEST_F(Fit, AFieldWiderThanTheScreenTakesRowsOfTheScreensWidth) {
             ExpectWidePage(ctx + (moved ? " after PgDn, Down" : ""), c.length, count,
                            moved ? c.recordsPerPage + 1 : 1, c.rowsPerRecord, c.recordsPerPage);
         }
+    }
+}
+
+// --- A screen narrower than the design's
+
+// The sample's seven fields over Count records, each cell telling its
+// record; and the cells of record R (0: the headings) as the page shows
+// them, each in the wider of its name and its value.
+dbfwriter::Table SalesTable(int count) {
+    dbfwriter::Table t;
+    t.Fields = {{"INVOICE", 'C', 8, 0}, {"CUSTOMER", 'C', 24, 0}, {"REGION", 'C', 8, 0},
+                {"DATE", 'D', 8, 0},    {"AMOUNT", 'N', 10, 2},   {"PAID", 'L', 1, 0},
+                {"NOTES", 'M', 10, 0}};
+    for (int r = 1; r <= count; ++r) {
+        const std::string n = std::to_string(r);
+        t.Records.push_back(
+            dbfwriter::RecordOf(t, {"INV" + n, "Customer number " + n, "Reg" + n, "19920102",
+                                    n + ".50", r % 2 ? "T" : "F", dbfwriter::MemoPointer(0)}));
+    }
+    return t;
+}
+std::string SalesRow(int record, int first, int last) {
+    const std::array<int, 7> widths = {8, 24, 8, 8, 10, 4, 10};
+    std::string row;
+    for (int f = first; f <= last; ++f) {
+        const auto width = static_cast<std::size_t>(widths[static_cast<std::size_t>(f - 1)]);
+        std::string cell;
+        const std::string n = std::to_string(record);
+        if (record == 0) {
+            cell = std::array<const char*, 7>{"INVOICE", "CUSTOMER", "REGION", "DATE",
+                                              "AMOUNT",  "PAID",     "NOTES"}[f - 1];
+            cell.resize(width, '-');
+        } else if (f == 5) {
+            cell = std::string(width - n.size() - 3, ' ') + n + ".50";
+        } else {
+            cell = std::array<std::string, 7>{
+                "INV" + n, "Customer number " + n, "Reg" + n, "01/02/92",
+                "",        record % 2 ? "T" : "F", "Memo"}[static_cast<std::size_t>(f - 1)];
+            cell.resize(width, ' ');
+        }
+        row += (f > first ? " " : "") + cell;
+    }
+    return Wide(row);
+}
+
+TEST_F(Fit, ANarrowScreenHasFieldPagesOfItsColumnsAndRowsCutAtItsEdge) {
+    // The fields each page holds after the keys: at 60 x 20 and 40 x 12
+    // PAID and NOTES come into reach with Right (at 80 x 25 all fit).
+    struct Case {
+        int cols, rows;
+        std::vector<Step> keys;
+        int first, last;
+    };
+    const Case cases[] = {
+        {80, 25, {}, 1, 7},
+        {60, 20, {}, 1, 4},
+        {60, 20, {KeyRight}, 2, 6},
+        {60, 20, {KeyRight, KeyRight}, 3, 7},
+        {60, 20, {KeyEnd}, 3, 7},
+        {60, 20, {KeyRight, KeyRight, KeyRight, KeyLeft}, 2, 6},
+        {40, 12, {}, 1, 2},
+        {40, 12, {KeyRight}, 2, 3},
+        {40, 12, {KeyRight, KeyRight}, 3, 6},
+        {40, 12, {KeyRight, KeyRight, KeyRight}, 4, 7},
+        {40, 12, {KeyEnd}, 4, 7},
+        {40, 12, {KeyCtrlRight, KeyCtrlRight}, 3, 6},
+        {30, 10, {KeyEnd, KeyHome}, 1, 2},
+    };
+    const std::string sales = Write("sales.dbf", SalesTable(50));
+    for (const Case& c : cases) {
+        std::string ctx = Name(c.cols, c.rows) + " keys";
+        for (const Step& k : c.keys)
+            ctx += " " + KeyWord(k.Key);
+        Fresh();
+        errors::BlankLine = {}; // the Esc ending keeps the key help as drawn
+        Run(c.cols, c.rows, sales, c.keys);
+        const int cols = screen::ScreenCols;
+        const int rows = screen::ScreenRows;
+        ASSERT_EQ(cols, std::max(c.cols, 40)) << ctx;
+        ASSERT_EQ(rows, std::max(c.rows, 12)) << ctx;
+        EXPECT_EQ(RowBytes(1), TitleRow("SALES.DBF", "1 of 50")) << ctx;
+        EXPECT_EQ(screen::readback::DumpAttrs(1), WholeRow(0x30)) << ctx;
+        EXPECT_EQ(RowText(2), SalesRow(0, c.first, c.last)) << ctx;
+        EXPECT_EQ(screen::readback::DumpAttrs(2), WholeRow(0x2F)) << ctx;
+        EXPECT_EQ(
+            FirstWrongRow(3, rows - 2, [&](int row) { return SalesRow(row - 2, c.first, c.last); }),
+            "")
+            << ctx;
+        EXPECT_EQ(RowBytes(rows - 1), KeyHelpRow1.substr(0, static_cast<std::size_t>(cols))) << ctx;
+        EXPECT_EQ(RowBytes(rows), KeyHelpRow2.substr(0, static_cast<std::size_t>(cols))) << ctx;
+        EXPECT_EQ(AttrRuns(rows - 1, cols), KeyHelpAttrsCut(KeyHelpAttrs1, cols)) << ctx;
+        EXPECT_EQ(AttrRuns(rows, cols), KeyHelpAttrsCut(KeyHelpAttrs2, cols)) << ctx;
+        EXPECT_EQ(screen::headless::PendingKeys(), 1) << ctx;
     }
 }
 
@@ -921,7 +1091,24 @@ TEST_F(Fit, AResizeLaysThePageOutAgainFromItsFirstRecordAndField) {
          255,
          11,
          1},
-        {"keeps at least 80 x 25", 132, 43, {KeyRight, Resize(60, 20), KeyDown}, 80, 25, 2, 2},
+        {"follows it below 80 x 25", 132, 43, {KeyRight, Resize(60, 20), KeyDown}, 60, 20, 2, 2},
+        {"keeps at least 40 x 12", 132, 43, {KeyRight, Resize(30, 10), KeyDown}, 40, 12, 2, 2},
+        {"across 80 columns and back",
+         100,
+         30,
+         {KeyDown, KeyRight, Resize(60, 20), KeyCtrlRight, KeyDown, Resize(90, 25)},
+         90,
+         25,
+         3,
+         6},
+        {"across 80 columns from a narrow field page",
+         60,
+         20,
+         {KeyCtrlRight, KeyCtrlRight, Resize(100, 30), KeyCtrlRight},
+         100,
+         30,
+         1,
+         17},
         {"and back again",
          132,
          43,
@@ -998,6 +1185,8 @@ TEST_F(Fit, AResizeKeepsTheStructureListsTopLine) {
         {132, 43, {KeyDown, Resize(200, 60), KeyDown}, 200, 60, 3},
         {80, 25, {Resize(132, 43), KeyEnd}, 132, 43, 262},
         {132, 43, {Resize(80, 25), KeyPgDn}, 80, 25, 22},
+        // Across 80 columns: through 60 x 20 and its page of 16 lines.
+        {100, 30, {KeyDown, Resize(60, 20), KeyDown, KeyPgDn, Resize(90, 25)}, 90, 25, 19},
     };
     const std::string fields = Write("fields.dbf", GridTable(0, 300));
     for (const Case& c : cases) {
