@@ -160,8 +160,7 @@ void PageShowMatch(BrowseState& state, const table::SearchResult& match) {
     // A match in a hidden field marks its record's rows, as go to does.
     if (FieldHidden(match.Field))
         Highlight(PositionRow(state, match.Position), 0,
-                  PageWidth() * static_cast<std::size_t>(state.RowsPerRecord),
-                  state.RowsPerRecord);
+                  PageWidth() * static_cast<std::size_t>(state.RowsPerRecord), state.RowsPerRecord);
     else
         HighlightMatch(state, match);
     Marks.Position = match.Position;

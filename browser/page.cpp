@@ -382,9 +382,9 @@ TextLine HeaderLine(const BrowseState& state) {
         // and dashes fill what it leaves.
         const std::size_t name = table::FieldName(field).size();
         const std::size_t headingWidth =
-            FittedWidths() ? std::max<std::size_t>(
-                                 name, std::min<std::size_t>(ValueColumns(f), PageWidth()))
-                           : FieldHeading(field, true).Size();
+            FittedWidths()
+                ? std::max<std::size_t>(name, std::min<std::size_t>(ValueColumns(f), PageWidth()))
+                : FieldHeading(field, true).Size();
         std::size_t shown = PlaceTableText(line, column, table::FieldName(field), name);
         PlaceBytes(line, column + shown, DashLine.View().substr(0, headingWidth - shown));
         column += headingWidth + 1;
@@ -406,8 +406,7 @@ TextLine RecordLine(const BrowseState& state) {
     const std::size_t rowWidth = state.SingleField && columns > width ? width : 0;
     std::size_t column = 1;
     const bool fitted = FittedWidths();
-    for (std::int16_t f = state.FirstField; f != 0 && f <= state.LastField;
-         f = NextShownField(f)) {
+    for (std::int16_t f = state.FirstField; f != 0 && f <= state.LastField; f = NextShownField(f)) {
         const auto columnWidth = static_cast<std::size_t>(ColumnWidth(f));
         if (f >= 1 && f <= table::FieldCount) {
             if (fitted)
