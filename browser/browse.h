@@ -486,6 +486,24 @@ struct ColumnRange {
 void ViewLineGlyphs(const ViewLine& line, TextLine& glyphs, std::int64_t from = 0,
                     std::int64_t to = 0, ColumnRange* cols = nullptr);
 
+// --- The filter view (filterview.cpp)
+
+// "&": asks for a condition ("Filter: ", holding the one in force) and
+// shows only the records that satisfy it; an empty one puts the filter
+// off. "D": the deleted records hidden, or shown again.
+void FilterPrompt(BrowseState& state);
+void SwitchDeleted(BrowseState& state);
+// Whether a filter or hidden deleted records are in force, so that row 25
+// is the status row; the status row drawn (the condition, "deleted
+// hidden", the count as far as it is known).
+bool FilterShown();
+void ShowStatusRow();
+// Between keys: a slice of the look at the records not yet looked at, the
+// status row renewed; false once there is nothing left to look at.
+bool LookBetweenKeys(BrowseState& state);
+// No condition and every record shown; for tests and the start-up.
+void ResetFilterView();
+
 // --- The help screen
 
 // Where the keys of a help row act (the lists: the structure list and the

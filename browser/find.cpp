@@ -12,6 +12,7 @@
 
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/filter.h"
 #include "table/order.h"
 #include "table/search.h"
 #include "table/table.h"
@@ -284,6 +285,13 @@ void GoToRecord(BrowseState& state, const FindPlace& place) {
     std::int64_t n = text.Empty() ? -1 : 0;
     for (char c : text.View())
         n = n * 10 + (c - '0');
+    if (n >= 1 && n <= RecordCount() && table::FilterInForce() &&
+        table::PositionOf(static_cast<std::int32_t>(n)) == 0) {
+        std::array<char, 96> line{};
+        std::snprintf(line.data(), line.size(), "Record %" PRId64 " does not match the filter", n);
+        Message(line.data());
+        return;
+    }
     if (n < 1 || n > RecordCount() || table::PositionOf(static_cast<std::int32_t>(n)) == 0) {
         std::array<char, 96> line{};
         std::snprintf(line.data(), line.size(),

@@ -37,6 +37,8 @@ inline constexpr auto HelpTable = std::to_array<HelpRow>({
     {P::Page, "W", "fitted widths, or the stored ones again"},
     {P::Page, "-", "hides the first field of the page"},
     {P::Page, "+", "shows every hidden field again"},
+    {P::Page, "&", "asks for a condition: only its records"},
+    {P::Page, "D", "hides the deleted records, or shows them"},
     {P::Page, "Enter", "the top record whole, memo text too"},
     {P::Page, "Enter", "after find or go to: the highlighted record"},
     {P::Page, "F1, H", "this screen of keys"},

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "screen/screen.h"
 
@@ -28,7 +29,12 @@ void RunView(BrowseState& state, const ViewState& view) {
     for (;;) {
         if (view.BeforeKey != nullptr)
             view.BeforeKey(state);
-        state.Key = screen::ReadKeyCode();
+        // Work that goes on between keys (a filter's count) runs in short
+        // slices while no key is waiting.
+        std::uint16_t key = 0;
+        while (key == 0 && LookBetweenKeys(state))
+            key = screen::PollKeyCode(0);
+        state.Key = key != 0 ? key : screen::ReadKeyCode();
         if (!view.Key(state, state.Key))
             break;
     }

@@ -187,6 +187,7 @@ void ResetBrowserState() {
     table::UseCodePage("CP437", table::CodePageSource::Default);
     ResetFindState();
     ResetColumns();
+    ResetFilterView();
 }
 
 void Initialise() {

@@ -487,6 +487,14 @@ void ShowKeyHelp() {
     screen::PutFlexText(KeyHelp2, first, KeyHelpSecondColumn, helpAttrs);
     screen::PutFlexText(KeyHelp3, second, 1, helpAttrs);
     screen::PutFlexText(KeyHelp4, second, KeyHelpSecondColumn, helpAttrs);
+    // A filter's status stands in place of the second row.
+    if (FilterShown()) {
+        ShowStatusRow();
+        if (screen::ScreenCols > KeyHelpColumns)
+            screen::PutText(errors::BlankLine.View().substr(0, screen::ScreenCols - KeyHelpColumns),
+                            first, KeyHelpColumns + 1, ScreenAttrs[4]);
+        return;
+    }
     // Past the design's 80 columns the rows are blank in the key help's
     // attribute.
     if (screen::ScreenCols > KeyHelpColumns)

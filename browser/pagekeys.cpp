@@ -80,7 +80,7 @@ struct CharacterKey {
     Command Run;
 };
 
-inline constexpr std::array<CharacterKey, 11> CharacterKeys = {{
+inline constexpr std::array<CharacterKey, 13> CharacterKeys = {{
     {'S', ShowStructure},
     {'G', [](BrowseState& s) { GoToRecord(s, PagePlace); }},
     {'/', [](BrowseState& s) { FindText(s, false, PagePlace); }},
@@ -92,6 +92,8 @@ inline constexpr std::array<CharacterKey, 11> CharacterKeys = {{
     {'-', HideFirstField},
     {'+', ShowHiddenFields},
     {'C', FieldByName},
+    {'&', FilterPrompt},
+    {'D', SwitchDeleted},
 }};
 
 void RunCharacterKey(BrowseState& state, char c) {

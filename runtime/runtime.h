@@ -1,7 +1,8 @@
 #pragma once
-// Tabulon's run time: bounded strings, the table file services, the command
-// tail, standard output, the heap, exit procedures, the common termination
-// entry and the processor-fault signals. Everything above this layer sees
+// Tabulon's run time: bounded strings, the table file services, scratch
+// files mapped into memory and the clock, the command tail, standard
+// output, the heap, exit procedures, the common termination entry and the
+// processor-fault signals. Everything above this layer sees
 // POSIX only through these declarations.
 
 #include <algorithm>
@@ -185,6 +186,37 @@ struct FileCounters {
     std::uint64_t BytesRead = 0;
 };
 extern FileCounters FileStats;
+
+// ---------------------------------------------------------------------------
+// Scratch room and the clock
+// ---------------------------------------------------------------------------
+
+// A private temporary file mapped into memory, for what a pass needs to
+// keep beyond the program's fixed buffers (a bit for each record). Bytes
+// is nullptr while none is mapped.
+struct ScratchMapping {
+    int Handle = -1;
+    std::uint8_t* Bytes = nullptr;
+    std::size_t Size = 0;
+};
+
+// Creates a file of Size bytes (at least 1), all zero, in TMPDIR (else
+// /tmp), private (mode 0600, created exclusively) and without a name in
+// the directory from the start or from right after its creation, so that
+// no ending of the program leaves it behind; takes its room on disk at
+// once and maps it into memory for reading and writing. Returns 0, or the
+// errno of the step that failed (no such directory, a full disk), Mapping
+// then unchanged and nothing left open. Neither reads nor leaves the
+// pending I/O result, and does not count in FileStats.
+int MapScratch(ScratchMapping& mapping, std::size_t size);
+
+// Unmaps and closes the file of MapScratch, which goes with it; does
+// nothing when none is mapped.
+void UnmapScratch(ScratchMapping& mapping);
+
+// Nanoseconds of a clock that only goes forward, for pacing the work done
+// between keys.
+std::int64_t MonotonicNanoseconds();
 
 // ---------------------------------------------------------------------------
 // Command tail

@@ -1,34 +1,21 @@
 // The orders of records as one table of rows, each row the functions of
-// one kind of order; the stored order is record N at position N. What
-// every order does alike (a step, the next position, the ends) is worked
-// out here from the row's moves.
+// one kind of order; the stored order is record N at position N, the
+// filtered one (filter.cpp) the positions of the order beneath it whose
+// records a filter accepts. What every order does alike (a step, the next
+// position, the ends) is worked out here from the row's moves.
 #include "table/order.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
+#include "table/filter.h"
+#include "table/order_internal.h"
 #include "table/table.h"
 
 namespace table {
 
 namespace {
-
-// What each kind of order does. Move takes a position the order holds.
-struct OrderRow {
-    OrderKind Kind;
-    OrderCount (*Count)();
-    std::int32_t (*First)();
-    std::int32_t (*Last)();
-    bool (*Holds)(std::int32_t position);
-    std::int64_t (*Move)(std::int32_t& position, std::int64_t steps);
-    std::int32_t (*RecordAt)(std::int32_t position);
-    std::int32_t (*PositionOf)(std::int32_t record);
-    std::int32_t (*Run)(std::int32_t position, std::int32_t most, bool backward);
-    int (*Share)(std::int32_t from, std::int32_t reached, bool backward);
-    std::size_t (*Fill)(std::int32_t first, std::span<std::int32_t> positions,
-                        std::span<std::int32_t> records);
-};
 
 // --- The stored order: positions 1 to the header's count, a move a sum.
 
@@ -46,6 +33,10 @@ std::int32_t StoredFirst() {
 
 bool StoredHolds(std::int32_t position) {
     return position >= 1 && position <= StoredLast();
+}
+
+std::int32_t StoredNearest(std::int32_t position) {
+    return position < StoredFirst() ? StoredFirst() : StoredLast();
 }
 
 std::int64_t StoredMove(std::int32_t& position, std::int64_t steps) {
@@ -88,14 +79,19 @@ std::size_t StoredFill(std::int32_t first, std::span<std::int32_t> positions,
     return n;
 }
 
-inline constexpr std::array<OrderRow, 1> Orders = {{
-    {OrderKind::Stored, StoredCount, StoredFirst, StoredLast, StoredHolds, StoredMove,
-     StoredRecordAt, StoredPositionOf, StoredRun, StoredShare, StoredFill},
+inline constexpr std::array<OrderRow, 2> Orders = {{
+    {OrderKind::Stored, StoredCount, StoredFirst, StoredLast, StoredHolds, StoredNearest,
+     StoredMove, StoredRecordAt, StoredPositionOf, StoredRun, StoredShare, StoredFill},
+    {OrderKind::Filtered, FilteredCount, FilteredFirst, FilteredLast, FilteredHolds,
+     FilteredNearest, FilteredMove, FilteredRecordAt, FilteredPositionOf, FilteredRun,
+     FilteredShare, FilteredFill},
 }};
 
 // The row of the order in force, found when it is chosen: the page asks
-// it several times for every key.
+// it several times for every key. Base is the order a filter is drawn
+// from, the one in force when no filter is.
 const OrderRow* InForce = &Orders[0];
+const OrderRow* Base = &Orders[0];
 
 const OrderRow& Row() {
     return *InForce;
@@ -110,8 +106,19 @@ const OrderRow& RowOf(OrderKind kind) {
 
 } // namespace
 
+const OrderRow& BaseOrder() {
+    return *Base;
+}
+
+void PutFilteredOrder(bool on) {
+    InForce = on ? &RowOf(OrderKind::Filtered) : Base;
+}
+
 void UseStoredOrder() {
-    InForce = &RowOf(OrderKind::Stored);
+    // A filter's positions are those of the order it was drawn from.
+    StopFilter();
+    Base = &RowOf(OrderKind::Stored);
+    InForce = Base;
 }
 
 OrderCount CountOfOrder() {
@@ -135,11 +142,14 @@ bool HoldsPosition(std::int32_t position) {
 }
 
 std::int64_t MovePosition(std::int32_t& position, std::int64_t steps) {
-    if (OrderEmpty())
-        return 0;
-    // A place the order does not hold goes to the nearest end first.
-    if (!HoldsPosition(position))
-        position = position < FirstPosition() ? FirstPosition() : LastPosition();
+    // A place the order does not hold goes to the nearest one it does
+    // first; an empty order moves nothing.
+    if (!HoldsPosition(position)) {
+        const std::int32_t nearest = Row().Nearest(position);
+        if (nearest == 0)
+            return 0;
+        position = nearest;
+    }
     return Row().Move(position, steps);
 }
 
@@ -158,12 +168,14 @@ bool NextPosition(std::int32_t& position, bool backward) {
     return true;
 }
 
+// Told by the step past Position, not by the far end: an order that finds
+// its records as it goes need not look at the whole table for it.
 bool AtFirstPosition(std::int32_t position) {
-    return OrderEmpty() || position == FirstPosition();
+    return OrderEmpty() || (HoldsPosition(position) && !NextPosition(position, true));
 }
 
 bool AtLastPosition(std::int32_t position) {
-    return OrderEmpty() || position == LastPosition();
+    return OrderEmpty() || (HoldsPosition(position) && !NextPosition(position, false));
 }
 
 int ShareDone(std::int32_t from, std::int32_t reached, bool backward) {

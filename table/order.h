@@ -18,7 +18,9 @@ namespace table {
 
 // The orders there can be; one row each in the order's table.
 enum class OrderKind : std::uint8_t {
-    Stored, // record N at position N, 1 to the header's RecordCount
+    Stored,   // record N at position N, 1 to the header's RecordCount
+    Filtered, // the positions of the order beneath whose records a filter
+              // accepts (table/filter.h)
 };
 
 // The number of positions, or that it is not known yet (an order that
@@ -29,7 +31,8 @@ struct OrderCount {
     std::int32_t Count = 0;
 };
 
-// Makes the stored order the one in force (it is until another is chosen).
+// Makes the stored order the one in force (it is until another is
+// chosen), a filter in force stopped.
 void UseStoredOrder();
 
 // Whether the order holds no record.
@@ -44,8 +47,10 @@ std::int32_t LastPosition();
 bool HoldsPosition(std::int32_t position);
 // Moves Position by up to Steps positions (Steps < 0: back), stopping at
 // the first or the last, and returns how many it moved (negative back); a
-// Position the order does not hold is first taken to the nearest it does.
-// Counted in 64 bits, so that no sum wraps.
+// Position the order does not hold is first taken to the nearest it does
+// (before the first: the first; past the last: the last; under a filter,
+// one it leaves out: the next it holds, else the last before). Counted in
+// 64 bits, so that no sum wraps.
 std::int64_t MovePosition(std::int32_t& position, std::int64_t steps);
 // The position Steps after (Steps > 0) or before (Steps < 0) Position, as
 // MovePosition moves it.
@@ -54,7 +59,8 @@ std::int32_t StepPosition(std::int32_t position, std::int64_t steps);
 // Position unchanged, when it is the last (the first).
 bool NextPosition(std::int32_t& position, bool backward);
 // Whether Position is the first or the last of the order (both, when it
-// is empty).
+// is empty), told by the step past it: a filter looks only as far as its
+// next record for it.
 bool AtFirstPosition(std::int32_t position);
 bool AtLastPosition(std::int32_t position);
 // The share, 0 to 100, of a walk from From towards the order's last

@@ -499,6 +499,40 @@ SearchResult SearchBackward(std::int32_t from, std::int32_t perBlock, SearchProg
     return Ended(SearchEnd::NotFound, 0);
 }
 
+// --- One record at a time, for a condition
+
+// A plan as RecordHoldsText keeps it apart from Search's: the query's and
+// the fields searched in their shown form.
+struct PlanState {
+    Plan Query;
+    std::array<std::int16_t, MaxFields> ShownFields;
+    std::size_t ShownFieldCount = 0;
+};
+
+void KeepPlan(PlanState& state) {
+    state.Query = Query;
+    std::copy_n(ShownFields.begin(), ShownFieldCount, state.ShownFields.begin());
+    state.ShownFieldCount = ShownFieldCount;
+}
+
+void LoadPlan(const PlanState& state) {
+    Query = state.Query;
+    std::copy_n(state.ShownFields.begin(), state.ShownFieldCount, ShownFields.begin());
+    ShownFieldCount = state.ShownFieldCount;
+}
+
+// The plan of RecordText (TextPlanMade: for the table open), and whether
+// it is the one in force (no Search since). While a search goes on (a
+// filter under it may test records between its blocks), its plan and the
+// block's first record are kept aside and put back after each record.
+SearchQuery RecordText;
+PlanState TextPlan;
+bool TextPlanMade = false;
+bool TextPlanLive = false;
+bool Searching = false;
+PlanState SearchPlan;
+std::array<std::uint8_t, MaxRecordLength + 1> SearchHead;
+
 } // namespace
 
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
@@ -506,12 +540,60 @@ SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
     if (!query.Encodable || query.Length == 0 || !HoldsPosition(from) ||
         TableHeader.RecordLength <= 0)
         return Ended(SearchEnd::NotFound, 0);
+    TextPlanLive = false;
     MakeLayout();
     MakePlan(query);
     MakeShownFields();
     const auto perBlock = static_cast<std::int32_t>(BlockSize / RecordLength);
-    return backward ? SearchBackward(from, perBlock, progress)
-                    : SearchForward(from, perBlock, progress);
+    Searching = true;
+    const SearchResult result = backward ? SearchBackward(from, perBlock, progress)
+                                         : SearchForward(from, perBlock, progress);
+    Searching = false;
+    return result;
+}
+
+bool RecordHoldsText(const SearchQuery& query, std::span<const std::uint8_t> record, TextHit& hit) {
+    if (!query.Encodable || query.Length == 0 || TableHeader.RecordLength <= 0)
+        return false;
+    const bool same = TextPlanMade && query.Length == RecordText.Length &&
+                      std::equal(query.Bytes.begin(), query.Bytes.begin() + query.Length,
+                                 RecordText.Bytes.begin());
+    if (Searching) {
+        KeepPlan(SearchPlan);
+        std::copy_n(Block.begin(), RecordLength, SearchHead.begin());
+    }
+    if (!same) {
+        // A search in progress made the layout for this table.
+        if (!Searching)
+            MakeLayout();
+        MakePlan(query);
+        MakeShownFields();
+        KeepPlan(TextPlan);
+        RecordText = query;
+        TextPlanMade = true;
+    } else if (!TextPlanLive || Searching) {
+        LoadPlan(TextPlan);
+    }
+    TextPlanLive = !Searching;
+    // The record in the block's first place, blanks after a short one.
+    const std::size_t n = std::min(record.size(), RecordLength);
+    std::copy_n(record.begin(), n, Block.begin());
+    std::fill(Block.begin() + static_cast<std::ptrdiff_t>(n),
+              Block.begin() + static_cast<std::ptrdiff_t>(RecordLength), std::uint8_t{' '});
+    Hit found;
+    const bool holds = SearchBlock(1, false, found);
+    if (holds)
+        hit = {found.Field, found.Offset, found.Shown};
+    if (Searching) {
+        LoadPlan(SearchPlan);
+        std::copy_n(SearchHead.begin(), RecordLength, Block.begin());
+    }
+    return holds;
+}
+
+void PlanRecordText() {
+    TextPlanMade = false;
+    TextPlanLive = false;
 }
 
 } // namespace table

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "runtime/runtime.h"
@@ -106,5 +107,26 @@ using SearchProgress = bool (*)(std::int32_t reached, int percent);
 // not an error: the records past its end are not searched.
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
                     SearchProgress progress);
+
+// Where RecordHoldsText found its text, as SearchResult gives it.
+struct TextHit {
+    std::int16_t Field = 0;
+    std::uint16_t Offset = 0;
+    bool Shown = false;
+};
+
+// Whether Record (a whole record of the table open, its deletion flag at
+// index 0, as a block holds it) holds Query by Search's rules, for a
+// condition that tests records one at a time; Hit gets the first match in
+// Search's order within a record. The plan Search makes of a text is made
+// once and kept while the calls ask for the same text (until
+// PlanRecordText). Safe between the blocks of a Search in progress (a
+// filter under it testing records): the search's plan and block are put
+// back as they were. An empty or unencodable Query holds nowhere.
+bool RecordHoldsText(const SearchQuery& query, std::span<const std::uint8_t> record, TextHit& hit);
+
+// Makes RecordHoldsText plan its next text afresh (for a table opened
+// since).
+void PlanRecordText();
 
 } // namespace table

@@ -316,6 +316,8 @@ const std::vector<KeyName>& KeyNames() {
         {"W", {'W', 'w'}},
         {"-", {'-'}},
         {"+", {'+'}},
+        {"&", {'&'}},
+        {"D", {'D', 'd'}},
         {"C", {'C', 'c'}},
         {"Tab", {0x09}},
         {"Text typed or pasted", TypedCharacters()},

@@ -1,0 +1,622 @@
+// A record tested against a condition: the terms walked from the root, the
+// cheaper side of and/or first; plain text through the search's own
+// matcher, then in memo text; contains and = on text folded in the table's
+// code page; regular expressions on each field's shown text as UTF-8 and
+// on memo text in overlapping windows.
+#include "table/condition.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "table/codepage.h"
+#include "table/condition_internal.h"
+#include "table/memo.h"
+#include "table/table.h"
+
+namespace table {
+
+namespace {
+
+// Memo text is looked at in windows of this many bytes, each overlapping
+// the one before by MemoOverlap, so that a match across two windows is
+// found in the second unless it is longer than the overlap.
+constexpr std::size_t MemoWindow = MemoChunkSize;
+constexpr std::size_t MemoOverlap = 4096;
+static_assert(MemoOverlap < MemoWindow);
+
+// The UTF-8 of a field's shown text or of a memo window: at most 4 bytes a
+// byte (TextToUtf8).
+constexpr std::size_t Utf8Size = 4 * std::max<std::size_t>(MaxRecordLength, MemoWindow);
+std::array<char, Utf8Size> Utf8;
+ShownText Shown;
+
+// Whether the table open has null bits at all: else no field is asked.
+bool Nullable = false;
+
+bool Null(std::span<const std::uint8_t> record, std::int16_t n) {
+    return Nullable && IsNull(record, n);
+}
+
+// The text memo fields of the table open, in field order.
+std::array<std::int16_t, MaxFields> TextMemos{};
+std::size_t TextMemoCount = 0;
+
+constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
+
+std::string_view View(std::span<const std::uint8_t> b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The bytes that end memo text without being part of it for = and the
+// order.
+bool MemoBlank(std::uint8_t b) {
+    return b == ' ' || b == 0 || b == '\r' || b == '\n';
+}
+
+// In a double-byte page, position i of Query is the second byte of a
+// character: it is matched exactly, as the search does.
+using ExactBytes = std::array<bool, SearchTextBytes>;
+
+void MarkExact(const SearchQuery& query, ExactBytes& exact) {
+    exact.fill(false);
+    const std::span<const std::uint8_t> q(query.Bytes.data(), query.Length);
+    for (std::size_t i = 0; i < q.size();) {
+        const std::size_t n = CharacterBytes(q, i);
+        for (std::size_t k = 1; k < n; ++k)
+            exact[i + k] = true;
+        i += n;
+    }
+}
+
+// The first place where Bytes hold Query, letters without regard to case,
+// at the start of a character; NotFound for none.
+std::size_t FindFolded(std::span<const std::uint8_t> bytes, const SearchQuery& query) {
+    const std::size_t length = query.Length;
+    if (length == 0 || bytes.size() < length)
+        return NotFound;
+    const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
+    const bool doubleByte = CodePage.Kind == CodePageKind::DoubleByte;
+    ExactBytes exact;
+    if (doubleByte)
+        MarkExact(query, exact);
+    const std::uint8_t first = fold[query.Bytes[0]];
+    for (std::size_t i = 0; i + length <= bytes.size(); ++i) {
+        if (fold[bytes[i]] != first)
+            continue;
+        std::size_t k = 1;
+        for (; k < length; ++k) {
+            const std::uint8_t b = bytes[i + k];
+            const std::uint8_t q = query.Bytes[k];
+            if (doubleByte && exact[k] ? b != q : fold[b] != fold[q])
+                break;
+        }
+        if (k == length && (!doubleByte || StartsCharacter(bytes, i)))
+            return i;
+    }
+    return NotFound;
+}
+
+// Raw's bytes up to the one whose UTF-8 (TextToUtf8) starts at Utf8At.
+std::size_t RawOffset(std::span<const std::uint8_t> raw, bool binary, std::size_t utf8At) {
+    std::size_t i = 0;
+    std::size_t u = 0;
+    while (i < raw.size() && u < utf8At) {
+        const std::size_t n = binary ? 1 : CharacterBytes(raw, i);
+        std::array<char, 16> out{};
+        u += TextToUtf8(View(raw.subspan(i, n)), binary, out);
+        i += n;
+    }
+    return i;
+}
+
+void Found(ConditionMatch* match, std::int16_t field, bool memo, bool shown, std::int64_t offset,
+           std::int64_t length) {
+    if (match != nullptr)
+        *match = {field, memo, shown, offset, length};
+}
+
+// --- Memo text
+
+// Memo field N's memo, when it holds text.
+bool MemoText(std::span<const std::uint8_t> record, std::int16_t n, MemoRecord& memo) {
+    const std::uint32_t block = MemoBlock(StoredBytes(record, n));
+    if (block == 0)
+        return false;
+    memo = LocateMemo(block);
+    return memo.Status == MemoStatus::Found && !memo.Binary;
+}
+
+// Query in memo field N's text at or after byte From: its first byte.
+bool MemoFind(const SearchQuery& query, std::span<const std::uint8_t> record, std::int16_t n,
+              std::int64_t from, std::int64_t& at) {
+    MemoRecord memo;
+    if (query.Length == 0 || !MemoText(record, n, memo))
+        return false;
+    for (std::int64_t offset = from;;) {
+        const MemoChunk chunk = ReadMemo(memo, offset, MemoWindow);
+        const std::size_t p = FindFolded(chunk.Bytes, query);
+        if (p != NotFound) {
+            at = offset + static_cast<std::int64_t>(p);
+            return true;
+        }
+        if (chunk.End || chunk.Bytes.size() < query.Length)
+            return false;
+        offset += static_cast<std::int64_t>(chunk.Bytes.size() - (query.Length - 1));
+    }
+}
+
+// Regex Slot in memo field N's text at or after byte From: the match's
+// first byte and its length, in the memo's bytes.
+bool MemoRegex(std::uint8_t slot, std::span<const std::uint8_t> record, std::int16_t n,
+               std::int64_t from, std::int64_t& at, std::int64_t& length) {
+    MemoRecord memo;
+    if (!MemoText(record, n, memo))
+        return false;
+    const bool binary = BinaryText(Descriptors[static_cast<std::size_t>(n)]);
+    for (std::int64_t offset = from;;) {
+        // The byte before the window says whether it starts a line.
+        const std::int64_t context = offset > 0 ? 1 : 0;
+        const MemoChunk chunk = ReadMemo(memo, offset - context, MemoWindow);
+        if (chunk.Bytes.size() <= static_cast<std::size_t>(context))
+            return false;
+        const bool lineStart = context == 0 || chunk.Bytes[0] == '\n';
+        const std::span<const std::uint8_t> body = chunk.Bytes.subspan(context);
+        const std::size_t u = TextToUtf8(View(body), binary, Utf8);
+        std::size_t start = 0;
+        std::size_t end = 0;
+        if (RegexMatch(slot, {Utf8.data(), u}, !lineStart, !chunk.End, start, end)) {
+            const std::size_t first = RawOffset(body, binary, start);
+            at = offset + static_cast<std::int64_t>(first);
+            length = static_cast<std::int64_t>(RawOffset(body, binary, end) - first);
+            return true;
+        }
+        if (chunk.End || body.size() <= MemoOverlap)
+            return false;
+        offset += static_cast<std::int64_t>(body.size() - MemoOverlap);
+    }
+}
+
+// --- Fields
+
+// Whether the kind's shown text is right-aligned in blanks.
+bool RightAligned(ValueClass c) {
+    return c == ValueClass::Number || c == ValueClass::Integer || c == ValueClass::Currency ||
+           c == ValueClass::Double;
+}
+
+// Field N's shown text without the blanks around it (N no memo field).
+struct ShownValue {
+    // In the table's code page, or with Binary its bytes as glyphs; in the
+    // record (Stored) or in Shown.
+    std::span<const std::uint8_t> Text;
+    // The blanks dropped before it.
+    std::size_t Lead = 0;
+    bool Binary = false;
+    bool Stored = false;
+};
+
+ShownValue ShownOf(std::span<const std::uint8_t> record, std::int16_t n, ValueClass c) {
+    ShownValue v;
+    if (c == ValueClass::Text || c == ValueClass::Number || c == ValueClass::Logical) {
+        // What ShowField gives for these, without its way round.
+        v.Text = ValueBytes(record, n);
+        v.Binary = BinaryText(Descriptors[static_cast<std::size_t>(n)]);
+        v.Stored = true;
+    } else {
+        std::string_view value;
+        v.Binary = ShowField(record, n, Shown, value) == ShownForm::Glyphs;
+        v.Text = Bytes(value);
+        v.Stored = value.data() != Shown.Chars.data();
+    }
+    v.Text = TrimEnd(v.Text);
+    while (RightAligned(c) && v.Lead < v.Text.size() && v.Text[v.Lead] == ' ')
+        ++v.Lead;
+    v.Text = v.Text.subspan(v.Lead);
+    return v;
+}
+
+// Whether the bytes below 0x80 are themselves in UTF-8 in the code page in
+// use (every page but some double-byte ones), so that a text of them only
+// is copied, not converted.
+bool AsciiIsItself = false;
+
+// Text (Binary: glyphs) as UTF-8 into Out (room for 4 bytes a byte): its
+// length.
+std::size_t ToUtf8(std::span<const std::uint8_t> text, bool binary, std::span<char> out) {
+    if (AsciiIsItself || binary) {
+        std::uint8_t high = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            out[i] = static_cast<char>(text[i]);
+            high |= text[i];
+        }
+        if ((high & 0x80) == 0)
+            return text.size();
+    }
+    return TextToUtf8(View(text), binary, out);
+}
+
+// Regex Slot on field N's shown text without the blanks around it, or on
+// its memo text.
+bool FieldRegex(std::uint8_t slot, std::span<const std::uint8_t> record, std::int16_t n,
+                ConditionMatch* match) {
+    const ValueClass c = ClassOf(n);
+    if (c == ValueClass::Memo) {
+        std::int64_t at = 0;
+        std::int64_t length = 0;
+        if (!MemoRegex(slot, record, n, 0, at, length))
+            return false;
+        Found(match, n, true, false, at, length);
+        return true;
+    }
+    if (c == ValueClass::BinaryMemo || c == ValueClass::None)
+        return false;
+    const ShownValue v = ShownOf(record, n, c);
+    const std::size_t u = ToUtf8(v.Text, v.Binary, Utf8);
+    std::size_t start = 0;
+    std::size_t end = 0;
+    if (!RegexMatch(slot, {Utf8.data(), u}, false, false, start, end))
+        return false;
+    if (match != nullptr) {
+        const std::size_t first = RawOffset(v.Text, v.Binary, start);
+        Found(match, n, false, !v.Stored, static_cast<std::int64_t>(v.Lead + first),
+              static_cast<std::int64_t>(RawOffset(v.Text, v.Binary, end) - first));
+    }
+    return true;
+}
+
+// The fields ~ looks at in a record, and where each one's text ends in
+// the UTF-8 of them all.
+std::array<std::int16_t, MaxFields> JoinedField{};
+std::array<std::size_t, MaxFields> JoinedEnd{};
+
+// The fields ~ on every field looks at outside memo text, and their
+// classes.
+std::array<std::int16_t, MaxFields> RegexFields{};
+std::array<ValueClass, MaxFields> RegexClasses{};
+std::size_t RegexFieldCount = 0;
+
+// ~ on the fields' shown texts joined by line ends, one match a record (a
+// fraction of the cost of one a field): the field of its match, 0 when no
+// field matches, -1 when it cannot tell (a match across two fields, or the
+// texts too long for the buffer). For an expression that cannot tell a
+// field's end from a line's (JoinableRegex) only.
+int JoinedRegex(std::uint8_t slot, std::span<const std::uint8_t> record) {
+    std::size_t at = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < RegexFieldCount; ++i) {
+        const std::int16_t f = RegexFields[i];
+        if (Null(record, f))
+            continue;
+        const ShownValue v = ShownOf(record, f, RegexClasses[i]);
+        if (Utf8.size() - at < 4 * v.Text.size() + 1)
+            return -1;
+        if (count > 0)
+            Utf8[at++] = '\n';
+        at += ToUtf8(v.Text, v.Binary, std::span(Utf8).subspan(at));
+        JoinedField[count] = f;
+        JoinedEnd[count++] = at;
+    }
+    std::size_t start = 0;
+    std::size_t end = 0;
+    if (!RegexMatch(slot, {Utf8.data(), at}, false, false, start, end))
+        return 0;
+    std::size_t k = 0;
+    while (k < count && JoinedEnd[k] < start)
+        ++k;
+    return k < count && end <= JoinedEnd[k] ? JoinedField[k] : -1;
+}
+
+// $: Query in field N as find looks for it: the stored bytes of the text
+// kinds (a D field's shown form too), the shown text of the others, memo
+// text.
+bool FieldContains(const SearchQuery& query, std::span<const std::uint8_t> record, std::int16_t n,
+                   ConditionMatch* match) {
+    if (query.Length == 0)
+        return true;
+    const ValueClass c = ClassOf(n);
+    const auto length = static_cast<std::int64_t>(query.Length);
+    switch (c) {
+    case ValueClass::Memo: {
+        std::int64_t at = 0;
+        if (!MemoFind(query, record, n, 0, at))
+            return false;
+        Found(match, n, true, false, at, length);
+        return true;
+    }
+    case ValueClass::Text:
+    case ValueClass::Number:
+    case ValueClass::Logical:
+    case ValueClass::Date: {
+        const std::size_t p = FindFolded(ValueBytes(record, n), query);
+        if (p != NotFound) {
+            Found(match, n, false, false, static_cast<std::int64_t>(p), length);
+            return true;
+        }
+        if (c != ValueClass::Date)
+            return false;
+        break;
+    }
+    case ValueClass::Shown:
+    case ValueClass::Integer:
+    case ValueClass::Currency:
+    case ValueClass::Double:
+    case ValueClass::DateTime:
+        break;
+    case ValueClass::BinaryMemo:
+    case ValueClass::None:
+        return false;
+    }
+    std::string_view value;
+    ShowField(record, n, Shown, value);
+    const std::size_t p = FindFolded(Bytes(value), query);
+    if (p == NotFound)
+        return false;
+    Found(match, n, false, true, static_cast<std::int64_t>(p), length);
+    return true;
+}
+
+// Plain text: in the fields by the search's rules, then in memo text.
+bool TextAnywhere(const SearchQuery& query, std::span<const std::uint8_t> record,
+                  ConditionMatch* match) {
+    TextHit hit;
+    if (RecordHoldsText(query, record, hit)) {
+        Found(match, hit.Field, false, hit.Shown, hit.Offset,
+              static_cast<std::int64_t>(query.Length));
+        return true;
+    }
+    for (std::size_t i = 0; i < TextMemoCount; ++i) {
+        const std::int16_t f = TextMemos[i];
+        std::int64_t at = 0;
+        if (!Null(record, f) && MemoFind(query, record, f, 0, at)) {
+            Found(match, f, true, false, at, static_cast<std::int64_t>(query.Length));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ~ on every field shown, then on memo text.
+bool RegexAnywhere(std::uint8_t slot, std::span<const std::uint8_t> record, ConditionMatch* match) {
+    const int joined = JoinableRegex(slot) ? JoinedRegex(slot, record) : -1;
+    // The field the joined texts name matches alone too; FieldRegex says
+    // where.
+    if (joined > 0 && FieldRegex(slot, record, static_cast<std::int16_t>(joined), match))
+        return true;
+    for (std::size_t i = 0; joined != 0 && i < RegexFieldCount; ++i)
+        if (!Null(record, RegexFields[i]) && FieldRegex(slot, record, RegexFields[i], match))
+            return true;
+    for (std::size_t i = 0; i < TextMemoCount; ++i) {
+        const std::int16_t f = TextMemos[i];
+        if (!Null(record, f) && FieldRegex(slot, record, f, match))
+            return true;
+    }
+    return false;
+}
+
+// The orders (less, equal, greater: bits 2, 1, 0) that satisfy each of
+// the comparisons, in ConditionOp's order.
+constexpr std::array<std::uint8_t, 6> OrdersOf = {0b010, 0b101, 0b100, 0b110, 0b001, 0b011};
+
+bool Compare(const ConditionNode& node, std::span<const std::uint8_t> record,
+             ConditionMatch* match) {
+    const std::int16_t f = node.Field;
+    const bool equal = node.Op == ConditionOp::Equal;
+    if (node.Value == ConditionValueKind::Null)
+        return Null(record, f) == equal;
+    if (Null(record, f))
+        return node.Op == ConditionOp::NotEqual;
+    if (node.Op == ConditionOp::Contains)
+        return FieldContains(node.Text, record, f, match);
+    if (node.Op == ConditionOp::Matches)
+        return FieldRegex(node.Regex, record, f, match);
+    if (node.Value == ConditionValueKind::Empty)
+        return FieldEmpty(record, f) == equal;
+    int order = 0;
+    if (!FieldOrder(node, record, f, order))
+        return node.Op == ConditionOp::NotEqual;
+    const int bit = order < 0 ? 2 : order == 0 ? 1 : 0;
+    return ((OrdersOf[static_cast<std::size_t>(node.Op)] >> bit) & 1) != 0;
+}
+
+bool Eval(const Condition& c, std::uint8_t i, std::span<const std::uint8_t> record,
+          ConditionMatch* match) {
+    const ConditionNode& node = c.Nodes[i];
+    switch (node.Kind) {
+    case ConditionNodeKind::Text:
+        return TextAnywhere(node.Text, record, match);
+    case ConditionNodeKind::Regex:
+        return RegexAnywhere(node.Regex, record, match);
+    case ConditionNodeKind::Compare:
+        return Compare(node, record, match);
+    case ConditionNodeKind::Not:
+        return !Eval(c, node.Left, record, nullptr);
+    case ConditionNodeKind::And: {
+        ConditionMatch left;
+        ConditionMatch right;
+        const bool want = match != nullptr;
+        if (!Eval(c, node.Left, record, want ? &left : nullptr) ||
+            !Eval(c, node.Right, record, want ? &right : nullptr))
+            return false;
+        if (want)
+            *match = left.Field != 0 ? left : right;
+        return true;
+    }
+    case ConditionNodeKind::Or:
+        return Eval(c, node.Left, record, match) || Eval(c, node.Right, record, match);
+    }
+    return false;
+}
+
+} // namespace
+
+std::span<const std::uint8_t> TrimEnd(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint64_t Blanks = 0x2020202020202020ull;
+    std::size_t n = bytes.size();
+    // Eight blanks a step: the padding of text fields is most of them.
+    for (std::uint64_t word = 0; n >= 8; n -= 8) {
+        std::memcpy(&word, bytes.data() + n - 8, sizeof word);
+        if (word != Blanks)
+            break;
+    }
+    while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == 0))
+        --n;
+    return bytes.first(n);
+}
+
+int CompareFolded(std::span<const std::uint8_t> a, const SearchQuery& b) {
+    const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
+    const std::size_t n = std::min(a.size(), b.Length);
+    if (CodePage.Kind != CodePageKind::DoubleByte) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t x = fold[a[i]];
+            const std::uint8_t y = fold[b.Bytes[i]];
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+    } else {
+        ExactBytes exact;
+        MarkExact(b, exact);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t x = exact[i] ? a[i] : fold[a[i]];
+            const std::uint8_t y = exact[i] ? b.Bytes[i] : fold[b.Bytes[i]];
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+    }
+    return a.size() < b.Length ? -1 : a.size() > b.Length ? 1 : 0;
+}
+
+bool MemoOrder(std::span<const std::uint8_t> record, std::int16_t n, const SearchQuery& text,
+               int& order) {
+    if (MemoBlock(StoredBytes(record, n)) == 0) {
+        order = text.Length == 0 ? 0 : -1;
+        return true;
+    }
+    MemoRecord memo;
+    if (!MemoText(record, n, memo))
+        return false;
+    const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
+    std::size_t j = 0;
+    for (std::int64_t offset = 0;;) {
+        const MemoChunk chunk = ReadMemo(memo, offset, MemoWindow);
+        for (std::uint8_t b : chunk.Bytes) {
+            if (j < text.Length) {
+                const std::uint8_t x = fold[b];
+                const std::uint8_t y = fold[text.Bytes[j++]];
+                if (x != y) {
+                    order = x < y ? -1 : 1;
+                    return true;
+                }
+            } else if (!MemoBlank(b)) {
+                order = 1;
+                return true;
+            }
+        }
+        if (chunk.End || chunk.Bytes.empty())
+            break;
+        offset += static_cast<std::int64_t>(chunk.Bytes.size());
+    }
+    order = j < text.Length ? -1 : 0;
+    return true;
+}
+
+bool MemoEmpty(std::span<const std::uint8_t> record, std::int16_t n) {
+    if (MemoBlock(StoredBytes(record, n)) == 0)
+        return true;
+    MemoRecord memo;
+    if (!MemoText(record, n, memo))
+        return false;
+    for (std::int64_t offset = 0;;) {
+        const MemoChunk chunk = ReadMemo(memo, offset, MemoWindow);
+        if (!std::all_of(chunk.Bytes.begin(), chunk.Bytes.end(), MemoBlank))
+            return false;
+        if (chunk.End || chunk.Bytes.empty())
+            return true;
+        offset += static_cast<std::int64_t>(chunk.Bytes.size());
+    }
+}
+
+void NoteFields() {
+    TextMemoCount = 0;
+    RegexFieldCount = 0;
+    for (std::int16_t f = 1; f <= FieldCount; ++f) {
+        const ValueClass c = ClassOf(f);
+        if (HiddenField(Descriptors[static_cast<std::size_t>(f)]))
+            continue;
+        if (c == ValueClass::Memo) {
+            TextMemos[TextMemoCount++] = f;
+        } else if (c != ValueClass::BinaryMemo && c != ValueClass::None) {
+            RegexFields[RegexFieldCount] = f;
+            RegexClasses[RegexFieldCount++] = c;
+        }
+    }
+    Nullable = NullFlagsField != 0;
+    AsciiIsItself = CodePage.Kind != CodePageKind::DoubleByte;
+    for (int b = 0; b < 0x80 && AsciiIsItself; ++b) {
+        const Utf8Char& u = CodePage.Utf8Chars[static_cast<std::size_t>(b)];
+        AsciiIsItself = CodePage.Kind == CodePageKind::Utf8 ||
+                        (u.Length == 1 && static_cast<unsigned char>(u.Bytes[0]) == b);
+    }
+}
+
+bool HasTextMemos() {
+    return TextMemoCount > 0;
+}
+
+bool RecordSatisfies(const Condition& condition, std::span<const std::uint8_t> record,
+                     ConditionMatch* match) {
+    if (match != nullptr)
+        *match = ConditionMatch{};
+    switch (condition.Form) {
+    case ConditionForm::None:
+        return true;
+    case ConditionForm::PlainText:
+        return TextAnywhere(condition.Text, record, match);
+    case ConditionForm::Expression:
+        break;
+    }
+    return Eval(condition, condition.Root, record, match);
+}
+
+bool NextMemoMatch(const Condition& condition, std::span<const std::uint8_t> record, std::int16_t n,
+                   std::int64_t from, ConditionMatch& match) {
+    match = ConditionMatch{};
+    if (n < 1 || n > FieldCount || ClassOf(n) != ValueClass::Memo || Null(record, n))
+        return false;
+    bool any = false;
+    const auto keep = [&](std::int64_t at, std::int64_t length) {
+        if (!any || at < match.Offset)
+            match = {n, true, false, at, length};
+        any = true;
+    };
+    const auto text = [&](const SearchQuery& query) {
+        std::int64_t at = 0;
+        if (MemoFind(query, record, n, from, at))
+            keep(at, static_cast<std::int64_t>(query.Length));
+    };
+    const auto regex = [&](std::uint8_t slot) {
+        std::int64_t at = 0;
+        std::int64_t length = 0;
+        if (MemoRegex(slot, record, n, from, at, length))
+            keep(at, length);
+    };
+    if (condition.Form == ConditionForm::PlainText)
+        text(condition.Text);
+    for (std::size_t i = 0; condition.Form == ConditionForm::Expression && i < condition.NodeCount;
+         ++i) {
+        const ConditionNode& node = condition.Nodes[i];
+        const bool here = node.Kind == ConditionNodeKind::Compare && node.Field == n;
+        if (node.Kind == ConditionNodeKind::Text || (here && node.Op == ConditionOp::Contains))
+            text(node.Text);
+        else if (node.Kind == ConditionNodeKind::Regex || (here && node.Op == ConditionOp::Matches))
+            regex(node.Regex);
+    }
+    return any;
+}
+
+} // namespace table
