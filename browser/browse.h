@@ -501,6 +501,12 @@ void ShowStatusRow();
 // Between keys: a slice of the look at the records not yet looked at, the
 // status row renewed; false once there is nothing left to look at.
 bool LookBetweenKeys(BrowseState& state);
+// Around each key while a filter is in force: a look at records that a
+// movement needs shows the search's progress line after a while and stops
+// on Esc (the movement stops where it got, and a note says so); Draw lays
+// the view out again when the terminal's size changed meanwhile.
+void BeginFilteredKey();
+void EndFilteredKey(BrowseState& state, void (*draw)(BrowseState&));
 // No condition and every record shown; for tests and the start-up.
 void ResetFilterView();
 

@@ -30,6 +30,8 @@ inline constexpr std::string_view NoMatchNote = "No record matches: ";
 inline constexpr std::string_view DeletedHiddenNote = "Deleted records hidden";
 inline constexpr std::string_view DeletedShownNote = "Deleted records shown";
 inline constexpr std::string_view LookStoppedNote = "Filter stopped: the page stays as it was";
+inline constexpr std::string_view MoveStoppedNote =
+    "Stopped: the records further on are looked at between keys";
 inline constexpr std::string_view NoRoomNote = "Filter: no room for it in TMPDIR: ";
 inline constexpr std::string_view PartSeparator = "  \u2551  ";
 inline constexpr std::string_view DeletedPart = "deleted hidden";
@@ -90,7 +92,8 @@ void ShowFrom(BrowseState& state, std::int32_t position) {
 }
 
 // Tries Slot's condition (or none) with HideDeleted: when no record
-// satisfies it, the filter before comes back and the note says so.
+// satisfies it, the filter before comes back and the note says so. Text is
+// the condition as typed, kept for the status row and the prompt.
 bool TryFilter(BrowseState& state, int slot, bool hideDeleted, std::string_view text) {
     const int oldSlot = View.Active;
     const bool oldHide = View.HideDeleted;
@@ -109,13 +112,14 @@ bool TryFilter(BrowseState& state, int slot, bool hideDeleted, std::string_view 
             ShowNote(LookStoppedNote);
         } else {
             runtime::BoundedString<255> note{NoMatchNote};
-            note.Append(text);
+            note.Append(slot < 0 ? DeletedPart : text);
             ShowNote(note.View());
         }
         return false;
     }
     View.Active = slot;
     View.HideDeleted = hideDeleted;
+    View.Text.Assign(slot < 0 ? std::string_view{} : text);
     ShowFrom(state, from);
     return true;
 }
@@ -147,10 +151,8 @@ void FilterPrompt(BrowseState& state) {
     if (text.Empty()) {
         if (View.Active < 0)
             return;
-        if (TryFilter(state, -1, View.HideDeleted, {})) {
-            View.Text = {};
+        if (TryFilter(state, -1, View.HideDeleted, {}))
             ShowNote(FilterOffNote);
-        }
         return;
     }
     const int slot = View.Active == 0 ? 1 : 0;
@@ -159,13 +161,13 @@ void FilterPrompt(BrowseState& state) {
         ShowNote(error.Message.View());
         return;
     }
-    if (TryFilter(state, slot, View.HideDeleted, text.View()))
-        View.Text = text;
+    TryFilter(state, slot, View.HideDeleted, text.View());
 }
 
 void SwitchDeleted(BrowseState& state) {
     const bool hide = !View.HideDeleted;
-    if (TryFilter(state, View.Active, hide, DeletedPart))
+    const PromptText text = View.Text;
+    if (TryFilter(state, View.Active, hide, text.View()))
         ShowNote(hide ? DeletedHiddenNote : DeletedShownNote);
 }
 
@@ -219,6 +221,22 @@ bool LookBetweenKeys(BrowseState&) {
         !MessageShown())
         ShowStatusRow();
     return !done;
+}
+
+void BeginFilteredKey() {
+    if (!table::FilterInForce())
+        return;
+    StartProgress();
+    table::SetFilterProgress(LookGoesOn);
+}
+
+void EndFilteredKey(BrowseState& state, void (*draw)(BrowseState&)) {
+    if (!table::FilterInForce())
+        return;
+    table::SetFilterProgress(nullptr);
+    EndProgress(state, draw);
+    if (table::FilterLookStopped())
+        ShowNote(MoveStoppedNote);
 }
 
 void ResetFilterView() {

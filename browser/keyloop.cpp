@@ -35,7 +35,10 @@ void RunView(BrowseState& state, const ViewState& view) {
         while (key == 0 && LookBetweenKeys(state))
             key = screen::PollKeyCode(0);
         state.Key = key != 0 ? key : screen::ReadKeyCode();
-        if (!view.Key(state, state.Key))
+        BeginFilteredKey();
+        const bool open = view.Key(state, state.Key);
+        EndFilteredKey(state, view.Draw);
+        if (!open)
             break;
     }
     OpenCount = level;
