@@ -509,29 +509,72 @@ struct PlanState {
     std::size_t ShownFieldCount = 0;
 };
 
+// Copies the plan's parts in use (Table and Want up to the query's length).
+void CopyPlan(const Plan& from, Plan& to) {
+    to.Length = from.Length;
+    std::copy_n(from.Want.begin(), from.Length, to.Want.begin());
+    std::copy_n(from.Table.begin(), from.Length, to.Table.begin());
+    to.First = from.First;
+    to.Last = from.Last;
+    to.Shown = from.Shown;
+    to.DoubleByte = from.DoubleByte;
+}
+
 void KeepPlan(PlanState& state) {
-    state.Query = Query;
+    CopyPlan(Query, state.Query);
     std::copy_n(ShownFields.begin(), ShownFieldCount, state.ShownFields.begin());
     state.ShownFieldCount = ShownFieldCount;
 }
 
 void LoadPlan(const PlanState& state) {
-    Query = state.Query;
+    CopyPlan(state.Query, Query);
     std::copy_n(state.ShownFields.begin(), state.ShownFieldCount, ShownFields.begin());
     ShownFieldCount = state.ShownFieldCount;
 }
 
-// The plan of RecordText (TextPlanMade: for the table open), and whether
-// it is the one in force (no Search since). While a search goes on (a
-// filter under it may test records between its blocks), its plan and the
-// block's first record are kept aside and put back after each record.
-SearchQuery RecordText;
-PlanState TextPlan;
-bool TextPlanMade = false;
-bool TextPlanLive = false;
+// The plans of the last few texts RecordHoldsText was asked for (a
+// condition may hold several, and find and a filter each have theirs),
+// for the table open, and the one in force (-1: Search's, or none). While
+// a search goes on (a filter under it may test records between its
+// blocks), its plan and the block's first record are kept aside and put
+// back after each record.
+constexpr std::size_t TextPlans = 4;
+std::array<SearchQuery, TextPlans> PlannedText;
+std::array<PlanState, TextPlans> TextPlan;
+std::size_t TextPlanCount = 0;
+std::size_t NextTextPlan = 0;
+int LivePlan = -1;
 bool Searching = false;
 PlanState SearchPlan;
 std::array<std::uint8_t, MaxRecordLength + 1> SearchHead;
+
+bool SameText(const SearchQuery& a, const SearchQuery& b) {
+    return a.Length == b.Length &&
+           std::equal(a.Bytes.begin(), a.Bytes.begin() + a.Length, b.Bytes.begin());
+}
+
+// Puts the plan of Query in force, made when none is kept.
+void UseTextPlan(const SearchQuery& query) {
+    for (std::size_t k = 0; k < TextPlanCount; ++k) {
+        if (!SameText(query, PlannedText[k]))
+            continue;
+        if (LivePlan != static_cast<int>(k))
+            LoadPlan(TextPlan[k]);
+        LivePlan = static_cast<int>(k);
+        return;
+    }
+    // A search in progress made the layout for this table.
+    if (!Searching && TextPlanCount == 0)
+        MakeLayout();
+    MakePlan(query);
+    MakeShownFields();
+    const std::size_t k = NextTextPlan;
+    NextTextPlan = (NextTextPlan + 1) % TextPlans;
+    TextPlanCount = std::max(TextPlanCount, k + 1);
+    KeepPlan(TextPlan[k]);
+    PlannedText[k] = query;
+    LivePlan = static_cast<int>(k);
+}
 
 } // namespace
 
@@ -540,7 +583,7 @@ SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
     if (!query.Encodable || query.Length == 0 || !HoldsPosition(from) ||
         TableHeader.RecordLength <= 0)
         return Ended(SearchEnd::NotFound, 0);
-    TextPlanLive = false;
+    LivePlan = -1;
     MakeLayout();
     MakePlan(query);
     MakeShownFields();
@@ -555,26 +598,11 @@ SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
 bool RecordHoldsText(const SearchQuery& query, std::span<const std::uint8_t> record, TextHit& hit) {
     if (!query.Encodable || query.Length == 0 || TableHeader.RecordLength <= 0)
         return false;
-    const bool same = TextPlanMade && query.Length == RecordText.Length &&
-                      std::equal(query.Bytes.begin(), query.Bytes.begin() + query.Length,
-                                 RecordText.Bytes.begin());
     if (Searching) {
         KeepPlan(SearchPlan);
         std::copy_n(Block.begin(), RecordLength, SearchHead.begin());
     }
-    if (!same) {
-        // A search in progress made the layout for this table.
-        if (!Searching)
-            MakeLayout();
-        MakePlan(query);
-        MakeShownFields();
-        KeepPlan(TextPlan);
-        RecordText = query;
-        TextPlanMade = true;
-    } else if (!TextPlanLive || Searching) {
-        LoadPlan(TextPlan);
-    }
-    TextPlanLive = !Searching;
+    UseTextPlan(query);
     // The record in the block's first place, blanks after a short one.
     const std::size_t n = std::min(record.size(), RecordLength);
     std::copy_n(record.begin(), n, Block.begin());
@@ -586,14 +614,16 @@ bool RecordHoldsText(const SearchQuery& query, std::span<const std::uint8_t> rec
         hit = {found.Field, found.Offset, found.Shown};
     if (Searching) {
         LoadPlan(SearchPlan);
+        LivePlan = -1;
         std::copy_n(SearchHead.begin(), RecordLength, Block.begin());
     }
     return holds;
 }
 
 void PlanRecordText() {
-    TextPlanMade = false;
-    TextPlanLive = false;
+    TextPlanCount = 0;
+    NextTextPlan = 0;
+    LivePlan = -1;
 }
 
 } // namespace table

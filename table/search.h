@@ -119,10 +119,10 @@ struct TextHit {
 // index 0, as a block holds it) holds Query by Search's rules, for a
 // condition that tests records one at a time; Hit gets the first match in
 // Search's order within a record. The plan Search makes of a text is made
-// once and kept while the calls ask for the same text (until
-// PlanRecordText). Safe between the blocks of a Search in progress (a
-// filter under it testing records): the search's plan and block are put
-// back as they were. An empty or unencodable Query holds nowhere.
+// once and kept, for the last four texts asked (until PlanRecordText).
+// Safe between the blocks of a Search in progress (a filter under it
+// testing records): the search's plan and block are put back as they were.
+// An empty or unencodable Query holds nowhere.
 bool RecordHoldsText(const SearchQuery& query, std::span<const std::uint8_t> record, TextHit& hit);
 
 // Makes RecordHoldsText plan its next text afresh (for a table opened

@@ -755,6 +755,7 @@ TEST_F(ConditionTest, PlainTextHoldsWhereTheSearchFindsIt) {
         dbfwriter::VfpTable().Table, dbfwriter::Dbase7Table().Table, dbfwriter::MixedTable()};
     for (const dbfwriter::Table& t : tables) {
         Open(t);
+        table::PlanRecordText();
         for (const char* text : texts) {
             const table::SearchQuery q = table::PrepareSearch(text);
             for (int r = 0; r < count_; ++r) {
@@ -771,6 +772,39 @@ TEST_F(ConditionTest, PlainTextHoldsWhereTheSearchFindsIt) {
             }
         }
     }
+}
+
+// A filter under a search tests records between the search's blocks: the
+// search goes on with its own text and block.
+const std::uint8_t* Fifth = nullptr;
+std::size_t FifthLength = 0;
+int Tested = 0;
+bool TestsARecord(std::int32_t, int) {
+    table::TextHit hit;
+    const table::SearchQuery q = table::PrepareSearch("ROW 5");
+    Tested += table::RecordHoldsText(q, {Fifth, FifthLength}, hit) ? 1 : 100;
+    return true;
+}
+
+TEST_F(ConditionTest, RecordsTestedWhileASearchGoesOnLeaveItAsItWas) {
+    // Three blocks of 1 MiB of records.
+    const int records = 3 * (1 << 20) / 21 + 10;
+    Open(dbfwriter::NumberedTable(records));
+    table::PlanRecordText();
+    Fifth = Record(4).data();
+    FifthLength = Record(4).size();
+    Tested = 0;
+    const std::string last = "ROW " + std::to_string(records);
+    const table::SearchResult found =
+        table::Search(table::PrepareSearch(last), 1, false, TestsARecord);
+    ASSERT_EQ(found.End, table::SearchEnd::Found);
+    EXPECT_EQ(found.Record, records);
+    EXPECT_EQ(found.FieldBytes.View().substr(0, last.size()), last);
+    EXPECT_EQ(Tested, 3) << "the progress routine tested record 5 after each block";
+    const table::SearchResult back =
+        table::Search(table::PrepareSearch("ROW 1 "), records, true, TestsARecord);
+    ASSERT_EQ(back.End, table::SearchEnd::Found);
+    EXPECT_EQ(back.Record, 1);
 }
 
 } // namespace
