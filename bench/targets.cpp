@@ -199,13 +199,16 @@ void CheckWidthTargets(const Results& results) {
                                     "sample",
                       figure, met);
     }
-    // Past 1,000 records the sample is the same whatever the size.
+    // Past 1,000 records the sample is the same whatever the size: the
+    // median on 10^7 within 10 % of 10^6's, or within the spread of 10^6's
+    // own runs (a key of half a millisecond varies by more than 10 %).
     const KeyFigures* small = KeyFigure(w.Switches, 1000000, "W");
     const KeyFigures* large = KeyFigure(w.Switches, 10000000, "W");
     if (small && large && small->Ms.Count && large->Ms.Count)
-        AddTarget("W on 10^7 records as fast as on 10^6 (within 10 %)",
+        AddTarget("W on 10^7 records as fast as on 10^6 (within 10 %, or within the range of "
+                  "10^6's runs)",
                   Against(large->Ms.Median, 2, small->Ms.Median, 2),
-                  large->Ms.Median <= small->Ms.Median * 1.10);
+                  large->Ms.Median <= std::max(small->Ms.Median * 1.10, small->Ms.Max));
 }
 
 const InnerFigures* InnerFigure(const Results& results, const std::string& name) {
