@@ -240,6 +240,7 @@ void EndFilteredKey(BrowseState& state, void (*draw)(BrowseState&)) {
 }
 
 void ResetFilterView() {
+    table::StopFilter();
     table::ClearCondition(View.Slots[0]);
     table::ClearCondition(View.Slots[1]);
     View.Active = -1;

@@ -145,6 +145,12 @@ Script View(const ViewGroup& group);
 // "-" down to the last field, "+", the help screen scrolled, and W again.
 Script ColumnsScript();
 
+// The filter: conditions well-formed and not through "&" (comparisons of
+// each kind, plain text, quoted text, regular expressions, and/or/not,
+// Tab), D alone and with a condition, the movements, go to and find
+// under it, and the filter put off.
+Script FilterScript();
+
 // A letter step ("S", "G", "/", "?", "C", F1) and its group.
 Script Prompt(fuzzsession::Step step, const Group& group, bool lower = false);
 

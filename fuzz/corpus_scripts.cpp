@@ -66,6 +66,29 @@ Script ColumnsScript() {
     return s;
 }
 
+Script FilterScript() {
+    using namespace fuzzsession;
+    Script s;
+    s += Prompt(StepFilter, Group().Typed("PRICE > 10").Enter());
+    s.Step(StepDown).Step(StepCtrlEnd).Step(StepPgUp);
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Typed("not PAID and SOLD < 2024-01-05").Enter());
+    s += Prompt(StepGoTo, Group().Typed("3").Enter());
+    s += Prompt(StepFind, Group().Typed("item").Enter());
+    s += Prompt(StepFilter,
+                Group().Key(KeyCtrlU).Typed("(n").Tab().Typed(" $ 1) or ~it.m 2").Enter());
+    s.Step(StepDeleted).Step(StepCtrlHome).Step(StepDeleted, true);
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Typed("PRICE = abc").Enter());
+    s.Word(screen::EscWord);
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Typed("NAME = \"nothing at all\"").Enter());
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Typed("~(a+)+$ or (((").Enter());
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Paste("NAME ~ \xC3\xA9|x").Enter());
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Typed("\"Anvil\"").Enter());
+    s += View(ViewGroup().Move(StepRight).Move(StepLeft).Leave(0));
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Enter());
+    s.Step(StepDeleted).Step(StepEnd).Step(StepDeleted);
+    return s;
+}
+
 void ScriptSeeds(std::vector<Seed>& seeds) {
     using namespace fuzzsession;
     const std::string mixed = dbfwriter::Bytes(dbfwriter::MixedTable());
@@ -75,6 +98,16 @@ void ScriptSeeds(std::vector<Seed>& seeds) {
     seeds.push_back(SeedOf("script-find-wide", WithScript(FindScript()),
                            dbfwriter::Bytes(dbfwriter::WideTable(200, 3, 'n'))));
     seeds.push_back(SeedOf("script-columns", WithScript(ColumnsScript()), mixed));
+    seeds.push_back(SeedOf("script-filter", WithScript(FilterScript()), mixed));
+    seeds.push_back(SeedOf("script-filter-numbered", WithScript(FilterScript()), numbered));
+    // Every third record deleted, the first and the last among them.
+    dbfwriter::Table deleted = dbfwriter::MixedTable();
+    deleted.Deleted.assign(deleted.Records.size(), false);
+    for (std::size_t r = 0; r < deleted.Records.size(); r += 3)
+        deleted.Deleted[r] = true;
+    deleted.Deleted.back() = true;
+    seeds.push_back(
+        SeedOf("script-filter-deleted", WithScript(FilterScript()), dbfwriter::Bytes(deleted)));
     seeds.push_back(SeedOf("script-columns-wide", WithScript(ColumnsScript()),
                            dbfwriter::Bytes(dbfwriter::WideTable(30, 10, 'w'))));
     Script ends;

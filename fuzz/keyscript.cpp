@@ -36,6 +36,8 @@ inline constexpr std::size_t PasteLimit = 32;
 // to StepShowAll.
 constexpr std::array<char, 5> StepLetters = {'S', 'G', '/', '?', 'N'};
 constexpr std::array<char, 4> ColumnLetters = {'W', 'C', '-', '+'};
+// The letters of StepFilter and StepDeleted.
+constexpr std::array<char, 2> FilterLetters = {'&', 'D'};
 inline constexpr std::uint16_t TabWord = 0x0F09;
 inline constexpr std::uint16_t F1Word = 0x3B00;
 
@@ -277,6 +279,12 @@ void PushStep(ByteReader& script) {
         else
             PushWord(F1Word);
         PushGroup(script, false, true);
+        return;
+    }
+    if (step >= StepFilter) {
+        PushLetter(FilterLetters[step - StepFilter], byte);
+        if (step == StepFilter)
+            PushGroup(script, true, true);
         return;
     }
     if (step >= StepWidths) {

@@ -117,11 +117,13 @@ enum Step : std::uint8_t {
     StepHide,       // "-": the page's first field hidden
     StepShowAll,    // "+": every field shown again
     StepHelp,       // F1 (with the top bit "h"), then a group of the help screen's keys
+    StepFilter,     // "&", then a group (the condition, Tab completing names)
+    StepDeleted,    // "D": the deleted records hidden or shown
     StepCount,
 };
 inline constexpr std::uint8_t LowerCase = 0x80;
 
-// A key of the group that follows "S", "G", "/", "?", "C" and F1: a length byte
+// A key of the group that follows "S", "G", "/", "?", "C", "&" and F1: a length byte
 // (modulo GroupLimit + 1) and that many of these, each its byte modulo
 // KeyCount.
 enum GroupKey : std::uint8_t {
