@@ -38,7 +38,7 @@ inline constexpr std::string_view UsageLine =
     "Usage: tabl [options] filename[.ext] [/B]   (tabl --help: the options and keys)";
 // Short enough to show whole on the design's 80 x 25 screen with the
 // command that asked for it; the manual page has the rest.
-inline constexpr std::array<std::string_view, 19> HelpLines = {
+inline constexpr std::array<std::string_view, 21> HelpLines = {
     "Shows a .dbf table (dBASE III, IV, 7, FoxPro 2, Visual FoxPro) with its memos",
     "(.DBT, .FPT); \".DBF\" is added to a name without an extension; a last /B: mono.",
     "Options, anywhere on the line (TABL_OPTIONS holds defaults; the line wins):",
@@ -49,11 +49,13 @@ inline constexpr std::array<std::string_view, 19> HelpLines = {
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
     "  --csv            the table to standard output as CSV in UTF-8, no screen;",
     "                   --deleted keeps deleted rows, --delimiter=C (or tab)",
+    "                   --where=COND only its records, --fields=A,B in this order",
     "Keys: arrows, Home, End, PgUp, PgDn, alone or with Ctrl, move. S lists the",
     "fields. Enter shows the top record whole, memos too (Enter, Esc: back). G goes",
     "to a record, C to a field by its name (Tab completes it). W fits the columns",
     "to their values (again: stored widths); - hides the first field, + shows all.",
-    "/ and ? find a text forward or backward, N again: in the values as shown,",
+    "& shows only the records of a condition (NAME op value, ~ regex, text; and,",
+    "or, not), D hides the deleted ones. / and ? find a text or condition, N again;",
     "letters in either case, from the top record; Esc stops; Enter opens the record",
     "found. Prompts: Backspace, Ctrl+U clears, Esc cancels; pasted text is typed.",
     "Esc after a message clears it. F1 or h: every key.",
@@ -307,7 +309,8 @@ void BrowseMain() {
     if (options.Csv) {
         if (options.WordCount == 0)
             ShowUsage();
-        exporter::CsvMain(options.FirstWord, encoding, {options.Delimiter, options.Deleted});
+        exporter::CsvMain(options.FirstWord, encoding, {options.Delimiter, options.Deleted},
+                          options.Where, options.Fields);
     }
     WriteBanner();
     if (options.WordCount == 0)

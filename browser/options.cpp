@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "runtime/runtime.h"
@@ -27,6 +28,12 @@ inline constexpr std::string_view NeedsWidths = " needs fitted or stored";
 inline constexpr std::string_view FittedWord = "fitted";
 inline constexpr std::string_view StoredWord = "stored";
 inline constexpr std::string_view CsvOption = "--csv";
+inline constexpr std::string_view NeedsCondition = " needs a condition";
+inline constexpr std::string_view ConditionTooLong = " has a condition longer than 1024 bytes";
+static_assert(WhereSize == 1024, "ConditionTooLong quotes the size");
+inline constexpr std::string_view NeedsFieldNames = " needs field names separated by commas";
+inline constexpr std::string_view FieldsTooLong = " has a list longer than 4096 bytes";
+static_assert(FieldsSize == 4096, "FieldsTooLong quotes the size");
 
 // Sets what a row sets from Value (empty for a row without a value).
 // Returns what is wrong with Value, or "" when it was taken.
@@ -38,6 +45,9 @@ struct OptionRow {
     Setter Set;
     // What the line says of a row that takes a value when none is given.
     std::string_view Needs = {};
+    // On the command line the value runs on to the end of its argument,
+    // so that a shell's quoted text with blanks is one value.
+    bool ToArgumentEnd = false;
 };
 
 bool IsSeparator(char c) {
@@ -93,7 +103,36 @@ std::string_view SetWidths(Options& options, std::string_view value) {
     return {};
 }
 
-inline constexpr std::array<OptionRow, 11> OptionTable = {{
+std::string_view SetWhere(Options& options, std::string_view value) {
+    if (value.size() > WhereSize)
+        return ConditionTooLong;
+    options.Where.Assign(value);
+    return {};
+}
+
+// Names separated by commas, none of them empty or blank; whether each is
+// a field's is the export's check.
+std::string_view SetFields(Options& options, std::string_view value) {
+    if (value.size() > FieldsSize)
+        return FieldsTooLong;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = value.find(',', start);
+        const std::string_view name = value.substr(start, comma - start);
+        bool blank = true;
+        for (char c : name)
+            blank = blank && IsSeparator(c);
+        if (blank)
+            return NeedsFieldNames;
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    options.Fields.Assign(value);
+    return {};
+}
+
+inline constexpr std::array<OptionRow, 13> OptionTable = {{
     {"--encoding", true, SetEncoding, NeedsName},
     {"--mono", false,
      [](Options& o, std::string_view) {
@@ -137,6 +176,8 @@ inline constexpr std::array<OptionRow, 11> OptionTable = {{
      }},
     {"--delimiter", true, SetDelimiter, NeedsDelimiter},
     {"--widths", true, SetWidths, NeedsWidths},
+    {"--where", true, SetWhere, NeedsCondition, true},
+    {"--fields", true, SetFields, NeedsFieldNames, true},
 }};
 
 const OptionRow* FindOption(std::string_view name) {
@@ -177,6 +218,28 @@ bool NextWord(WordSource& words, std::string_view& word) {
     word = rest.substr(start, i - start);
     rest.remove_prefix(i);
     return !word.empty();
+}
+
+// Value, a word of the command line's (or an empty one at the end of a
+// word), with the rest of the argument it lies in, without the blanks at
+// either end; the words inside it are passed over. The words are views
+// into the arguments' strings, each ended by its NUL.
+std::string_view ToArgumentEnd(WordSource& words, std::string_view value) {
+    if (value.data() == nullptr)
+        return value;
+    std::string_view rest(value.data());
+    const std::less<const char*> before;
+    while (words.NextParam <= words.ParamCount) {
+        const char* next = runtime::ParamStr(words.NextParam).data();
+        if (before(next, rest.data()) || !before(next, rest.data() + rest.size()))
+            break;
+        ++words.NextParam;
+    }
+    while (!rest.empty() && IsSeparator(rest.front()))
+        rest.remove_prefix(1);
+    while (!rest.empty() && IsSeparator(rest.back()))
+        rest.remove_suffix(1);
+    return rest;
 }
 
 // Error becomes "tabl: " Start Word End Where, with Word cut so that the
@@ -240,6 +303,8 @@ bool TakeOptions(WordSource& words, Options& options) {
             if (!NextWord(words, value) || value.starts_with('-'))
                 value = {};
         }
+        if (row->ToArgumentEnd && !environment)
+            value = ToArgumentEnd(words, value);
         if (row->TakesValue && value.empty()) {
             Complain(options, "option ", name, row->Needs, where);
             return false;

@@ -11,6 +11,10 @@ namespace browser {
 
 // The longest --encoding name kept; a longer one is an error of the parser.
 inline constexpr std::size_t EncodingNameSize = 64;
+// The longest --where condition and --fields list kept; a longer one is an
+// error of the parser.
+inline constexpr std::size_t WhereSize = 1024;
+inline constexpr std::size_t FieldsSize = 4096;
 // The longest error line; a longer one (a long word quoted) is cut.
 inline constexpr std::size_t OptionErrorSize = 120;
 // What a line about a word of TABL_OPTIONS ends with.
@@ -29,6 +33,12 @@ struct Options {
     // --widths=fitted true, --widths=stored false: the page's first widths.
     bool FittedWidths = false;
     char Delimiter = ','; // --delimiter=C: the CSV's field separator
+    // --where=COND: the CSV keeps the records that satisfy COND, the text
+    // of a condition as given (parsed by the export); empty: all of them.
+    runtime::BoundedString<WhereSize> Where;
+    // --fields=A,B: the CSV's fields by name, separated by commas, in order,
+    // as given (the export finds them); empty: every field.
+    runtime::BoundedString<FieldsSize> Fields;
     // The --encoding name as given; empty for the automatic order (no
     // --encoding, or the last one was "auto" in any case).
     runtime::BoundedString<EncodingNameSize> Encoding;
@@ -54,15 +64,23 @@ struct Options {
 // "--version", "--csv", "--deleted", "--widths=fitted" or "--widths=stored"
 // (either case; also "--widths W"), "--delimiter=C" or "--delimiter C"
 // (one ASCII byte other than a double quote, CR or LF; "tab", in any case,
-// for a tab); on the command line "--" makes every later word a plain word,
-// and a lone "-" is a plain word. Never prints and never ends the program:
-// a problem is left in Error, and the parse stops there (only "--csv" is
-// still looked for). The lines:
+// for a tab), "--where=COND" or "--where COND", "--fields=A,B" or
+// "--fields A,B" (no name empty); on the command line "--" makes every
+// later word a plain word, and a lone "-" is a plain word. On the command
+// line the value of --where and --fields runs on to the end of the
+// argument it starts in, blanks and all ("--where 'REGION = West'"), its
+// blanks at either end dropped; in TABL_OPTIONS it is one word. Never
+// prints and never ends the program: a problem is left in Error, and the
+// parse stops there (only "--csv" is still looked for). The lines:
 //   tabl: unknown option --xyz               (the part before any "=")
 //   tabl: option --encoding needs a name     (last word, "=" with nothing)
 //   tabl: option --mono takes no value       ("--mono=yes")
 //   tabl: option --encoding has a name longer than 64 bytes
 //   tabl: option --widths needs fitted or stored
+//   tabl: option --where needs a condition
+//   tabl: option --where has a condition longer than 1024 bytes
+//   tabl: option --fields needs field names separated by commas
+//   tabl: option --fields has a list longer than 4096 bytes
 //   tabl: option --delimiter needs one ASCII character other than a double
 //         quote, CR or LF                    (on one line; none, or another)
 //   tabl: TABL_OPTIONS holds a word that is no option: sales

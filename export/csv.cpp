@@ -1,7 +1,8 @@
 // The CSV writer: the value rules as one table of the rules the field
-// kinds name, a plan of the fields worked out once a run, and the record
+// kinds name, a plan of the columns worked out once a run, and the record
 // loop over the order's runs of whole records, each read as one block,
-// that writes each value straight into the output buffer.
+// that keeps the records the run's condition takes and writes each value
+// straight into the output buffer.
 // The text of the common kinds (C, N, D, L) is trimmed and checked for the
 // bytes that need quotes 16 bytes a step (SSE2; a byte at a time without
 // it) and copied whole when it is plain ASCII; everything else goes through
@@ -20,6 +21,7 @@
 #include "export/csv_internal.h"
 #include "runtime/runtime.h"
 #include "table/codepage.h"
+#include "table/condition.h"
 #include "table/fieldtypes.h"
 #include "table/order.h"
 #include "table/records.h"
@@ -136,7 +138,7 @@ struct FieldPlan {
     Writer Write = nullptr;
 };
 
-std::array<FieldPlan, table::MaxFields> Plans;
+std::array<FieldPlan, MaxColumns> Plans;
 std::size_t PlanCount = 0;
 // The most bytes a record's row takes, its memos' text aside.
 std::size_t MostPerRow = 0;
@@ -564,7 +566,11 @@ void MakePlan() {
     RecordLength = static_cast<std::size_t>(table::TableHeader.RecordLength);
     PlanCount = 0;
     MostPerRow = Slack + (Run.Settings.Deleted ? 8 : 1);
-    for (std::int16_t n = 1; n <= table::FieldCount; ++n) {
+    const std::span<const std::int16_t> columns = Run.Settings.Columns;
+    const std::size_t count = columns.empty() ? static_cast<std::size_t>(table::FieldCount)
+                                              : std::min(columns.size(), MaxColumns);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto n = columns.empty() ? static_cast<std::int16_t>(k + 1) : columns[k];
         const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
         const ValueRule& rule =
             ValueRules[static_cast<std::size_t>(table::KindFacts(field.Kind).Csv)];
@@ -627,6 +633,7 @@ void PutHeaderRow() {
 
 void PutRows(const std::uint8_t* block, std::size_t records) {
     const bool keepDeleted = Run.Settings.Deleted;
+    const table::Condition* const where = Run.Settings.Where;
     const char afterDeleted = PlanCount > 0 ? Run.Settings.Delimiter : '\n';
     const FieldPlan* const plansEnd = Plans.data() + PlanCount;
     for (std::size_t r = 0; r < records; ++r) {
@@ -634,12 +641,16 @@ void PutRows(const std::uint8_t* block, std::size_t records) {
         const bool deleted = rec[0] == table::DeletedFlag;
         if (deleted && !keepDeleted)
             continue;
+        const Record record(rec, RecordLength);
+        // Tested on the block's bytes: only a look into memo text reads more.
+        if (where != nullptr && !table::RecordSatisfies(*where, record))
+            continue;
         if (Room() < MostPerRow) {
             Flush();
             if (Run.SinkError != 0)
                 return;
         }
-        const Record record(rec, RecordLength);
+        ++Run.Written;
         char* out = At;
         if (keepDeleted) {
             out = PutShort(DeletedTexts[deleted ? 1 : 0], out);
@@ -715,6 +726,8 @@ CsvResult Ended(CsvEnd end, std::int32_t held) {
     result.SinkError = Run.SinkError;
     result.Losses = Run.Losses;
     result.MemoError = Run.MemoError;
+    result.Written = Run.Written;
+    result.Read = Run.Read;
     return result;
 }
 
@@ -733,6 +746,7 @@ CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink) {
         const std::int32_t n = table::ConsecutiveRun(p, perBlock, false);
         const std::int32_t first = table::RecordAt(p);
         const std::int32_t whole = table::ReadRecords(first, n, Input, table::ReadFailure::Leave);
+        Run.Read += whole;
         if (runtime::PendingIOResult() != 0) {
             // The rows before the failure go out before its report.
             PutRows(Input.data(), static_cast<std::size_t>(whole));

@@ -26,6 +26,9 @@ struct RunRecord {
     int SinkError = 0;
     std::array<std::uint64_t, LossKinds> Losses{};
     int MemoError = 0;
+    // The rows of records written, and the whole records read.
+    std::int32_t Written = 0;
+    std::int32_t Read = 0;
 };
 extern RunRecord Run;
 

@@ -1,6 +1,7 @@
 // The --csv mode of the program: the table opened and read as the page
 // does it, written to standard output, and every line of the run (errors,
-// what could not be carried, a short file) on standard error.
+// the records written of a --where, what could not be carried, a short
+// file) on standard error.
 #include "export/export.h"
 
 #include <array>
@@ -99,7 +100,17 @@ void LossLines(const CsvResult& result, LineReceiver receiver) {
     }
 }
 
-void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings& settings) {
+void CountLine(const CsvResult& result, LineReceiver receiver) {
+    Line line{LineStart};
+    AppendNumber(line, static_cast<std::uint64_t>(result.Written));
+    line.Append(" of ");
+    AppendNumber(line, static_cast<std::uint64_t>(result.Read));
+    line.Append(result.Read == 1 ? " record written" : " records written");
+    receiver(line);
+}
+
+void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings& settings,
+             std::string_view where, std::string_view fields) {
     // Standard output carries the table: every line goes to standard error.
     errors::ReportStyle = errors::ReportForm::ErrorLine;
     runtime::SetOutputDriver(runtime::StandardErrorDriver);
@@ -117,8 +128,14 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
     table::ReadTableHeader();
     table::ComputeFieldOffsets();
     table::ChooseCodePage(encoding);
+    CsvSettings chosen = settings;
+    ChoiceLine problem;
+    if (!ChooseRecordsAndFields(where, fields, chosen, problem)) {
+        WriteLine(problem);
+        runtime::Halt(1);
+    }
 
-    const CsvResult result = WriteCsv(settings, runtime::WriteStandardOutput);
+    const CsvResult result = WriteCsv(chosen, runtime::WriteStandardOutput);
     if (result.End == CsvEnd::SinkFailed) {
         if (runtime::ReaderGone(result.SinkError))
             runtime::Halt(ReaderGoneExit);
@@ -131,6 +148,9 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
         runtime::Halt(1);
     }
     LossLines(result, WriteLine);
+    // Only with a condition, so that a plain --csv says nothing.
+    if (chosen.Where != nullptr)
+        CountLine(result, WriteLine);
     if (result.End == CsvEnd::FileEnds) {
         Line line{LineStart};
         line.Append("the file ends at record ");

@@ -7,9 +7,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "runtime/runtime.h"
+#include "table/condition.h"
+#include "table/table.h"
+
 namespace exporter {
+
+// The most columns a run writes (a field may be written more than once).
+inline constexpr std::size_t MaxColumns = table::MaxFields;
 
 struct CsvSettings {
     // Between the fields: one ASCII byte other than a double quote, CR or LF
@@ -17,6 +25,13 @@ struct CsvSettings {
     char Delimiter = ',';
     // Keeps the deleted records, with a first column "_DELETED" ("T" or "F").
     bool Deleted = false;
+    // Only the records that satisfy it (table::RecordSatisfies), of those
+    // the rule above keeps; none: all of them.
+    const table::Condition* Where = nullptr;
+    // The fields written, by number (1 to table::FieldCount), in this order,
+    // any of them more than once, at most MaxColumns; empty: every field in
+    // its stored order.
+    std::span<const std::int16_t> Columns = {};
 };
 
 // Receives the CSV's bytes in order, up to 1 MiB at a time. Returns 0 to go
@@ -53,6 +68,11 @@ struct CsvResult {
     std::array<std::uint64_t, LossKinds> Losses{};
     // The errno of the first memo not read, for its line.
     int MemoError = 0;
+    // The rows of records written, and the whole records read (the deleted
+    // ones among them): the table's count unless the file ends early or the
+    // sink fails.
+    std::int32_t Written = 0;
+    std::int32_t Read = 0;
 };
 
 // Writes the table open to Sink as CSV: the header row (with Settings'
@@ -70,6 +90,29 @@ CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink);
 
 // Receives one line of text, without a line end.
 using LineReceiver = void (*)(std::string_view line);
+
+// The line of a run's problem with --where or --fields.
+using ChoiceLine = runtime::BoundedString<240>;
+
+// Makes the --where and --fields of a run ready for the table open (its
+// code page chosen): Where, the text of a condition (empty: every record),
+// parsed with table::ParseCondition into a condition of the export's own;
+// Fields, names separated by commas (empty: every field), each found
+// without regard to ASCII case (blanks around it dropped; of two fields of
+// one name the first), into their numbers. Points Settings' Where and
+// Columns at them (Where none for the empty text) and returns true. False,
+// Settings unchanged, with Line the one line for the problem:
+//   tabl: Condition: no field REGON (column 1)     (the parser's message)
+//   tabl: no field XYZ; the fields are NAME, PRICE, SOLD
+//   tabl: option --fields names more than 2046 fields
+// where the list of names stops, at a name, before the line would pass
+// 200 bytes, with " and N more" after it.
+bool ChooseRecordsAndFields(std::string_view where, std::string_view fields, CsvSettings& settings,
+                            ChoiceLine& line);
+
+// "tabl: 12 of 250 records written": Result's Written of its Read ("1
+// record" when Read is 1).
+void CountLine(const CsvResult& result, LineReceiver receiver);
 // The lines on what Result could not carry, one for each kind counted:
 // "tabl: 12 binary memos left empty", "tabl: memo file SALES.DBT not found:
 // 250 memo fields left empty", ... Nothing when nothing was lost.
@@ -77,17 +120,20 @@ void LossLines(const CsvResult& result, LineReceiver receiver);
 
 // The --csv mode, after the options: opens table Name with the design's name
 // rules (".DBF" added), reads its header, chooses its code page (Encoding:
-// an iconv name, or empty for the automatic order) and writes it to standard
-// output with WriteCsv. Touches no terminal. Every line it writes goes to
-// standard error: the design's errors as one line "tabl: " + text (exit
-// code 1, nothing on standard output); the lines of LossLines (which do not
-// change the exit code); "tabl: the file ends at record N of M" after the N
+// an iconv name, or empty for the automatic order), takes Where and Fields
+// (ChooseRecordsAndFields) and writes it to standard output with WriteCsv.
+// Touches no terminal. Every line it writes goes to standard error: the
+// design's errors and the line of ChooseRecordsAndFields as one line
+// "tabl: " + text (exit code 1, nothing on standard output); the lines of
+// LossLines (which do not change the exit code); with a --where the line of
+// CountLine; "tabl: the file ends at record N of M" after the N
 // whole records of a short file (exit code 1); "tabl: write error: " + the
 // system's text (exit code 1). When the reader of the pipe has gone the
 // program ends at once, without a line, with exit code 141, as a shell
 // reports a program that SIGPIPE ended. Otherwise exit code 0. Does not
 // return.
 [[noreturn]] void CsvMain(std::string_view name, std::string_view encoding,
-                          const CsvSettings& settings);
+                          const CsvSettings& settings, std::string_view where,
+                          std::string_view fields);
 
 } // namespace exporter

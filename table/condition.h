@@ -16,11 +16,13 @@
 //                       also "YYYY-MM-DD HH:MM:SS"), T F Y N (L), text
 //                       otherwise; "" the empty value, .NULL. a null
 //   ~ regex, NAME ~ regex   case-insensitive, on the text as shown
-//   NAME                a logical field alone: NAME = T
+//   NAME                a logical field as a term of an expression
+//                       ("not PAID", "PAID and ..."): NAME = T
 //   and, or, not, ( )   and before or; the words in either case
 // The text is an expression when it starts with "(", "not ", "~", a name
-// followed by an operator, a logical field's name or a quoted text followed
-// by and/or; otherwise it is plain text, as typed.
+// followed by an operator, or a logical field's name or a quoted text
+// followed by and/or; otherwise it is plain text, as typed (a logical
+// field's name alone is plain text).
 
 #include <array>
 #include <cstddef>

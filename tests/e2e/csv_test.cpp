@@ -2,8 +2,9 @@
 // each dialect with memos out as CSV, read back by Python's csv module and
 // compared field by field with a decoding of the table of its own
 // (csv_decode.py); standard output a file, a pipe, /dev/null and a full
-// disk; a reader that goes away; a file cut short; and the errors, each one
-// line on standard error with nothing on standard output.
+// disk; a reader that goes away; a file cut short; the records of --where
+// and the fields of --fields, checked by csv_chosen.py; and the errors,
+// each one line on standard error with nothing on standard output.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -367,6 +368,120 @@ TEST(CsvEndToEnd, AShortFileGivesItsWholeRecordsAndSaysWhereItEnds) {
     EXPECT_EQ(std::count(ran.Stdout.begin(), ran.Stdout.end(), '\n'), 991);
     EXPECT_TRUE(ran.Stdout.ends_with("\nr990f1,r990f2\n"))
         << ran.Stdout.substr(ran.Stdout.size() - 40);
+}
+
+std::string ChosenCheckerPath() {
+    const std::string source = __FILE__;
+    return source.substr(0, source.rfind('/') + 1) + "csv_chosen.py";
+}
+
+// The number of records that csv_chosen.py found the CSV at CsvPath to
+// hold as it should (Names the fields, Keep its Python test of a record's
+// values); -1, with its lines as a failure, when it found it otherwise.
+int ChosenRows(const std::string& table, const std::string& csvPath, const std::string& names,
+               const std::string& keep) {
+    const std::string cmd = "python3 '" + ChosenCheckerPath() + "' '" + table + "' '" + csvPath +
+                            "' cp437 '" + names + "' \"" + keep + "\" 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) {
+        ADD_FAILURE() << "cannot run " << cmd;
+        return -1;
+    }
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    if (::pclose(p) != 0 || out.rfind("rows ", 0) != 0) {
+        ADD_FAILURE() << table << ":\n" << out;
+        return -1;
+    }
+    return std::stoi(out.substr(5));
+}
+
+// --where and --fields on the sample of invoices: the records and the
+// fields as an independent reading of the table gives them, the count of
+// them on standard error; from TABL_OPTIONS too.
+TEST(CsvEndToEnd, WritesTheRecordsAndFieldsChosen) {
+    e2e::TempDir dir("tabl-csv-where");
+    const std::string sales = e2e::SamplesDir() + "/sales";
+    struct ChosenCase {
+        const char* What;
+        std::vector<std::string> Args;
+        std::vector<std::string> Env;
+        std::string Names;
+        std::string Keep; // in Python, over the values v
+    };
+    const std::vector<ChosenCase> cases = {
+        {"a comparison, a logical field alone, not",
+         {"--csv", "--where", "REGION=West and not PAID", "--fields=INVOICE,customer,AMOUNT",
+          sales},
+         {},
+         "INVOICE,customer,AMOUNT",
+         "v['REGION'].lower() == 'west' and v['PAID'] != 'T'"},
+        {"plain text, in the memos too; the fields from TABL_OPTIONS",
+         {"--csv", sales, "--where=damaged"},
+         {"TABL_OPTIONS=--fields=notes,Invoice,NOTES"},
+         "notes,Invoice,NOTES",
+         "any('damaged' in t.lower() for t in v.values())"},
+        {"a number, a regular expression",
+         {"--csv", "--where", "AMOUNT >= 5000 and CUSTOMER ~ ^[a-m]", "--fields",
+          "AMOUNT, CUSTOMER", sales},
+         {},
+         "AMOUNT,CUSTOMER",
+         "float(v['AMOUNT']) >= 5000 and 'a' <= v['CUSTOMER'][:1].lower() <= 'm'"},
+    };
+    for (const ChosenCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string csv = dir.Path + "/chosen.csv";
+        const Ran ran = RunTabl(c.Args, Out::File, csv, c.Env);
+        EXPECT_EQ(ran.Exit, 0) << ran.Stderr;
+        const int rows = ChosenRows(sales + ".dbf", csv, c.Names, c.Keep);
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(ran.Stderr, "tabl: " + std::to_string(rows) + " of 250 records written\n");
+    }
+}
+
+TEST(CsvEndToEnd, SaysWhatItCannotChoose) {
+    const std::string sales = e2e::SamplesDir() + "/sales";
+    const std::string usage =
+        "Usage: tabl [options] filename[.ext] [/B]   (tabl --help: the options and keys)\n";
+    struct ChoiceCase {
+        const char* What;
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Stdout;
+        std::string Stderr;
+    };
+    const std::vector<ChoiceCase> cases = {
+        {"a condition that does not parse",
+         {"--csv", "--where", "REGON=West", sales},
+         1,
+         "",
+         "tabl: Condition: no field REGON (column 1)\n"},
+        {"a name that is no field's",
+         {"--csv", "--fields=INVOICE,XYZ", sales},
+         1,
+         "",
+         "tabl: no field XYZ; the fields are INVOICE, CUSTOMER, REGION, DATE, AMOUNT, PAID, "
+         "NOTES\n"},
+        {"no condition",
+         {"--csv", sales, "--where"},
+         1,
+         "",
+         "tabl: option --where needs a condition\n" + usage},
+        {"no record satisfies it",
+         {"--csv", "--where=AMOUNT < 0", "--fields", "invoice", sales},
+         0,
+         "INVOICE\n",
+         "tabl: 0 of 250 records written\n"},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const Ran ran = RunTabl(c.Args);
+        EXPECT_EQ(ran.Exit, c.Exit);
+        EXPECT_EQ(ran.Stdout, c.Stdout);
+        EXPECT_EQ(ran.Stderr, c.Stderr);
+    }
 }
 
 TEST(CsvEndToEnd, ErrorsAreOneLineOnStandardError) {

@@ -1,6 +1,7 @@
 // The long options: taken out of TABL_OPTIONS and the command line before
 // the design's rules see the rest (the words, the first, the last), with
-// the command line winning, "--" ending them, and one line per problem.
+// the command line winning, "--" ending them, a condition or a list of
+// names running to the end of its argument, and one line per problem.
 
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,8 @@ struct Case {
     bool Deleted = false;
     char Delimiter = ',';
     bool Fitted = false;
+    std::string_view Where{};
+    std::string_view Fields{};
 };
 
 char ProgramName[] = "tabl";
@@ -71,6 +74,8 @@ class ParseOptions : public ::testing::Test {
             EXPECT_EQ(o.Deleted, c.Deleted);
             EXPECT_EQ(o.Delimiter, c.Delimiter);
             EXPECT_EQ(o.FittedWidths, c.Fitted);
+            EXPECT_EQ(o.Where.View(), c.Where);
+            EXPECT_EQ(o.Fields.View(), c.Fields);
         }
     }
 
@@ -480,6 +485,119 @@ TEST_F(ParseOptions, TakesTheCsvOptions) {
          .Words = 1,
          .First = "--csv",
          .Last = "--csv"},
+    });
+}
+
+TEST_F(ParseOptions, TakesTheConditionAndTheFieldsOfTheCsv) {
+    const std::string longest(1024, 'x');
+    const std::string names(4096, 'A');
+    Check({
+        {.What = "=, a name after",
+         .Env = "",
+         .Line = {"--csv", "--where=PRICE>10", "sales"},
+         .Words = 1,
+         .First = "sales",
+         .Last = "sales",
+         .Csv = true,
+         .Where = "PRICE>10"},
+        // A shell's quoted text is one value, blanks and all.
+        {.What = "the next argument, with blanks",
+         .Env = "",
+         .Line = {"--where", "REGION=West and not PAID", "--fields=INVOICE,customer", "sales"},
+         .Words = 1,
+         .First = "sales",
+         .Last = "sales",
+         .Where = "REGION=West and not PAID",
+         .Fields = "INVOICE,customer"},
+        {.What = "= and blanks in one argument",
+         .Env = "",
+         .Line = {"--where=REGION = West", "sales", "--fields", "A, B"},
+         .Words = 1,
+         .First = "sales",
+         .Last = "sales",
+         .Where = "REGION = West",
+         .Fields = "A, B"},
+        {.What = "to the end of the argument it starts in",
+         .Env = "",
+         .Line = {"sales --where  x = 1 ", "/B"},
+         .Words = 2,
+         .First = "sales",
+         .Last = "/B",
+         .Where = "x = 1"},
+        {.What = "after = and a blank", .Env = "", .Line = {"--where= PAID"}, .Where = "PAID"},
+        {.What = "the later wins",
+         .Env = "",
+         .Line = {"--where=A", "--fields=X", "--where", "B", "--fields", "Y,Z"},
+         .Where = "B",
+         .Fields = "Y,Z"},
+        {.What = "a name more than once", .Env = "", .Line = {"--fields=a,A,a"}, .Fields = "a,A,a"},
+        {.What = "1024 bytes fit", .Env = "", .Line = {"--where=" + longest}, .Where = longest},
+        {.What = "4096 bytes fit", .Env = "", .Line = {"--fields=" + names}, .Fields = names},
+        // In TABL_OPTIONS a value is one word; the line's wins.
+        {.What = "from the environment",
+         .Env = "--where=PAID --fields NAME,CITY",
+         .Line = {"--csv"},
+         .Csv = true,
+         .Where = "PAID",
+         .Fields = "NAME,CITY"},
+        {.What = "the line's wins",
+         .Env = "--where=PAID",
+         .Line = {"--where", "not PAID"},
+         .Where = "not PAID"},
+        {.What = "one word in the environment",
+         .Env = "--where PAID and x",
+         .Line = {},
+         .Error = "tabl: TABL_OPTIONS holds a word that is no option: and",
+         .Where = "PAID"},
+        {.What = "without --csv they are taken all the same",
+         .Env = "",
+         .Line = {"sales", "--where=PAID"},
+         .Words = 1,
+         .First = "sales",
+         .Last = "sales",
+         .Where = "PAID"},
+    });
+}
+
+TEST_F(ParseOptions, RefusesAnEmptyConditionOrName) {
+    constexpr std::string_view NeedsCondition = "tabl: option --where needs a condition";
+    constexpr std::string_view NeedsNames =
+        "tabl: option --fields needs field names separated by commas";
+    Check({
+        {.What = "--where last",
+         .Env = "",
+         .Line = {"sales", "--where"},
+         .Words = 1,
+         .First = "sales",
+         .Last = "sales",
+         .Error = NeedsCondition},
+        {.What = "nothing after =",
+         .Env = "",
+         .Line = {"--where=", "sales"},
+         .Error = NeedsCondition},
+        {.What = "blanks after =", .Env = "", .Line = {"--where=  "}, .Error = NeedsCondition},
+        {.What = "an option next, and --csv noted",
+         .Env = "",
+         .Line = {"--where", "--csv", "sales"},
+         .Error = NeedsCondition,
+         .Csv = true},
+        {.What = "1025 bytes",
+         .Env = "",
+         .Line = {"--where=" + std::string(1025, 'x')},
+         .Error = "tabl: option --where has a condition longer than 1024 bytes"},
+        {.What = "--fields last", .Env = "", .Line = {"--fields"}, .Error = NeedsNames},
+        {.What = "an empty name", .Env = "", .Line = {"--fields=A,,B"}, .Error = NeedsNames},
+        {.What = "a comma at the end", .Env = "", .Line = {"--fields=A,"}, .Error = NeedsNames},
+        {.What = "a blank name", .Env = "", .Line = {"--fields", " , A"}, .Error = NeedsNames},
+        {.What = "4097 bytes",
+         .Env = "",
+         .Line = {"--fields=" + std::string(4097, 'A')},
+         .Error = "tabl: option --fields has a list longer than 4096 bytes"},
+        {.What = "from the environment",
+         .Env = "--fields=A,,B",
+         .Line = {},
+         .Error = std::string_view(
+             "tabl: option --fields needs field names separated by commas (in TABL_OPTIONS)")},
     });
 }
 

@@ -1,10 +1,13 @@
 // The CSV export against tables from the table writer: every value rule as
 // a table of cases, the header row, --deleted and --delimiter, code pages
 // out as UTF-8, memos (line breaks, chunks, binary, missing), a file cut
-// short, a failing sink, the lines on what could not be carried, and the
-// fast way of plain ASCII against the rules over fields of every length.
+// short, a failing sink, the lines on what could not be carried, the
+// records of a condition and the fields chosen by name (and the lines on
+// what cannot be taken), and the fast way of plain ASCII against the rules
+// over fields of every length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -641,6 +644,140 @@ TEST_F(CsvTest, SaysWhatItCouldNotCarry) {
     EXPECT_EQ(result.Losses[static_cast<std::size_t>(Loss::BadTime)], 1u);
 }
 
+// --- The records of a condition, the fields by name
+
+// Five records, the fourth deleted, and a memo field for plain text.
+dbfwriter::Table Goods(dbfwriter::MemoFile& memo) {
+    memo = dbfwriter::DbtIII({"heavy iron", "for the anvil"});
+    dbfwriter::Table t;
+    t.Version = Dbase3Memo;
+    t.Fields = {{"NAME", 'C', 12}, {"PRICE", 'N', 8, 2}, {"SOLD", 'L', 1}, {"NOTE", 'M', 10}};
+    const auto row = [&](const std::string& name, const std::string& price, const std::string& sold,
+                         std::int32_t block) {
+        return dbfwriter::RecordOf(t, {name, price, sold}).substr(0, 21) +
+               dbfwriter::MemoPointer(block);
+    };
+    t.Records = {row("Anvil", "12.50", "T", memo.Blocks[0]), row("Bellows", "3.00", "F", 0),
+                 row("anvil stand", "45.00", "?", memo.Blocks[1]),
+                 row("Crucible", "120.00", "T", 0), row("Dies", "7.25", "F", 0)};
+    t.Deleted = {false, false, false, true, false};
+    return t;
+}
+
+TEST_F(CsvTest, WritesOnlyTheRecordsThatSatisfyTheConditionAndTheFieldsNamed) {
+    dbfwriter::MemoFile memo;
+    Open(Goods(memo), {}, memo.Bytes);
+    const std::string all = "NAME,PRICE,SOLD,NOTE\n";
+    struct ChoiceCase {
+        const char* Where;
+        const char* Fields;
+        bool Deleted;
+        std::string Csv;
+        std::int32_t Written;
+    };
+    const std::vector<ChoiceCase> cases = {
+        {"", "", false,
+         all + "Anvil,12.50,T,heavy iron\nBellows,3.00,F,\nanvil stand,45.00,,for the anvil\n"
+               "Dies,7.25,F,\n",
+         4},
+        {"PRICE > 10", "", false,
+         all + "Anvil,12.50,T,heavy iron\nanvil stand,45.00,,for the anvil\n", 2},
+        {"PRICE >= 3 and PRICE < 7.25", "NAME", false, "NAME\nBellows\n", 1},
+        // Plain text in any field, memo text too, letters in either case.
+        {"anvil", "NAME", false, "NAME\nAnvil\nanvil stand\n", 2},
+        {"IRON", "NAME", false, "NAME\nAnvil\n", 1},
+        {"NAME ~ ^[ab]", "NAME", false, "NAME\nAnvil\nBellows\nanvil stand\n", 3},
+        {"not SOLD", "NAME", false, "NAME\nBellows\nanvil stand\nDies\n", 3},
+        {"NAME = Zither", "", false, all, 0},
+        // The deleted records only with --deleted, then tested as the others.
+        {"SOLD and PRICE > 10", "NAME", false, "NAME\nAnvil\n", 1},
+        {"SOLD and PRICE > 10", "NAME", true, "_DELETED,NAME\nF,Anvil\nT,Crucible\n", 2},
+        // The fields in the order named, in either case, as often as named.
+        {"", "price,Name", false,
+         "PRICE,NAME\n12.50,Anvil\n3.00,Bellows\n45.00,anvil stand\n7.25,Dies\n", 4},
+        {"PRICE > 100", " note , NAME,name ", true,
+         "_DELETED,NOTE,NAME,NAME\nT,,Crucible,Crucible\n", 1},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Where) + " / " + c.Fields);
+        CsvSettings settings{',', c.Deleted};
+        exporter::ChoiceLine line;
+        ASSERT_TRUE(exporter::ChooseRecordsAndFields(c.Where, c.Fields, settings, line))
+            << line.View();
+        EXPECT_EQ(settings.Where == nullptr, std::string_view(c.Where).empty());
+        const CsvResult result = Export(settings);
+        EXPECT_EQ(Captured, c.Csv);
+        EXPECT_EQ(result.Written, c.Written);
+        EXPECT_EQ(result.Read, 5);
+    }
+}
+
+TEST_F(CsvTest, SaysWhichConditionOrNameItCannotTake) {
+    dbfwriter::MemoFile memo;
+    Open(Goods(memo), {}, memo.Bytes);
+    const std::string names = "; the fields are NAME, PRICE, SOLD, NOTE";
+    struct LineCase {
+        const char* Where;
+        const char* Fields;
+        std::string Line;
+    };
+    const std::vector<LineCase> cases = {
+        {"REGON=West", "", "tabl: Condition: no field REGON (column 1)"},
+        {"PRICE > ten", "NAME", "tabl: Condition: not a number: ten (column 9)"},
+        {"PRICE > 10", "NAME,XYZ", "tabl: no field XYZ" + names},
+        {"", "NAMES", "tabl: no field NAMES" + names},
+        // The condition is looked at first.
+        {"REGON=West", "XYZ", "tabl: Condition: no field REGON (column 1)"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Where) + " / " + c.Fields);
+        CsvSettings settings;
+        exporter::ChoiceLine line;
+        EXPECT_FALSE(exporter::ChooseRecordsAndFields(c.Where, c.Fields, settings, line));
+        EXPECT_EQ(line.View(), c.Line);
+        EXPECT_EQ(settings.Where, nullptr);
+        EXPECT_TRUE(settings.Columns.empty());
+    }
+
+    // Of a table of hundreds of fields, as many names as 200 bytes hold
+    // and how many more there are; of a long name typed, its start.
+    Open(dbfwriter::GridTable(1, 300, 2));
+    CsvSettings settings;
+    exporter::ChoiceLine line;
+    EXPECT_FALSE(
+        exporter::ChooseRecordsAndFields("", "F1," + std::string(60, 'Q'), settings, line));
+    const std::string text(line.View());
+    const std::string start = "tabl: no field " + std::string(40, 'Q') + "; the fields are ";
+    ASSERT_TRUE(text.starts_with(start + "F1, F2, ")) << text;
+    EXPECT_LE(text.size(), 200u);
+    const std::size_t more = text.rfind(" and ");
+    ASSERT_NE(more, std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" more")) << text;
+    const std::string list = text.substr(start.size(), more - start.size());
+    const auto listed = static_cast<int>(std::count(list.begin(), list.end(), ',')) + 1;
+    EXPECT_EQ(list.substr(list.rfind(' ') + 1), "F" + std::to_string(listed)) << list;
+    EXPECT_EQ(text.substr(more + 5, text.size() - more - 10), std::to_string(300 - listed));
+}
+
+TEST_F(CsvTest, CountsTheRecordsWrittenOfThoseRead) {
+    struct CountCase {
+        std::int32_t Written;
+        std::int32_t Read;
+        std::string Line;
+    };
+    for (const CountCase& c : {CountCase{12, 250, "tabl: 12 of 250 records written"},
+                               CountCase{0, 250, "tabl: 0 of 250 records written"},
+                               CountCase{1, 1, "tabl: 1 of 1 record written"},
+                               CountCase{0, 0, "tabl: 0 of 0 records written"}}) {
+        CsvResult result;
+        result.Written = c.Written;
+        result.Read = c.Read;
+        Lines.clear();
+        exporter::CountLine(result, KeepLine);
+        EXPECT_EQ(Lines, std::vector<std::string>{c.Line});
+    }
+}
+
 // --- The file and the sink
 
 TEST_F(CsvTest, WritesTheWholeRecordsOfAShortFile) {
@@ -694,6 +831,37 @@ TEST_F(CsvTest, KeepsEveryRecordAcrossBlocksAndBuffers) {
             if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(f - 1)] !=
                 "r" + std::to_string(r) + "f" + std::to_string(f))
                 FAIL() << "record " << r << " field " << f;
+}
+
+// The condition is tested on the records of each block as read: the same
+// reads as without it, and every record it takes across the blocks' ends.
+TEST_F(CsvTest, KeepsTheRecordsOfAConditionWithTheReadsOfTheWholeTable) {
+    constexpr int Records = 60000;
+    Open(dbfwriter::GridTable(Records, 5, 9));
+    CsvSettings settings;
+    exporter::ChoiceLine line;
+    ASSERT_TRUE(
+        exporter::ChooseRecordsAndFields("F1 $ 99 or F3 ~ ^r1.*0f3$", "f5,F1", settings, line))
+        << line.View();
+    const runtime::FileCounters before = runtime::FileStats;
+    const CsvResult result = Export(settings);
+    EXPECT_EQ(result.End, CsvEnd::Done);
+    constexpr std::uint64_t PerBlock = (std::uint64_t{1} << 20) / 46;
+    EXPECT_EQ(runtime::FileStats.Reads - before.Reads, (Records + PerBlock - 1) / PerBlock);
+    EXPECT_EQ(runtime::FileStats.BytesRead - before.BytesRead, std::uint64_t{Records} * 46);
+    std::string expected = "F5,F1\n";
+    std::int32_t kept = 0;
+    for (int r = 1; r <= Records; ++r) {
+        const std::string n = std::to_string(r);
+        if (n.find("99") != std::string::npos || (n.front() == '1' && n.back() == '0')) {
+            expected += "r" + n + "f5,r" + n + "f1\n";
+            ++kept;
+        }
+    }
+    EXPECT_TRUE(Captured == expected)
+        << Captured.size() << " bytes, " << expected.size() << " expected";
+    EXPECT_EQ(result.Written, kept);
+    EXPECT_EQ(result.Read, Records);
 }
 
 // The fast way for plain ASCII (16 bytes a step) against what a reader of
