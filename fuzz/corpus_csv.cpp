@@ -120,6 +120,28 @@ void CsvSeeds(std::vector<Seed>& seeds) {
         SeedOf("csv-sink-refuses", Csv(CsvSinkFails), dbfwriter::Bytes(MixedTable())), refused));
     seeds.push_back(
         CsvSeed(SeedOf("csv-empty-table", Csv(CsvDeleted), EmptyTable()), done, "NAME,PRICE"));
+
+    // --where and --fields: conditions that stand and ones that do not,
+    // fields chosen, repeated and unknown.
+    const auto chosen = [](std::string where, std::string fields, std::uint8_t flags) {
+        Choices c;
+        c.RawName = std::move(where);
+        c.Cpg = std::move(fields);
+        return Csv(flags, true, c);
+    };
+    using fuzzsession::CsvFields;
+    using fuzzsession::CsvWhere;
+    const std::string mixed = dbfwriter::Bytes(MixedTable());
+    seeds.push_back(CsvSeed(
+        SeedOf("csv-where", chosen("PRICE > 100 and not PAID", "", CsvWhere), mixed), done));
+    seeds.push_back(
+        CsvSeed(SeedOf("csv-where-regex-fields",
+                       chosen("~ \"item [12]\"", "price,NAME,price", CsvWhere | CsvFields), mixed),
+                done, "PRICE,NAME,PRICE"));
+    seeds.push_back(CsvSeed(
+        SeedOf("csv-where-bad", chosen("PRICE > abc", "", CsvWhere), mixed, refused), refused));
+    seeds.push_back(CsvSeed(
+        SeedOf("csv-fields-unknown", chosen("", "NAME,NOPE", CsvFields), mixed, refused), refused));
 }
 
 } // namespace fuzzcorpus

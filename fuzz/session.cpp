@@ -25,7 +25,9 @@
 //   byte 9   how many times more the memo file's bytes after its first 512
 //            (all of a shorter one) are written, up to 3 MiB in all
 //   byte 10  the export's settings: CsvDeleted (--deleted), bits 1-3 the
-//            delimiter (of CsvDelimiters), CsvSinkFails (the sink refuses
+//            delimiter (of CsvDelimiters), CsvWhere (--where: the Raw
+//            name's bytes are the condition), CsvFields (--fields: the
+//            .cpg's bytes are the names), CsvSinkFails (the sink refuses
 //            the bytes, as a full disk does)
 // then the .cpg's bytes, the name's, the script's, the memo file's, and the
 // rest of the input is the table file. A length that runs past the input
@@ -436,12 +438,23 @@ void Export(const Setup& setup, const table::CodePageName& encoding) {
     settings.Deleted = (setup.Csv & CsvDeleted) != 0;
     settings.Delimiter = CsvDelimiters[(setup.Csv >> CsvDelimiterShift) % CsvDelimiters.size()];
     SinkRefuses = (setup.Csv & CsvSinkFails) != 0;
+    // --where and --fields as the --csv mode takes them: a choice that does
+    // not stand ends the run with its line and exit code 1.
+    const std::string_view where = (setup.Csv & CsvWhere) != 0 ? setup.RawName : std::string_view{};
+    const std::string_view fields = (setup.Csv & CsvFields) != 0 ? setup.Cpg : std::string_view{};
+    exporter::ChoiceLine line;
+    if (!exporter::ChooseRecordsAndFields(where, fields, settings, line)) {
+        KeepCsvLine(line.View());
+        runtime::Halt(1);
+    }
     const exporter::CsvResult result = exporter::WriteCsv(settings, CsvSink);
     // As the --csv mode ends: a write error, and a file shorter than its
     // header says, with exit code 1.
     if (result.End == exporter::CsvEnd::SinkFailed)
         runtime::Halt(1);
     exporter::LossLines(result, KeepCsvLine);
+    if (!where.empty())
+        exporter::CountLine(result, KeepCsvLine);
     if (result.End == exporter::CsvEnd::FileEnds)
         runtime::Halt(1);
 }

@@ -69,6 +69,8 @@ inline constexpr std::uint8_t FlagCsvOnly = 0x80;  // with FlagCsv: the export a
 inline constexpr std::uint8_t CsvDeleted = 0x01;     // --deleted
 inline constexpr std::uint8_t CsvDelimiterShift = 1; // bits 1-3: the delimiter, of CsvDelimiters
 inline constexpr std::uint8_t CsvSinkFails = 0x10;   // the sink refuses the bytes (a full disk)
+inline constexpr std::uint8_t CsvWhere = 0x20;  // --where: the Raw choice's name is its condition
+inline constexpr std::uint8_t CsvFields = 0x40; // --fields: the .cpg's bytes are its names
 inline constexpr std::string_view CsvDelimiters = ",;\t| A.'";
 
 // The --encoding choices, the input's second byte modulo their count.
