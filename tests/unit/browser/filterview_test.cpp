@@ -198,6 +198,22 @@ TEST_F(FilterViewTest, GoToARecordTheFilterHidesSaysSo) {
     EXPECT_EQ(browser::HighlightedPosition(), table::PositionOf(77));
 }
 
+TEST_F(FilterViewTest, TheRecordViewWalksTheFiltersRecords) {
+    Open(GridTable(1000, 3));
+    DrawPage();
+    Filter(U"F1 $ 7");
+    // Right twice from record 7: 17, then 27; Ctrl+PgDn: the last, 997;
+    // Left: 987. Enter: the page at the record last shown.
+    screen::headless::PushKeys({0x4D00, 0x4D00, 0x7600, 0x4B00, KeyEnter});
+    browser::RecordViewAt(state_, table::PositionOf(7));
+    // 987 stands in the last window, which ends with the last, 997.
+    EXPECT_GE(browser::WindowRow(state_, table::PositionOf(987)), 0);
+    EXPECT_EQ(browser::BottomWindowRecord(state_), 997);
+    screen::headless::PushKeys({0x4D00, 0x4D00, 0x8400, 0x4D00, KeyEnter});
+    browser::RecordViewAt(state_, table::PositionOf(987));
+    EXPECT_EQ(browser::TopWindowRecord(state_), 17);
+}
+
 TEST_F(FilterViewTest, TheStatusRowCutsALongConditionOnANarrowScreen) {
     Open(GridTable(100, 3));
     DrawPage();
