@@ -10,6 +10,7 @@
 
 #include "runtime/runtime.h"
 #include "screen/screen.h"
+#include "table/conditionsearch.h"
 #include "table/search.h"
 #include "table/table.h"
 
@@ -382,21 +383,28 @@ void FieldByName(BrowseState& state);
 // Where find and go to act: the browse page, or the record view of one
 // record. FirstPosition gives the position in the order of the window's
 // first record (a search starts there); ShowMatch shows the record a search
-// found with its match highlighted, ShowPosition the record go to chose,
+// found with its match highlighted (a text match, else the cells of the
+// fields Condition names), ShowPosition the record go to chose,
 // highlighted; Relayout lays the screen out again after the terminal's size
-// changed.
+// changed. WithinMemo: a search that goes on from the last match looks
+// first for the next match in the memo text of its record (the record
+// view, which shows that text).
 struct FindPlace {
     std::int32_t (*FirstPosition)(const BrowseState& state);
     void (*Relayout)(BrowseState& state);
-    void (*ShowMatch)(BrowseState& state, const table::SearchResult& match);
+    void (*ShowMatch)(BrowseState& state, const table::ConditionFound& found,
+                      const table::Condition& condition);
     void (*ShowPosition)(BrowseState& state, std::int32_t position);
+    bool WithinMemo;
 };
 // The browse page's.
 extern const FindPlace PagePlace;
 
 // "G": asks for a record number and shows it.
 void GoToRecord(BrowseState& state, const FindPlace& place);
-// "/" and "?": asks for a text and looks for it forward or backward.
+// "/" and "?": asks for a text or condition (table/condition.h) and looks
+// for the next record that satisfies it, forward or backward; a condition
+// that does not parse says why on the last row and moves nothing.
 void FindText(BrowseState& state, bool backward, const FindPlace& place);
 // "N": the last search again, in its direction.
 void FindAgain(BrowseState& state, const FindPlace& place);
@@ -408,6 +416,10 @@ void ClearFindMarks();
 // until ClearFindMarks.
 bool MessageShown();
 std::int32_t HighlightedPosition();
+// The match in memo text that the page's last find highlighted at
+// Position, when the key that took the highlight away is the one acting
+// now (Enter opening the record view on it): true once, with Match.
+bool HighlightedMemoMatch(std::int32_t position, table::ConditionMatch& match);
 // A message on the last row that stands until the next key, as find's do
 // (MessageShown is true until then, so Esc only clears it).
 void ShowNote(std::string_view text);

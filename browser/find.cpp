@@ -1,19 +1,26 @@
 // Find and go to: "G" moves the window to a record by its number; "/" and
-// "?" look for a text forward or backward and "N" looks again; the record
-// found or chosen is highlighted until the next key, and a message that the
-// search leaves on the last row stays until then too.
+// "?" look for a text or a condition forward or backward and "N" looks
+// again; the record found or chosen is highlighted (the text's match, or
+// the cells of the fields the condition names) until the next key, and a
+// message that the search leaves on the last row stays until then too.
 #include "browser/browse.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <span>
 #include <string_view>
 
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/condition.h"
+#include "table/conditionsearch.h"
 #include "table/filter.h"
 #include "table/order.h"
+#include "table/records.h"
 #include "table/search.h"
 #include "table/table.h"
 
@@ -33,22 +40,25 @@ std::size_t PageWidth() {
     return screen::ScreenCols;
 }
 
-// The last search, for "N" and an empty Enter.
+// The last search, for "N" and an empty Enter, and its condition as
+// parsed at each search (a condition is never copied).
 struct LastSearchRecord {
     bool Valid = false;
     PromptText Text;
     bool Backward = false;
 };
 LastSearchRecord LastSearch;
+table::Condition FindCondition;
 
-// The last match (its position in the order), and the window as the match
-// left it: a new search while the window is still there goes on from the
-// match.
+// The last match (its position in the order, and where the text matched
+// in its record), and the window as the match left it: a new search while
+// the window is still there goes on from the match.
 struct LastMatchRecord {
     bool Valid = false;
     std::int32_t Position = 0;
     std::int32_t WindowFirst = 0;
     std::int16_t FieldFirst = 0;
+    table::ConditionMatch Match;
 };
 LastMatchRecord LastMatch;
 
@@ -59,11 +69,21 @@ inline constexpr std::size_t MaxHighlightRows = 8;
 struct MarksRecord {
     bool Message = false;
     std::int32_t Position = 0;
+    // The page's find highlighted a memo's cell for this match in its text.
+    table::ConditionMatch Memo;
     std::size_t Rows = 0;
     std::array<std::uint8_t, MaxHighlightRows> Row{};
     std::array<std::array<std::uint8_t, MaxWidth>, MaxHighlightRows> Attrs{};
 };
 MarksRecord Marks;
+
+// The memo match of the marks that the last ClearFindMarks took away, for
+// the key acting now (HighlightedMemoMatch).
+struct ClearedMemoRecord {
+    std::int32_t Position = 0;
+    table::ConditionMatch Memo;
+};
+ClearedMemoRecord ClearedMemo;
 
 void Message(std::string_view text) {
     ShowMessage(text);
@@ -154,17 +174,66 @@ void HighlightMatch(const BrowseState& state, const table::SearchResult& match) 
     Highlight(PositionRow(state, match.Position), column + from, column + to, state.RowsPerRecord);
 }
 
+// Whether field N is shown on the field page now.
+bool OnPage(const BrowseState& state, std::int16_t n) {
+    return n >= state.FirstField && n <= state.LastField && !FieldHidden(n);
+}
+
+// The whole cell of field N's value in the record whose rows start at Row.
+void HighlightCell(const BrowseState& state, int row, std::int16_t n) {
+    const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
+    const std::size_t column = FieldColumn(state, n) - 1;
+    const std::size_t width = FittedWidths()                         ? PageColumns(n)
+                              : field.Kind == table::FieldKind::Date ? DateColumns
+                                                                     : field.ShownWidth;
+    Highlight(row, column, column + width, state.RowsPerRecord);
+}
+
+// The field whose page a find shows: the one its text matched in, else
+// one the condition names (one on the page now keeps the page).
+std::int16_t FieldToShow(const BrowseState& state, const table::ConditionFound& found,
+                         const table::Condition& condition) {
+    if (found.Match.Field != 0)
+        return found.Match.Field;
+    for (std::int16_t f = state.FirstField; f <= state.LastField; ++f)
+        if (OnPage(state, f) && table::NamesField(condition, f))
+            return f;
+    for (std::size_t i = 0; i < condition.FieldCount; ++i)
+        if (!FieldHidden(condition.Fields[i]))
+            return condition.Fields[i];
+    return state.FirstField;
+}
+
 // The page's find and go to: the window moves to the record, the field
-// page to the field found when it is not on the page.
-void PageShowMatch(BrowseState& state, const table::SearchResult& match) {
-    ShowWindowAt(state, match.Position, match.Field);
-    // A match in a hidden field marks its record's rows, as go to does.
-    if (FieldHidden(match.Field))
-        Highlight(PositionRow(state, match.Position), 0,
-                  PageWidth() * static_cast<std::size_t>(state.RowsPerRecord), state.RowsPerRecord);
-    else
+// page to the field found when it is not on the page. Marked: the text's
+// match in a field, the cell of a memo it matched in, the cells of the
+// fields the condition names; with none of them on the page (a hidden
+// field), the record's rows, as go to marks them.
+void PageShowMatch(BrowseState& state, const table::ConditionFound& found,
+                   const table::Condition& condition) {
+    const table::SearchResult& match = found.Result;
+    ShowWindowAt(state, match.Position, FieldToShow(state, found, condition));
+    const int row = PositionRow(state, match.Position);
+    bool marked = false;
+    if (match.Field != 0 && !FieldHidden(match.Field)) {
         HighlightMatch(state, match);
+        marked = true;
+    }
+    if (found.Match.Memo && OnPage(state, found.Match.Field)) {
+        HighlightCell(state, row, found.Match.Field);
+        marked = true;
+    }
+    for (std::int16_t f = state.FirstField; f <= state.LastField; ++f) {
+        if (OnPage(state, f) && table::NamesField(condition, f)) {
+            HighlightCell(state, row, f);
+            marked = true;
+        }
+    }
+    if (!marked)
+        Highlight(row, 0, PageWidth() * static_cast<std::size_t>(state.RowsPerRecord),
+                  state.RowsPerRecord);
     Marks.Position = match.Position;
+    Marks.Memo = found.Match.Memo ? found.Match : table::ConditionMatch{};
 }
 
 void PageShowPosition(BrowseState& state, std::int32_t position) {
@@ -189,37 +258,140 @@ bool SearchGoesOn(std::int32_t, int percent) {
     return ProgressGoesOn("Searching", percent);
 }
 
+// The 1-based column, in characters, of the first Part of Text.
+std::int32_t ColumnOf(std::string_view text, std::string_view part) {
+    const std::size_t at = std::min(text.find(part), text.size());
+    std::int32_t column = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            ++column;
+    return column;
+}
+
+// Text as FindCondition; false, with the message on the last row, when it
+// is no condition. A character the table's code page lacks is said as
+// find has always said it.
+bool ParseFind(const PromptText& text) {
+    table::ConditionError error;
+    if (table::ParseCondition(text.View(), FindCondition, error))
+        return true;
+    const table::SearchQuery query = table::PrepareSearch(text.View());
+    if (query.Encodable || error.Column != ColumnOf(text.View(), query.Missing.View())) {
+        Message(error.Message.View());
+        return false;
+    }
+    std::array<char, 96> line{};
+    std::snprintf(line.data(), line.size(), "Not found: \"%.*s\" does not exist in code page %.*s",
+                  static_cast<int>(query.Missing.Size()), query.Missing.Chars.data(),
+                  static_cast<int>(table::CodePage.Name.Size()), table::CodePage.Name.Chars.data());
+    Message(line.data());
+    return false;
+}
+
+// The record at Position, its deletion flag first, read again.
+std::span<const std::uint8_t> RecordAtPosition(std::int32_t position) {
+    table::ReadRecord(table::RecordAt(position));
+    return std::span<const std::uint8_t>(table::RecordBuffer)
+        .subspan(1, static_cast<std::size_t>(table::TableHeader.RecordLength));
+}
+
+// Where the match after a memo match At goes on looking.
+std::int64_t AfterMatch(const table::ConditionMatch& at) {
+    return at.Offset + std::max<std::int64_t>(at.Length, 1);
+}
+
+// The record view's find within the record at Position from its match
+// Last: forward the next match in its memo text (after a match outside
+// memo text, the first), in memo field order; backward the one before a
+// memo match, else the record's own first match outside memo text. False
+// when there is none.
+bool StepInRecord(std::int32_t position, const table::ConditionMatch& last, bool backward,
+                  table::ConditionFound& found) {
+    const std::span<const std::uint8_t> record = RecordAtPosition(position);
+    table::ConditionMatch m;
+    if (!backward) {
+        std::int64_t from = last.Memo ? AfterMatch(last) : 0;
+        for (std::int16_t f = last.Memo ? last.Field : 1; f <= table::FieldCount; ++f, from = 0) {
+            if (table::TextMemoField(f) &&
+                table::NextMemoMatch(FindCondition, record, f, from, m)) {
+                found = table::FoundRecord(record, position, m);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!last.Memo)
+        return false;
+    // The matches before it, as forward finds them one after another.
+    bool any = false;
+    table::ConditionMatch before;
+    for (std::int16_t f = 1; f <= last.Field && f <= table::FieldCount; ++f) {
+        if (!table::TextMemoField(f))
+            continue;
+        for (std::int64_t from = 0; table::NextMemoMatch(FindCondition, record, f, from, m) &&
+                                    (f < last.Field || m.Offset < last.Offset);
+             from = AfterMatch(m)) {
+            before = m;
+            any = true;
+        }
+    }
+    if (!any && (!table::RecordSatisfies(FindCondition, record, &before) || before.Memo))
+        return false;
+    found = table::FoundRecord(record, position, before);
+    return true;
+}
+
+// Backward into a record in the record view: its last match, the way
+// forward goes through them.
+void LastInRecord(table::ConditionFound& found) {
+    table::ConditionMatch end;
+    end.Field = static_cast<std::int16_t>(table::FieldCount + 1);
+    end.Memo = true;
+    end.Offset = std::numeric_limits<std::int64_t>::max();
+    table::ConditionFound last;
+    if (StepInRecord(found.Result.Position, end, true, last))
+        found = last;
+}
+
+void ShowFound(BrowseState& state, const FindPlace& place, const table::ConditionFound& found) {
+    place.ShowMatch(state, found, FindCondition);
+    LastMatch = {true, found.Result.Position, place.FirstPosition(state), state.FirstField,
+                 found.Match};
+}
+
 void RunSearch(BrowseState& state, const FindPlace& place, const PromptText& text, bool backward,
                bool repeated) {
     LastSearch = {true, text, backward};
-    const table::SearchQuery query = table::PrepareSearch(text.View());
-    std::array<char, 96> line{};
-    if (!query.Encodable) {
-        std::snprintf(
-            line.data(), line.size(), "Not found: \"%.*s\" does not exist in code page %.*s",
-            static_cast<int>(query.Missing.Size()), query.Missing.Chars.data(),
-            static_cast<int>(table::CodePage.Name.Size()), table::CodePage.Name.Chars.data());
-        Message(line.data());
+    if (!ParseFind(text))
+        return;
+    const bool goesOn = LastMatch.Valid && (repeated || WindowUnmoved(state, place));
+    // The view shows the last match's record: its memo text first.
+    table::ConditionFound found;
+    if (goesOn && place.WithinMemo && LastMatch.Position == place.FirstPosition(state) &&
+        StepInRecord(LastMatch.Position, LastMatch.Match, backward, found)) {
+        ShowFound(state, place, found);
         return;
     }
     // Forward from the window's first record, backward from the one before
     // it; on from the last match while its window stands.
     std::int32_t from = place.FirstPosition(state);
     bool any = !backward || table::NextPosition(from, true);
-    if (LastMatch.Valid && (repeated || WindowUnmoved(state, place))) {
+    if (goesOn) {
         from = LastMatch.Position;
         any = table::NextPosition(from, backward);
     }
-    table::SearchResult result;
     if (any && table::HoldsPosition(from)) {
         StartProgress();
-        result = table::Search(query, from, backward, SearchGoesOn);
+        found = table::FindSatisfying(FindCondition, from, backward, SearchGoesOn);
         EndProgress(state, place.Relayout);
     }
+    std::array<char, 96> line{};
+    const table::SearchResult& result = found.Result;
     switch (result.End) {
     case table::SearchEnd::Found:
-        place.ShowMatch(state, result);
-        LastMatch = {true, result.Position, place.FirstPosition(state), state.FirstField};
+        if (backward && place.WithinMemo)
+            LastInRecord(found);
+        ShowFound(state, place, found);
         return;
     case table::SearchEnd::NotFound:
         Message(backward ? "Not found (searched to the first record)"
@@ -243,8 +415,10 @@ void RunSearch(BrowseState& state, const FindPlace& place, const PromptText& tex
 
 void ResetFindState() {
     LastSearch = {};
+    table::ClearCondition(FindCondition);
     LastMatch = {};
     Marks = {};
+    ClearedMemo = {};
 }
 
 void ShowNote(std::string_view text) {
@@ -259,12 +433,21 @@ std::int32_t HighlightedPosition() {
     return Marks.Position;
 }
 
+bool HighlightedMemoMatch(std::int32_t position, table::ConditionMatch& match) {
+    if (!ClearedMemo.Memo.Memo || ClearedMemo.Position != position)
+        return false;
+    match = ClearedMemo.Memo;
+    ClearedMemo = {};
+    return true;
+}
+
 void ClearFindMarks() {
     if (Marks.Message)
         ShowKeyHelp();
     for (std::size_t r = 0; r < Marks.Rows; ++r)
         for (std::size_t c = 0; c < PageWidth(); ++c)
             screen::PutAttrs(1, Marks.Row[r], static_cast<std::uint8_t>(c + 1), Marks.Attrs[r][c]);
+    ClearedMemo = {Marks.Position, Marks.Memo};
     Marks = {};
 }
 
@@ -276,7 +459,7 @@ void HighlightCells(int row, int column, int count) {
                          ScreenAttrs[HighlightAttr]);
 }
 
-const FindPlace PagePlace{PageFirstPosition, RelayoutPage, PageShowMatch, PageShowPosition};
+const FindPlace PagePlace{PageFirstPosition, RelayoutPage, PageShowMatch, PageShowPosition, false};
 
 void GoToRecord(BrowseState& state, const FindPlace& place) {
     PromptText text;

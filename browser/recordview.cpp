@@ -209,14 +209,10 @@ void HighlightValue(const ViewLine& first, std::int64_t from, std::int64_t to) {
     }
 }
 
-void ViewShowMatch(BrowseState& state, const table::SearchResult& match) {
-    ShowRecord(state, match.Position);
-    const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(match.Field)];
-    // A date found in its stored form is shown as MM/DD/YY: all of it.
-    const bool wholeDate = field.Kind == table::FieldKind::Date && !match.Shown;
-    const std::int64_t from = wholeDate ? 0 : match.Offset;
-    const std::int64_t to = wholeDate ? DateColumns : match.Offset + match.Length;
-    const ViewLine line = ViewLineAt(match.Field, from);
+// Bytes From to To of Field's value (a memo's text) highlighted, the line
+// that holds From brought to the top when it is not on the page.
+void ShowValueRange(std::int16_t field, std::int64_t from, std::int64_t to) {
+    const ViewLine line = ViewLineAt(field, from);
     if (!WithinPage(View.Top, line)) {
         View.Top = line;
         DrawLines();
@@ -224,11 +220,60 @@ void ViewShowMatch(BrowseState& state, const table::SearchResult& match) {
     HighlightValue(line, from, to);
 }
 
+// The bytes of field N's value that a find marks whole: a date's shown
+// MM/DD/YY, else all the value shows.
+std::int64_t WholeValue(std::int16_t n) {
+    const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
+    if (field.Kind == table::FieldKind::Date)
+        return DateColumns;
+    return std::max<std::int64_t>(field.ShownWidth, field.FieldLength);
+}
+
+// Whether the view marks field N's value whole for a condition that names
+// it (memo text apart).
+bool MarksNamed(const table::Condition& condition, std::int16_t n) {
+    return table::NamesField(condition, n) &&
+           table::Descriptors[static_cast<std::size_t>(n)].Kind != table::FieldKind::Memo;
+}
+
+// The text's match highlighted, its line brought onto the page (with none,
+// the first named field's), and the values of the fields the condition
+// names that the page shows.
+void ViewShowMatch(BrowseState& state, const table::ConditionFound& found,
+                   const table::Condition& condition) {
+    const table::SearchResult& match = found.Result;
+    ShowRecord(state, match.Position);
+    bool shown = true;
+    if (found.Match.Memo) {
+        ShowValueRange(found.Match.Field, found.Match.Offset,
+                       found.Match.Offset + found.Match.Length);
+    } else if (match.Field != 0) {
+        const table::FieldDescriptor& field =
+            table::Descriptors[static_cast<std::size_t>(match.Field)];
+        // A date found in its stored form is shown as MM/DD/YY: all of it.
+        const bool wholeDate = field.Kind == table::FieldKind::Date && !match.Shown;
+        const std::int64_t from = wholeDate ? 0 : match.Offset;
+        const std::int64_t to = wholeDate ? DateColumns : match.Offset + match.Length;
+        ShowValueRange(match.Field, from, to);
+    } else {
+        shown = false;
+    }
+    for (std::int16_t f = 1; f <= table::FieldCount; ++f) {
+        if (!MarksNamed(condition, f))
+            continue;
+        if (shown)
+            HighlightValue(ViewLineAt(f, 0), 0, WholeValue(f));
+        else
+            ShowValueRange(f, 0, WholeValue(f));
+        shown = true;
+    }
+}
+
 void ViewShowPosition(BrowseState& state, std::int32_t position) {
     ShowRecord(state, position);
 }
 
-const FindPlace ViewPlace{ViewFirstPosition, RelayoutView, ViewShowMatch, ViewShowPosition};
+const FindPlace ViewPlace{ViewFirstPosition, RelayoutView, ViewShowMatch, ViewShowPosition, true};
 
 // --- The keys
 
@@ -473,6 +518,10 @@ void RecordViewAt(BrowseState& state, std::int32_t position) {
     BeginRecordLines(ValueWidth());
     View.Top = FirstViewLine();
     DrawView(state);
+    // Enter on a find's match in memo text: its line, highlighted.
+    table::ConditionMatch memo;
+    if (HighlightedMemoMatch(position, memo))
+        ShowValueRange(memo.Field, memo.Offset, memo.Offset + memo.Length);
     RunView(state, RecordViewState);
     // The page again, its window from the record last shown (or the last
     // full window), its field page kept.

@@ -444,6 +444,34 @@ SearchResult Ended(SearchEnd end, std::int32_t reached) {
     return result;
 }
 
+// The search's test of the records without a match in their fields
+// (Search's Also), while it goes on.
+SearchAlso Also = nullptr;
+
+// The first of the block's records From to To - 1 (Backward: To - 1 down
+// to From) that Also takes, into Record; false when none does.
+bool AlsoTakes(std::size_t from, std::size_t to, bool backward, std::size_t& record) {
+    if (Also == nullptr)
+        return false;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::size_t r = backward ? to - 1 - (k - from) : k;
+        if (Also(BlockRecord(r))) {
+            record = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The record Also took, Record of the block read from FirstPosition.
+SearchResult AlsoAt(std::int32_t firstPosition, std::int32_t firstRecord, std::size_t record) {
+    SearchResult result;
+    result.End = SearchEnd::Found;
+    result.Record = firstRecord + static_cast<std::int32_t>(record);
+    result.Position = StepPosition(firstPosition, static_cast<std::int64_t>(record));
+    return result;
+}
+
 // Reads the records of the run from record First into the block; how many
 // whole ones arrived.
 std::size_t ReadRun(std::int32_t first, std::int32_t count) {
@@ -458,7 +486,11 @@ SearchResult SearchForward(std::int32_t from, std::int32_t perBlock, SearchProgr
         const std::int32_t first = RecordAt(p);
         const auto whole = static_cast<std::int32_t>(ReadRun(first, n));
         Hit hit;
-        if (whole > 0 && SearchBlock(static_cast<std::size_t>(whole), false, hit))
+        const bool found = whole > 0 && SearchBlock(static_cast<std::size_t>(whole), false, hit);
+        std::size_t also = 0;
+        if (AlsoTakes(0, found ? hit.Record : static_cast<std::size_t>(whole), false, also))
+            return AlsoAt(p, first, also);
+        if (found)
             return FoundAt(p, first, hit);
         if (whole < n) {
             // Past the end from the run's first record on: how far the file
@@ -488,7 +520,11 @@ SearchResult SearchBackward(std::int32_t from, std::int32_t perBlock, SearchProg
         // Records past the end of the file are not searched.
         const auto whole = static_cast<std::int32_t>(ReadRun(first, n));
         Hit hit;
-        if (whole > 0 && SearchBlock(static_cast<std::size_t>(whole), true, hit))
+        const bool found = whole > 0 && SearchBlock(static_cast<std::size_t>(whole), true, hit);
+        std::size_t also = 0;
+        if (AlsoTakes(found ? hit.Record + 1 : 0, static_cast<std::size_t>(whole), true, also))
+            return AlsoAt(low, first, also);
+        if (found)
             return FoundAt(low, first, hit);
         p = low;
         if (!NextPosition(p, true))
@@ -579,7 +615,7 @@ void UseTextPlan(const SearchQuery& query) {
 } // namespace
 
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
-                    SearchProgress progress) {
+                    SearchProgress progress, SearchAlso also) {
     if (!query.Encodable || query.Length == 0 || !HoldsPosition(from) ||
         TableHeader.RecordLength <= 0)
         return Ended(SearchEnd::NotFound, 0);
@@ -589,8 +625,10 @@ SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
     MakeShownFields();
     const auto perBlock = static_cast<std::int32_t>(BlockSize / RecordLength);
     Searching = true;
+    Also = also;
     const SearchResult result = backward ? SearchBackward(from, perBlock, progress)
                                          : SearchForward(from, perBlock, progress);
+    Also = nullptr;
     Searching = false;
     return result;
 }

@@ -80,6 +80,14 @@ struct SearchResult {
 // 100); returns false to stop the search.
 using SearchProgress = bool (*)(std::int32_t reached, int percent);
 
+// A test of the records that hold no match in their fields, for text that
+// lies beside the records (memo text): called with a record's bytes as the
+// block holds them (its deletion flag at index 0), in the order searched,
+// for each record of a block before the block's match (backward: after
+// it; every record of a block without one); true takes that record as the
+// one found. It may call RecordHoldsText.
+using SearchAlso = bool (*)(std::span<const std::uint8_t> record);
+
 // Looks for Query from position From of the order in force (FirstPosition
 // to LastPosition) towards the last position (Backward: towards the first),
 // in the stored bytes of every field SearchesStoredBytes names (C, N, L and
@@ -104,9 +112,12 @@ using SearchProgress = bool (*)(std::int32_t reached, int percent);
 // (table::ConsecutiveRun) a read; a read error of the operating system is
 // reported through errors::ReportError as any read of the table; a file
 // shorter than the header says ends the range (FileEnds, forward) and is
-// not an error: the records past its end are not searched.
+// not an error: the records past its end are not searched. Also, when
+// given, is asked of the records without a match in their fields (as
+// SearchAlso says); a record it takes is Found with Field 0 and no
+// FieldBytes (what matched there is the caller's to know).
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
-                    SearchProgress progress);
+                    SearchProgress progress, SearchAlso also = nullptr);
 
 // Where RecordHoldsText found its text, as SearchResult gives it.
 struct TextHit {

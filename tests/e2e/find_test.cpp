@@ -1,7 +1,8 @@
 // Find and go to end to end: "G", "/", "?" and "N" on a table of a million
 // records, their prompts and messages on row 25 and the highlight in black
-// on light grey; a file shorter than its header says; and Esc stopping a
-// search through a sparse table of 40 GB.
+// on light grey; a file shorter than its header says; conditions and memo
+// text on the sales sample; and Esc stopping a search through a sparse
+// table of 40 GB.
 
 #include <gtest/gtest.h>
 
@@ -483,6 +484,75 @@ TEST(FindShortFile, NotFoundSaysWhereTheFileEnds) {
     t.Type("z");
     EXPECT_TRUE(RowBecomes(t, 25, help));
     t.Keys({"Escape"});
+    EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
+// Columns From to To of Row in the highlight, the cells beside them not.
+void ExpectCellsHighlighted(e2e::Tmux& t, int row, int from, int to) {
+    EXPECT_TRUE(Poll([&] { return t.Colours(row, from) == HighlightColours; })) << t.Screen();
+    for (int c = from; c <= to; ++c)
+        EXPECT_EQ(t.Colours(row, c), HighlightColours) << "row " << row << " column " << c;
+    EXPECT_NE(t.Colours(row, from - 1), HighlightColours) << "row " << row;
+    EXPECT_NE(t.Colours(row, to + 1), HighlightColours) << "row " << row;
+}
+
+// The row (3 to 23) whose text holds Text, 0 for none.
+int RowHolding(e2e::Tmux& t, const std::string& text) {
+    const auto rows = t.Rows();
+    for (int r = 3; r <= 23 && r <= static_cast<int>(rows.size()); ++r)
+        if (rows[static_cast<std::size_t>(r - 1)].find(text) != std::string::npos)
+            return r;
+    return 0;
+}
+
+// The sales sample: plain text that only a memo holds (record 3's notes),
+// its cell marked on the page; Enter shows the memo's line with the match
+// highlighted, N the next record whose notes hold it; then a condition on
+// fields marks their cells, and one that does not parse says why.
+TEST(FindConditions, TextInAMemoAndFieldConditionsOnTheSalesSample) {
+    e2e::Tmux t;
+    t.Start(e2e::TablPath() + " " + e2e::SamplesDir() + "/sales.dbf");
+    ASSERT_TRUE(e2e::SettledOn(t, Position(1, 250))) << t.Screen();
+    const std::string help = Row(t, 25);
+    t.Type("/Tax-exempt");
+    ExpectPrompt(t, "Find: ", "Tax-exempt");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(e2e::SettledOn(t, Position(3, 250))) << t.Screen();
+    // NOTES, the last column, 69 to 78.
+    ExpectCellsHighlighted(t, 3, 69, 78);
+    EXPECT_EQ(Row(t, 25), help);
+    // The view: the names 8 columns wide, the values from column 10; the
+    // memo's first line on row 9, after the six fields.
+    t.Keys({"Enter"});
+    ASSERT_TRUE(e2e::SettledOn(t, "Value")) << t.Screen();
+    EXPECT_NE(Row(t, 1).find("Record: 3 of 250"), std::string::npos) << Row(t, 1);
+    EXPECT_EQ(Row(t, 9), Padded("NOTES    Tax-exempt: certificate on file."));
+    ExpectCellsHighlighted(t, 9, 10, 19);
+    // Nothing more in this memo: the next record whose notes hold it.
+    t.Type("n");
+    ASSERT_TRUE(e2e::SettledOn(t, "Record: 16 of 250")) << t.Screen();
+    const int row = RowHolding(t, "Tax-exempt");
+    ASSERT_NE(row, 0) << t.Screen();
+    const int column = static_cast<int>(Row(t, row).find("Tax-exempt")) + 1;
+    ExpectCellsHighlighted(t, row, column, column + 9);
+    t.Keys({"Escape"});
+    ASSERT_TRUE(e2e::SettledOn(t, "^PgUp")) << t.Screen();
+    EXPECT_NE(Row(t, 1).find(Position(16, 250)), std::string::npos) << Row(t, 1);
+    // West and unpaid after record 16: record 46, its REGION (35 to 42)
+    // and PAID (64) marked.
+    t.Type("/REGION = West and not PAID");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(e2e::SettledOn(t, Position(46, 250))) << t.Screen();
+    ExpectCellsHighlighted(t, 3, 35, 42);
+    ExpectCellsHighlighted(t, 3, 64, 64);
+    t.Type("z");
+    t.Type("/REGON = West");
+    t.Keys({"Enter"});
+    EXPECT_TRUE(RowBecomes(t, 25, Padded(" Condition: no field REGON (column 1)")));
+    EXPECT_NE(Row(t, 1).find(Position(46, 250)), std::string::npos) << Row(t, 1);
+    t.Keys({"Escape"});
+    EXPECT_TRUE(RowBecomes(t, 25, help));
+    t.Keys({"q"});
     EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
 }
 

@@ -426,7 +426,7 @@ TEST(RecordViewEndToEnd, FindAndGoToFromTheView) {
     e2e::TempDir dir("tabl-view-find");
     std::string memo;
     for (int i = 0; i < 30; ++i)
-        memo += "Zurich\r\n";
+        memo += "Geneva\r\n";
     dbfwriter::Table t60;
     t60.Version = 0x83;
     t60.Fields = {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}, {"CITY", 'C', 10, 0}};

@@ -3,11 +3,16 @@
 // highlight and the messages that last until the next key.
 
 #include <cstdint>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "browser_fixture.h"
 #include "table/codepage.h"
+#include "table/filter.h"
+#include "table/memo.h"
+#include "table/order.h"
 
 namespace {
 
@@ -352,3 +357,248 @@ TEST_F(FindTest, EnterRightAfterAFindOrGoToOpensTheRecordItHighlighted) {
         EXPECT_NE(ViewTitle.find(c.title), std::string::npos) << c.what << ": " << ViewTitle;
     }
 }
+
+// --- Find with conditions, in memo text and under a filter
+
+namespace {
+
+// Thirty invoices: INVOICE "I<r>", REGION "West" every third record
+// ("East" the others), AMOUNT r * 250.00, PAID for the even ones, NOTES a
+// memo for records 7 and 9, whose line 26 reads "Tax-exempt: ...", and 12,
+// which does not hold it. Columns: INVOICE 1-7, REGION 9-14, AMOUNT 16-23,
+// PAID 25 (its heading to 28), NOTES 30-39.
+dbfwriter::Table InvoiceTable(std::string& memoBytes) {
+    std::string taxExempt;
+    for (int i = 1; i <= 25; ++i)
+        taxExempt += "Line " + std::to_string(i) + ".\r\n";
+    taxExempt += "Tax-exempt: certificate on file.\r\n";
+    const dbfwriter::MemoFile memos = dbfwriter::DbtIII({taxExempt, taxExempt, "Net 30.\r\n"});
+    memoBytes = memos.Bytes;
+    dbfwriter::Table t;
+    t.Version = 0x83;
+    t.Fields = {{"INVOICE", 'C', 7, 0},
+                {"REGION", 'C', 6, 0},
+                {"AMOUNT", 'N', 8, 2},
+                {"PAID", 'L', 1, 0},
+                {"NOTES", 'M', 10, 0}};
+    for (int r = 1; r <= 30; ++r) {
+        const int memo = r == 7 ? 0 : r == 9 ? 1 : r == 12 ? 2 : -1;
+        t.Records.push_back(dbfwriter::RecordOf(
+            t, {"I" + std::to_string(r), r % 3 == 0 ? "West" : "East",
+                std::to_string(r * 250) + ".00", r % 2 == 0 ? "T" : "F",
+                memo < 0 ? ""
+                         : dbfwriter::MemoPointer(memos.Blocks[static_cast<std::size_t>(memo)])}));
+    }
+    return t;
+}
+
+// A filter's test: the East records only.
+bool EastOnly(std::span<const std::uint8_t> record) {
+    return record.size() > 12 && std::string(record.begin() + 8, record.begin() + 12) == "East";
+}
+
+class FindConditionTest : public FindTest {
+  protected:
+    void TearDown() override {
+        table::UseStoredOrder();
+        table::CloseMemoFile();
+        if (!memoPath_.empty())
+            std::remove(memoPath_.c_str());
+        FindTest::TearDown();
+    }
+    // The invoices and their memo file, the page drawn from record Top.
+    void OpenInvoices(std::int32_t top = 1) {
+        std::string memos;
+        Reopen(InvoiceTable(memos));
+        // Beside the table, read at the first memo asked for.
+        memoPath_ = path_.substr(0, path_.size() - 4) + ".dbt";
+        ASSERT_TRUE(dbfwriter::WriteBytes(memoPath_, memos));
+        browser::ResetFindState();
+        DrawPage(top);
+    }
+    std::int32_t FoundRecord() { return table::RecordAt(browser::HighlightedPosition()); }
+    std::string memoPath_;
+};
+
+TEST_F(FindConditionTest, AConditionFindsTheNextRecordThatSatisfiesItAndMarksItsFields) {
+    struct Case {
+        const char* what;
+        std::u32string typed;
+        bool backward;
+        std::int32_t top;    // the page's first record before
+        std::int32_t record; // the record found
+        std::int32_t first;  // the window's first record after
+        std::string attrs;   // the found record's row
+    };
+    const Case cases[] = {
+        {"a comparison", U"AMOUNT > 5000", false, 1, 21, 10, "1-15:1E 16-23:70 24-80:1E"},
+        {"two fields named", U"region = WEST and not paid", false, 1, 3, 3,
+         "1-8:1E 9-14:70 15-24:1E 25-25:70 26-80:1E"},
+        {"backward", U"amount < 1000", true, 10, 3, 3, "1-15:1E 16-23:70 24-80:1E"},
+        {"$ and a comparison", U"INVOICE $ 2 and AMOUNT >= 6000", false, 1, 24, 10,
+         "1-7:70 8-15:1E 16-23:70 24-80:1E"},
+        {"plain text in memo text only: the memo's cell", U"tax-EXEMPT", false, 1, 7, 7,
+         "1-29:1E 30-39:70 40-80:1E"},
+        {"~ in memo text", U"~ ex[e]mpt:", false, 8, 9, 9, "1-29:1E 30-39:70 40-80:1E"},
+        {"plain text in a field still wins", U"I12", false, 1, 12, 10, "1-3:70 4-80:1E"},
+        {"backward in memo text", U"Tax-exempt", true, 30, 9, 9, "1-29:1E 30-39:70 40-80:1E"},
+    };
+    for (const Case& c : cases) {
+        OpenInvoices(c.top);
+        Type(c.typed);
+        browser::FindText(state_, c.backward, browser::PagePlace);
+        EXPECT_EQ(Row(25), keyHelp_) << c.what;
+        EXPECT_EQ(FoundRecord(), c.record) << c.what;
+        EXPECT_EQ(state_.FirstPosition, c.first) << c.what;
+        EXPECT_EQ(RecordAttrs(c.record), c.attrs) << c.what;
+    }
+}
+
+TEST_F(FindConditionTest, NAndAnEmptyTextRepeatTheConditionInItsDirection) {
+    OpenInvoices();
+    Type(U"REGION = West and not PAID");
+    browser::FindText(state_, false, browser::PagePlace);
+    std::vector<std::int32_t> found = {FoundRecord()};
+    for (int i = 0; i < 2; ++i) {
+        browser::ClearFindMarks();
+        browser::FindAgain(state_, browser::PagePlace);
+        found.push_back(FoundRecord());
+    }
+    browser::ClearFindMarks();
+    Type(U"");
+    browser::FindText(state_, true, browser::PagePlace);
+    found.push_back(FoundRecord());
+    EXPECT_EQ(found, (std::vector<std::int32_t>{3, 9, 15, 9}));
+    // Plain text in memo text goes on from one memo to the next.
+    OpenInvoices();
+    Type(U"tax-exempt");
+    browser::FindText(state_, false, browser::PagePlace);
+    EXPECT_EQ(FoundRecord(), 7);
+    browser::ClearFindMarks();
+    browser::FindAgain(state_, browser::PagePlace);
+    EXPECT_EQ(FoundRecord(), 9);
+    browser::ClearFindMarks();
+    browser::FindAgain(state_, browser::PagePlace);
+    EXPECT_EQ(Row(25), " Not found (searched to the last record)");
+}
+
+TEST_F(FindConditionTest, AConditionThatDoesNotParseSaysWhereAndMovesNothing) {
+    struct Case {
+        std::u32string typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {U"REGON = West", "Condition: no field REGON (column 1)"},
+        {U"AMOUNT > ten", "Condition: not a number: ten (column 10)"},
+        {U"(PAID", "Condition: ) missing (column 6)"},
+    };
+    for (const Case& c : cases) {
+        OpenInvoices(5);
+        const std::string before = Rows(1, 23);
+        Type(c.typed);
+        browser::FindText(state_, false, browser::PagePlace);
+        EXPECT_EQ(Row(25), " " + c.message);
+        EXPECT_EQ(Rows(1, 23), before) << c.message;
+        EXPECT_EQ(state_.FirstPosition, 5) << c.message;
+        EXPECT_EQ(browser::HighlightedPosition(), 0) << c.message;
+        // N says it again.
+        browser::ClearFindMarks();
+        browser::FindAgain(state_, browser::PagePlace);
+        EXPECT_EQ(Row(25), " " + c.message);
+    }
+}
+
+// The record view as Enter opens it: its rows 3 and 25 and row 3's
+// attributes, taken when it first asks for a key, which Esc answers.
+std::vector<std::string> ViewRows;
+void TakeViewRowsThenLeave() {
+    ViewRows = {Row(1), Row(3), screen::readback::DumpAttrs(3)};
+    screen::headless::PushKeys({KeyEsc});
+}
+
+TEST_F(FindConditionTest, EnterAfterAMatchInMemoTextOpensTheViewAtItsLineHighlighted) {
+    struct Case {
+        const char* what;
+        std::u32string typed;
+        std::string title;
+        std::string row3;
+        std::string attrs3;
+    };
+    // The memo's line 26 is the record's 30th line, past the first page: it
+    // comes to the top. The value column starts at 9.
+    const Case cases[] = {
+        {"plain text", U"tax-exempt", "Record: 7 of 30", "        Tax-exempt: certificate on file.",
+         "1-7:2F 8-8:1E 9-18:70 19-80:1E"},
+        {"~", U"~ cert[a-z]+", "Record: 7 of 30", "        Tax-exempt: certificate on file.",
+         "1-7:2F 8-20:1E 21-31:70 32-80:1E"},
+        {"a field condition: the first line, as after a match in a field",
+         U"AMOUNT > 1500 and REGION = West", "Record: 9 of 30", "INVOICE I9", "1-7:2F 8-80:1E"},
+    };
+    for (const Case& c : cases) {
+        OpenInvoices();
+        Type(c.typed);
+        ASSERT_TRUE(PressOnPage(state_, '/')) << c.what;
+        ViewRows.clear();
+        screen::headless::SetRefill(TakeViewRowsThenLeave);
+        EXPECT_TRUE(PressOnPage(state_, KeyEnter)) << c.what;
+        screen::headless::SetRefill(nullptr);
+        ASSERT_EQ(ViewRows.size(), 3u) << c.what;
+        EXPECT_NE(ViewRows[0].find(c.title), std::string::npos) << c.what << ": " << ViewRows[0];
+        EXPECT_EQ(ViewRows[1], c.row3) << c.what;
+        EXPECT_EQ(ViewRows[2], c.attrs3) << c.what;
+    }
+    // Another key between: the view opens at the top record's first line.
+    OpenInvoices();
+    Type(U"tax-exempt");
+    ASSERT_TRUE(PressOnPage(state_, '/'));
+    PressOnPage(state_, KeyDown);
+    screen::headless::SetRefill(TakeViewRowsThenLeave);
+    EXPECT_TRUE(PressOnPage(state_, KeyEnter));
+    screen::headless::SetRefill(nullptr);
+    ASSERT_EQ(ViewRows.size(), 3u);
+    EXPECT_EQ(ViewRows[1], "INVOICE I8");
+    EXPECT_EQ(ViewRows[2], "1-7:2F 8-80:1E");
+}
+
+TEST_F(FindConditionTest, UnderAFilterFindSkipsTheRecordsItHides) {
+    // One key: "/" or "?" with Typed, or "N"; the record found (0: none).
+    struct Step {
+        char key;
+        std::u32string typed;
+        std::int32_t found;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    // The filter holds the East records: not 3, 6, 9, ... 30.
+    const Case cases[] = {
+        {"a comparison, forward and backward",
+         {{'/', U"AMOUNT > 5000", 22},
+          {'N', U"", 23},
+          {'N', U"", 25},
+          {'?', U"", 23},
+          {'N', U"", 22},
+          {'N', U"", 0}}},
+        {"memo text: record 9's is hidden", {{'/', U"tax-exempt", 7}, {'N', U"", 0}}},
+        {"plain text in the fields", {{'/', U"I2", 2}, {'N', U"", 20}, {'N', U"", 22}}},
+    };
+    for (const Case& c : cases) {
+        OpenInvoices();
+        ASSERT_TRUE(table::StartFilter(EastOnly, false));
+        DrawPage();
+        std::vector<std::int32_t> found;
+        std::vector<std::int32_t> expected;
+        for (const Step& s : c.steps) {
+            if (s.key != 'N')
+                Type(s.typed);
+            ASSERT_TRUE(PressOnPage(state_, static_cast<std::uint16_t>(s.key))) << c.what;
+            found.push_back(browser::HighlightedPosition() == 0 ? 0 : FoundRecord());
+            expected.push_back(s.found);
+        }
+        EXPECT_EQ(found, expected) << c.what;
+        table::StopFilter();
+    }
+}
+
+} // namespace

@@ -1354,14 +1354,14 @@ std::vector<std::uint16_t> Then(std::vector<std::uint16_t> a, const std::vector<
     return a;
 }
 
-// Sixty records of NAME "name R", NOTES (30 lines of "Zurich" that the
-// search does not look at), CITY, "Zurich" in records 12 and 25: its line
+// Sixty records of NAME "name R", NOTES (30 lines of "Geneva", which the
+// finds below do not look for), CITY, "Zurich" in records 12 and 25: its line
 // is the record's 32nd, past the first page; and LONG C(100), in record 40
 // "xSPLITy" across its two rows.
 dbfwriter::Table FindTable(dbfwriter::MemoFile& file) {
     std::string memo;
     for (int i = 0; i < 30; ++i)
-        memo += "Zurich\r\n";
+        memo += "Geneva\r\n";
     file = dbfwriter::DbtIII({memo});
     dbfwriter::Table t;
     t.Version = DbaseIII;
@@ -1416,6 +1416,10 @@ TEST_F(RecordView, FindAndGoToShowTheRecordFoundInTheView) {
          1,
          {Then({KeySlash}, Typed("ME 7"))},
          {{"Record: 7 of 60", "NAME  name 7", "1-5:2F 6-8:1E 9-12:70 13-80:1E", ViewHelp2}}},
+        {"a condition on a field: its line at the top, its value marked",
+         1,
+         {Then({KeySlash}, Typed("CITY = \"in zurich\""))},
+         {{"Record: 12 of 60", cityFound, "1-5:2F 6-6:1E 7-15:70 16-80:1E", ViewHelp2}}},
         {"a match across a row's end, highlighted on both rows",
          1,
          {Then({KeySlash}, Typed("xsplitY"))},
@@ -1430,7 +1434,7 @@ TEST_F(RecordView, FindAndGoToShowTheRecordFoundInTheView) {
          {Then({KeyG}, Typed("61")), {KeyDown}},
          {{"Record: 3 of 60", "NAME  name 3", plain,
            " No record 61: the table holds records 1 to 60"},
-          {"Record: 3 of 60", "NOTES Zurich", plain, ViewHelp2}}},
+          {"Record: 3 of 60", "NOTES Geneva", plain, ViewHelp2}}},
     };
     for (const Case& c : cases) {
         browser::ResetFindState();
@@ -1521,6 +1525,100 @@ TEST_F(RecordView, FindShowsAMatchOnTheRowsItsWordsTake) {
         EXPECT_EQ(s.Attrs[3], highlighted(c.K, c.Count)) << c.What;
         EXPECT_EQ(s.Rows[4], ViewRow("", rows[c.Row + 1].Text, 5)) << c.What;
         EXPECT_EQ(s.Attrs[4], highlighted(c.NextK, c.NextCount)) << c.What;
+    }
+}
+
+// Find in the view goes through the matches in a record's memo text, a
+// match in a field first, before the next record; backward the other way
+// round, into a record at its last match. Record 1's memo: 40 lines, "needle"
+// on line 3 and twice on line 30; record 2 holds none; record 3 one in its
+// TAIL and one on its memo's second line.
+TEST_F(RecordView, FindGoesThroughTheMatchesInMemoTextBeforeTheNextRecord) {
+    std::string first;
+    for (int i = 1; i <= 40; ++i)
+        first += (i == 3    ? std::string("line 3 needle")
+                  : i == 30 ? std::string("needle and needle")
+                            : "line " + std::to_string(i)) +
+                 "\r\n";
+    const dbfwriter::MemoFile file =
+        dbfwriter::DbtIII({first, "nothing\r\n", "a\r\nthe needle\r\n"});
+    dbfwriter::Table t;
+    t.Version = DbaseIII;
+    t.Fields = {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}, {"TAIL", 'C', 10, 0}};
+    for (int r = 1; r <= 3; ++r)
+        t.Records.push_back(dbfwriter::RecordOf(
+            t, {"rec " + std::to_string(r),
+                dbfwriter::MemoPointer(file.Blocks[static_cast<std::size_t>(r - 1)]),
+                r == 3 ? "needle 3" : "end"}));
+    Put("t.dbt", file.Bytes);
+    OpenTable(t);
+    // After each key: the record, the row of the match, its text and
+    // attributes (the value column starts at 7), row 25.
+    struct Step {
+        std::vector<std::uint16_t> Keys;
+        std::string Position;
+        std::size_t Row;
+        std::string Text;
+        std::string Attrs;
+        std::string Row25;
+    };
+    const std::string notFound = "Not found (searched to the last record)";
+    const std::string notFoundBack = "Not found (searched to the first record)";
+    const std::vector<Step> steps = {
+        {Then({KeySlash}, Typed("needle")), "Record: 1 of 3", 6, "      line 3 needle",
+         "1-5:2F 6-13:1E 14-19:70 20-80:1E", ""},
+        // Line 30 is past the first page: it comes to the top.
+        {{KeyN},
+         "Record: 1 of 3",
+         3,
+         "      needle and needle",
+         "1-5:2F 6-6:1E 7-12:70 13-80:1E",
+         ""},
+        {{Keyn},
+         "Record: 1 of 3",
+         3,
+         "      needle and needle",
+         "1-5:2F 6-17:1E 18-23:70 24-80:1E",
+         ""},
+        {{KeyN}, "Record: 3 of 3", 6, "TAIL  needle 3", "1-5:2F 6-6:1E 7-12:70 13-80:1E", ""},
+        {{KeyN}, "Record: 3 of 3", 5, "      the needle", "1-5:2F 6-10:1E 11-16:70 17-80:1E", ""},
+        {{KeyN}, "Record: 3 of 3", 5, "      the needle", "1-5:2F 6-80:1E", notFound},
+        {Then({KeyQuestion}, Typed("")), "Record: 3 of 3", 6, "TAIL  needle 3",
+         "1-5:2F 6-6:1E 7-12:70 13-80:1E", ""},
+        {{KeyN},
+         "Record: 1 of 3",
+         3,
+         "      needle and needle",
+         "1-5:2F 6-17:1E 18-23:70 24-80:1E",
+         ""},
+        {{KeyN},
+         "Record: 1 of 3",
+         3,
+         "      needle and needle",
+         "1-5:2F 6-6:1E 7-12:70 13-80:1E",
+         ""},
+        {{KeyN},
+         "Record: 1 of 3",
+         6,
+         "      line 3 needle",
+         "1-5:2F 6-13:1E 14-19:70 20-80:1E",
+         ""},
+        {{KeyN}, "Record: 1 of 3", 6, "      line 3 needle", "1-5:2F 6-80:1E", notFoundBack},
+        {{Keya}, "Record: 1 of 3", 6, "      line 3 needle", "1-5:2F 6-80:1E", ""},
+    };
+    std::vector<std::vector<std::uint16_t>> batches;
+    for (const Step& s : steps)
+        batches.push_back(s.Keys);
+    browser::ResetFindState();
+    const std::vector<Shot> shots = View(batches);
+    ASSERT_EQ(shots.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const std::string ctx = "after key " + std::to_string(i + 1);
+        EXPECT_EQ(PositionOf(shots[i]), s.Position) << ctx;
+        EXPECT_EQ(shots[i].Rows[s.Row], s.Text) << ctx;
+        EXPECT_EQ(shots[i].Attrs[s.Row], s.Attrs) << ctx;
+        EXPECT_EQ(shots[i].Rows[25], s.Row25.empty() ? ViewHelp2 : " " + s.Row25) << ctx;
     }
 }
 
