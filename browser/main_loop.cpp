@@ -38,12 +38,11 @@ inline constexpr std::string_view UsageLine =
     "Usage: tabl [options] filename[.ext] [/B]   (tabl --help: the options and keys)";
 // Short enough to show whole on the design's 80 x 25 screen with the
 // command that asked for it; the manual page has the rest.
-inline constexpr std::array<std::string_view, 21> HelpLines = {
+inline constexpr std::array<std::string_view, 19> HelpLines = {
     "Shows a .dbf table (dBASE III, IV, 7, FoxPro 2, Visual FoxPro) with its memos",
     "(.DBT, .FPT); \".DBF\" is added to a name without an extension; a last /B: mono.",
     "Options, anywhere on the line (TABL_OPTIONS holds defaults; the line wins):",
-    "  --encoding=NAME  the code page (1252, 850, 866, 932, UTF-8, any iconv",
-    "                   name); auto, the default: a .cpg, the header, the data",
+    "  --encoding=NAME  the code page: 1252, 866, UTF-8, any iconv name; auto: found",
     "  --fit            as large as the terminal, 40x12 to 255x255 (--no-fit: 80x25)",
     "  --widths=fitted  columns fitted to their values, as W (=stored: the default)",
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
@@ -57,8 +56,7 @@ inline constexpr std::array<std::string_view, 21> HelpLines = {
     "& shows only the records of a condition (NAME op value, ~ regex, text; and,",
     "or, not), D hides the deleted ones. / and ? find a text or condition, N again;",
     "letters in either case, from the top record; Esc stops; Enter opens the record",
-    "found. Prompts: Backspace, Ctrl+U clears, Esc cancels; pasted text is typed.",
-    "Esc after a message clears it. F1 or h: every key.",
+    "found. Prompts: Backspace, Ctrl+U clears, Esc cancels. F1 or h: every key.",
     "Esc ends keeping the page, Q clearing the screen, X with the screen as it was.",
 };
 inline constexpr std::string_view NoTerminalLine =
