@@ -568,28 +568,28 @@ bool Join(Parser& p, ConditionNodeKind kind, std::uint8_t left, std::uint8_t rig
     return true;
 }
 
-bool ParseAnd(Parser& p, std::uint8_t& index) {
-    if (!ParseNot(p, index))
+// Operands of one level joined from the left by the word Word into nodes
+// of Kind: "and" over the terms, "or" over the ands.
+using ParseLevel = bool (*)(Parser& p, std::uint8_t& index);
+bool ParseChain(Parser& p, std::uint8_t& index, ParseLevel operand, Token word,
+                ConditionNodeKind kind) {
+    if (!operand(p, index))
         return false;
-    for (Lexeme t = Lex(p); t.Kind == Token::And; t = Lex(p)) {
+    for (Lexeme t = Lex(p); t.Kind == word; t = Lex(p)) {
         p.At = t.End;
         std::uint8_t right = 0;
-        if (!ParseNot(p, right) || !Join(p, ConditionNodeKind::And, index, right, index))
+        if (!operand(p, right) || !Join(p, kind, index, right, index))
             return false;
     }
     return true;
 }
 
+bool ParseAnd(Parser& p, std::uint8_t& index) {
+    return ParseChain(p, index, ParseNot, Token::And, ConditionNodeKind::And);
+}
+
 bool ParseOr(Parser& p, std::uint8_t& index) {
-    if (!ParseAnd(p, index))
-        return false;
-    for (Lexeme t = Lex(p); t.Kind == Token::Or; t = Lex(p)) {
-        p.At = t.End;
-        std::uint8_t right = 0;
-        if (!ParseAnd(p, right) || !Join(p, ConditionNodeKind::Or, index, right, index))
-            return false;
-    }
-    return true;
+    return ParseChain(p, index, ParseAnd, Token::Or, ConditionNodeKind::Or);
 }
 
 // How dear each node is to test (a node's children come before it), and
