@@ -510,8 +510,9 @@ void SwitchDeleted(BrowseState& state);
 // hidden", the count as far as it is known).
 bool FilterShown();
 void ShowStatusRow();
-// Between keys: a slice of the look at the records not yet looked at, the
-// status row renewed; false once there is nothing left to look at.
+// Between keys: whether records are left to look at; a slice of the look
+// at them, the status row renewed (false once there is nothing left).
+bool LookPending();
 bool LookBetweenKeys(BrowseState& state);
 // Around each key while a filter is in force: a look at records that a
 // movement needs shows the search's progress line after a while and stops

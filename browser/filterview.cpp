@@ -213,6 +213,10 @@ void ShowStatusRow() {
                       ScreenAttrs[4]);
 }
 
+bool LookPending() {
+    return table::FilterInForce() && !table::FilterCounts().Complete;
+}
+
 bool LookBetweenKeys(BrowseState&) {
     if (!table::FilterInForce())
         return false;

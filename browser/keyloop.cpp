@@ -30,10 +30,14 @@ void RunView(BrowseState& state, const ViewState& view) {
         if (view.BeforeKey != nullptr)
             view.BeforeKey(state);
         // Work that goes on between keys (a filter's count) runs in short
-        // slices while no key is waiting.
+        // slices while no key is waiting, after the frame the last key made
+        // has been sent.
         std::uint16_t key = 0;
-        while (key == 0 && LookBetweenKeys(state))
+        if (LookPending()) {
             key = screen::PollKeyCode(0);
+            while (key == 0 && LookBetweenKeys(state))
+                key = screen::PollKeyCode(0);
+        }
         state.Key = key != 0 ? key : screen::ReadKeyCode();
         BeginFilteredKey();
         const bool open = view.Key(state, state.Key);
