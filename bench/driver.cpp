@@ -66,8 +66,8 @@ namespace {
 // ---------------------------------------------------------------- options
 
 // The sections --only may name, in the order they run.
-inline constexpr std::array<const char*, 9> Sections = {
-    "starts", "keys", "finds", "gotos", "fits", "widths", "dialects", "memos", "peers"};
+inline constexpr std::array<const char*, 10> Sections = {
+    "starts", "keys", "finds", "gotos", "fits", "widths", "dialects", "memos", "filter", "peers"};
 
 std::vector<std::string> ParseList(const std::string& s) {
     std::vector<std::string> out;
@@ -90,7 +90,8 @@ std::vector<std::string> ParseSections(const std::string& s) {
     for (const std::string& name : out)
         if (std::find(Sections.begin(), Sections.end(), name) == Sections.end())
             Fail("--only: no section " + name +
-                 " (starts, keys, finds, gotos, fits, widths, dialects, memos, peers)");
+                 " (starts, keys, finds, gotos, fits, widths, dialects, memos, filter, "
+                 "peers)");
     return out;
 }
 
@@ -128,6 +129,10 @@ void ParseOptions(int argc, char** argv) {
             Opt.DialectSize = static_cast<std::int32_t>(std::stol(value()));
         else if (a == "--memo-bytes")
             Opt.MemoBytes = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--filter-size")
+            Opt.FilterSize = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--filter-memo-records")
+            Opt.FilterMemoRecords = static_cast<std::int32_t>(std::stol(value()));
         else if (a == "--dbfwrite")
             Opt.Writer = value();
         else if (a == "--search-runs")
@@ -153,6 +158,7 @@ void ParseOptions(int argc, char** argv) {
         Fail("usage: driver --tabl PATH --workdir DIR [--loader FILE] [--inner FILE] "
              "[--sizes a,b] [--key-sizes a,b] [--search-sizes a,b] [--goto-sizes a,b] "
              "[--fit-size N] [--widths-size N] [--dialect-size N] [--memo-bytes N] "
+             "[--filter-size N] [--filter-memo-records N] "
              "[--dbfwrite PATH] [--runs N] [--key-runs N] [--peer-runs N] [--search-runs N] "
              "[--vd-runs N] [--vd-max N] [--quiet-ms N] [--no-strace] [--only a,b]");
     // The writer built beside tabl.
@@ -299,6 +305,8 @@ int main(int argc, char** argv) {
         r.Dialects = MeasureDialects(have.Strace); // Visual FoxPro's binary fields
     if (Chosen("memos"))
         r.Memos = MeasureMemos(have.Strace); // the record view on a large memo
+    if (Chosen("filter"))
+        r.Filter = MeasureFilter(have.Strace); // the filter's count, steps back and memo text
     if (Chosen("peers"))
         r.Peers = MeasurePeers(have); // the peers, on the same tables
     if (Chosen("finds"))

@@ -1,8 +1,9 @@
 #pragma once
 // What the driver's files share: the options and table files (driver.cpp),
 // the terminal (terminal.cpp), the runs of tabl (tabl_runs.cpp), of its
-// peers (peer_runs.cpp), on the later dialects' tables (dialect_runs.cpp)
-// and in the record view's memos (memo_runs.cpp), and the report
+// peers (peer_runs.cpp), on the later dialects' tables (dialect_runs.cpp),
+// in the record view's memos (memo_runs.cpp) and under a filter
+// (filter_runs.cpp), and the report
 // (report.cpp, its targets in targets.cpp). A new kind of run brings its
 // figures and Measure function here, its runs beside the others, its table
 // in report.cpp and its targets in targets.cpp.
@@ -64,10 +65,12 @@ struct Options {
     std::vector<std::int32_t> KeySizes{100, 1000000, 10000000};
     std::vector<std::int32_t> SearchSizes{1000000, 10000000};
     std::vector<std::int32_t> GoToSizes{100, 10000000};
-    std::int32_t FitSize = 1000000;      // 0: no --fit runs
-    std::int32_t WidthsSize = 10000000;  // the fitted widths' first page; 0: none
-    std::int32_t DialectSize = 10000000; // the large Visual FoxPro table; 0: no dialect runs
-    std::int32_t MemoBytes = 100000000;  // the large memo; 0: no memo runs
+    std::int32_t FitSize = 1000000;           // 0: no --fit runs
+    std::int32_t WidthsSize = 10000000;       // the fitted widths' first page; 0: none
+    std::int32_t DialectSize = 10000000;      // the large Visual FoxPro table; 0: no dialect runs
+    std::int32_t MemoBytes = 100000000;       // the large memo; 0: no memo runs
+    std::int32_t FilterSize = 10000000;       // the filter's table; 0: no filter runs
+    std::int32_t FilterMemoRecords = 1000000; // the filter's memo table; 0: none
     int Runs = 15;
     int KeyRuns = 11;
     int PeerRuns = 7;
@@ -84,7 +87,7 @@ struct Options {
 extern Options Opt;
 
 // Whether Section (starts, keys, finds, gotos, fits, widths, dialects,
-// memos, peers) is run: every one when --only was not given.
+// memos, filter, peers) is run: every one when --only was not given.
 bool Chosen(const std::string& section);
 
 // The programs found on the path (and asked for by the options).
@@ -342,6 +345,8 @@ struct Case {
     std::string EndKeys = "q"; // the structure list takes one "q", the page another
     // Typed after Before, a character at a time, each given its frame (a prompt's text).
     std::function<std::string(std::int32_t records)> Typed{};
+    // Sent after the typed text, each given its frame (Enter that takes a prompt's text).
+    std::vector<Key> AfterTyped{};
     // Sent after the typed text without waiting for a frame, ThenMs before
     // the measured key: Enter that starts a search which Esc then stops.
     const Key* Then = nullptr;
@@ -359,14 +364,32 @@ struct Case {
     // What the screen shows once the keys before have done their work (a
     // key that runs on after its first frame); no wait when empty.
     std::function<Check(std::int32_t records)> Ready{};
+    // Sent once the screen is Ready, each given its frame.
+    std::vector<Key> AfterReady{};
+    // The measured frame ends when the screen first passes Expect, not
+    // when it goes quiet: a page under a filter whose count goes on
+    // between keys changes its last row again and again.
+    bool FirstOnly = false;
 };
 
 // The cases on each of Sizes, Runs runs each, the sizes taking turns run by
 // run; the figures in the order size, then case. With Strace, one more run
 // of each under strace counts the reads of the traced file up to the first
 // page and between the key and its frame.
+// With InTurn the cases also take turns, run by run, and Between (when
+// given) is called after each round of them: the floor's runs that the
+// cases are set against, under the same load.
 std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
-                                     const std::vector<std::int32_t>& sizes, int runs, bool strace);
+                                     const std::vector<std::int32_t>& sizes, int runs, bool strace,
+                                     bool inTurn = false,
+                                     const std::function<void()>& between = {});
+
+// The record number as the ID column (N(8), the first field) shows it on a record row.
+std::string IdCell(std::int32_t n);
+
+// The first full page of a table whose first field is ID N(8) holding
+// the record number: title, key help and every record row.
+Check FirstPage(std::int32_t records);
 
 // ---------------------------------------------------------------- peers
 
@@ -379,6 +402,12 @@ struct PeerRun {
 
 // Runs Argv with its output on /dev/null, start to end.
 PeerRun RunQuiet(const std::vector<std::string>& argv);
+
+// Starts a program with its output on a pipe and reads until Done says the
+// output holds what was asked for (or the program ends); with KillWhenDone
+// it is then killed.
+PeerRun RunPiped(const std::vector<std::string>& argv,
+                 const std::function<bool(const std::string&)>& done, bool killWhenDone);
 
 // The peers on one size.
 struct PeerFigures {
@@ -456,6 +485,56 @@ struct MemoFigures {
 // Opt.MemoBytes is 0); with Strace the reads of the memo file too.
 MemoFigures MeasureMemos(bool strace);
 
+// ---------------------------------------------------------------- the filter
+
+// The filter's table of Records records: ID N(8), NAME C(16), CITY C(12),
+// AMOUNT N(10,2), DAY D(8) and CODE C(4), each record's values derived from
+// its number; and the memo table of Records records, ID N(8), CODE C(10)
+// and NOTES M(10), whose dBASE IV memo file gives each record a memo of
+// 1000 bytes of text.
+std::string FilterTablePath(std::int32_t records);
+std::string FilterMemoTablePath(std::int32_t records);
+std::string FilterMemoFilePath(std::int32_t records);
+
+// A condition counted on the filter's table: its text, what kind of test
+// it is, the count it must end with and the target against cat.
+struct FilterCount {
+    std::string Condition;
+    std::string Kind;
+    std::int32_t Matches = 0;
+    double Target = 4; // times cat
+    KeyFigures Figures;
+};
+
+// The filter's figures: the first filtered page where matches are dense
+// (Enter to the page, beside the first page of the same runs), the counts
+// from Enter to the status row's final count, the steps back over the
+// records the count has looked at, find and the filter over memo text,
+// and cat and grep on the same files in the same rounds.
+struct FilterFigures {
+    std::int32_t Records = 0; // 0: not measured
+    std::int64_t RecordBytes = 0, TableBytes = 0;
+    KeyFigures FirstPage;
+    std::string FirstCondition;
+    std::vector<FilterCount> Counts;
+    std::vector<KeyFigures> StepsBack;
+    Summary Cat, Grep, GrepRss;
+    int CatFailed = 0, GrepFailed = 0;
+    std::string GrepText;
+    // The memo table.
+    std::int32_t MemoRecords = 0; // 0: not measured
+    std::int64_t MemoTableBytes = 0, MemoFileBytes = 0;
+    KeyFigures MemoFind;
+    FilterCount MemoCount;
+    Summary MemoCat;
+    int MemoCatFailed = 0;
+};
+
+// Writes the filter's tables and runs them (none when Opt.FilterSize is
+// 0), then removes the tables; with Strace the reads of the steps back
+// and of the first filtered page too.
+FilterFigures MeasureFilter(bool strace);
+
 // ---------------------------------------------------------------- report
 
 // One inner loop's figures, as scripts/bench hands them over.
@@ -482,6 +561,7 @@ struct Results {
     std::vector<InnerFigures> Inner;
     DialectFigures Dialects;
     MemoFigures Memos;
+    FilterFigures Filter;
 };
 
 // Prints the figures, their ratios and the targets as markdown on standard output.

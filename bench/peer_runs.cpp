@@ -42,10 +42,6 @@ PeerRun RunQuiet(const std::vector<std::string>& argv) {
     return r;
 }
 
-namespace {
-
-// Starts a program with its output on a pipe and reads until Done says the
-// output holds what was asked for (or the program ends).
 PeerRun RunPiped(const std::vector<std::string>& argv,
                  const std::function<bool(const std::string&)>& done, bool killWhenDone) {
     int fds[2];
@@ -98,6 +94,8 @@ PeerRun RunPiped(const std::vector<std::string>& argv,
     }
     return r;
 }
+
+namespace {
 
 int CountLines(const std::string& s) {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));

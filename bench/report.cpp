@@ -1,7 +1,7 @@
 // The report: the statistics of the runs and the markdown tables made of
 // them (first page, keys, peers, ratios, find and go to, --fit, fitted
-// widths, the Visual FoxPro tables, the record view's memo, the inner
-// loops); each table is left out when its section did not run; targets.cpp
+// widths, the Visual FoxPro tables, the record view's memo, the filter,
+// the inner loops); each table is left out when its section did not run; targets.cpp
 // checks the targets against the figures and prints them last.
 
 #include <algorithm>
@@ -601,6 +601,120 @@ void PrintMemos(const Results& results) {
                 Ratio(m.End3.Ms.Median, m.Cat.Median).c_str());
 }
 
+// The filter: the first filtered page, the counts against cat and grep,
+// the steps back once the count is done, and memo text.
+void PrintFilter(const Results& results) {
+    const FilterFigures& f = results.Filter;
+    if (!f.Records)
+        return;
+    const std::string n = Size(f.Records);
+    std::string notes;
+    std::printf("### Filter\n\n");
+    std::printf(
+        "A table of %s records of %" PRId64
+        " bytes (%s MiB) written by the driver a record at a time, as its other tables: ID N(8), "
+        "NAME C(16), CITY C(12) (one of 12 cities), AMOUNT N(10,2) (0 to 99999.99), DAY D(8) "
+        "(2015 to 2024) and CODE C(4) (the last record's `QUUX`), each record's values derived "
+        "from its number, so that the driver knows which records each condition holds. Each "
+        "case in a fresh run: the first page, `&`, the condition typed, Enter; ms as median "
+        "and range of %d runs, the cases taking turns and `cat TABLE >/dev/null` and `LC_ALL=C "
+        "grep -c -F -i %s TABLE` (output on a pipe) run after each round of them, the table "
+        "in the page cache.\n\n",
+        n.c_str(), f.RecordBytes, MiB(static_cast<double>(f.TableBytes) / 1024).c_str(),
+        Opt.SearchRuns, f.GrepText.c_str());
+    const KeyFigures& p = f.FirstPage;
+    std::printf(
+        "The first filtered page where matches are dense (`%s`, one record in 12): time from "
+        "Enter to the first screen that shows the page whole (its 21 records from the first "
+        "that matches, the title naming it, the status row), beside the time from start to "
+        "the first page in the same runs; the count goes on between keys after it, so the "
+        "screen is not waited on to go quiet. The reads and bytes read of the table between "
+        "Enter and that screen (strace, one more run).\n\n",
+        f.FirstCondition.c_str());
+    std::printf(
+        "| Condition | Enter to the filtered page (ms) | Start to the first page, same runs "
+        "(ms) | Reads (bytes read) | Bytes sent | Peak RSS (MiB) |\n"
+        "|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| `%s` | %s | %s | %s | %s | %s |\n\n", f.FirstCondition.c_str(),
+                Spread(p.Ms).c_str(), Spread(p.FirstMs).c_str(), ReadsText(p.Calls).c_str(),
+                Count(static_cast<std::int64_t>(p.Bytes)).c_str(), RssText(p.Rss).c_str());
+    notes += Failures(p.Failed, "the first filtered page");
+
+    std::printf(
+        "Counting: time from Enter to the status row's final count (\"N of %s records\", "
+        "without \"so far\", N the count the driver knows), the look going on between keys "
+        "in slices; the reads and bytes read of the table from Enter to that row (strace, "
+        "one more run), tabl's peak RSS (the target: 8 MiB and one bit a record, %s MiB), and "
+        "the time over the medians of cat and grep.\n\n",
+        Count(f.Records).c_str(),
+        MiB(8 * 1024 + static_cast<double>(f.Records) / 8 / 1024).c_str());
+    std::printf(
+        "| Condition | Kind | Matches | Enter to the count (ms) | Reads (bytes read) | Peak "
+        "RSS (MiB) | / cat | / grep |\n|---|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const FilterCount& c : f.Counts) {
+        const KeyFigures& k = c.Figures;
+        std::printf("| `%s` | %s | %s | %s | %s | %s | %s | %s |\n", c.Condition.c_str(),
+                    c.Kind.c_str(), Count(c.Matches).c_str(), Spread(k.Ms).c_str(),
+                    ReadsText(k.Calls).c_str(), RssText(k.Rss).c_str(),
+                    Ratio(k.Ms.Median, f.Cat.Median).c_str(),
+                    Ratio(k.Ms.Median, f.Grep.Median).c_str());
+        notes += Failures(k.Failed, "`& " + c.Condition + "`");
+    }
+    std::printf("| `cat TABLE >/dev/null` | the floor | | %s | | | | |\n", Spread(f.Cat).c_str());
+    std::printf("| `grep -c -F -i %s TABLE` | a peer | | %s | | %s | | |\n\n", f.GrepText.c_str(),
+                Spread(f.Grep).c_str(), f.GrepRss.Count ? MiB(f.GrepRss.Median).c_str() : "n/a");
+    notes += Failures(f.CatFailed, "cat");
+    notes += Failures(f.GrepFailed, "grep");
+
+    if (!f.StepsBack.empty()) {
+        std::printf(
+            "A step back over matching records already looked at: `&%s`, Enter, the count "
+            "waited for, Ctrl+End to the last matching records, then the key: time from the "
+            "key to the finished frame of the window (ms, median and range of %d runs), and the "
+            "reads and bytes read of the table between the key and its frame (strace) beside "
+            "the records shown (%" PRId64 " bytes each): the page reads the records it shows, "
+            "as without a filter, and the filter reads none.\n\n",
+            f.FirstCondition.c_str(), Opt.SearchRuns, f.RecordBytes);
+        std::printf("| Key | Time (ms) | Reads | Bytes read | Records shown |\n"
+                    "|---|---:|---:|---:|---:|\n");
+        for (const KeyFigures& k : f.StepsBack) {
+            std::printf("| %s | %s | %s | %s | %s |\n", k.Name.c_str(), Spread(k.Ms).c_str(),
+                        k.Calls.Ok ? Count(k.Calls.Reads).c_str() : "n/a",
+                        k.Calls.Ok ? Count(k.Calls.Bytes).c_str() : "n/a",
+                        Count(k.IntoView).c_str());
+            notes += Failures(k.Failed, k.Name);
+        }
+        std::printf("\n");
+    }
+
+    if (f.MemoRecords) {
+        const KeyFigures& a = f.MemoFind;
+        const KeyFigures& b = f.MemoCount.Figures;
+        std::printf(
+            "Memo text: a dBASE IV table of %s records (ID N(8), CODE C(10), NOTES M(10); %s "
+            "MiB) whose memo file (%s MiB, blocks of 512 bytes) gives each record a memo of "
+            "1000 bytes of words; one memo in 100 holds `tax-exempt`, only the last record's "
+            "memo `QUUX`, no field either. `/quux` and Enter, to the window at the last "
+            "record; `&tax-exempt` and Enter, to the final count. Each in a fresh run, the two "
+            "taking turns, `cat TABLE MEMO >/dev/null` of both files after each round of them "
+            "(ms, median and range of %d runs), and tabl's peak RSS.\n\n",
+            Size(f.MemoRecords).c_str(), MiB(static_cast<double>(f.MemoTableBytes) / 1024).c_str(),
+            MiB(static_cast<double>(f.MemoFileBytes) / 1024).c_str(), Opt.SearchRuns);
+        std::printf("| Case | Time (ms) | Peak RSS (MiB) | / cat |\n|---|---:|---:|---:|\n");
+        std::printf("| `/quux`, to the last record | %s | %s | %s |\n", Spread(a.Ms).c_str(),
+                    RssText(a.Rss).c_str(), Ratio(a.Ms.Median, f.MemoCat.Median).c_str());
+        std::printf("| `&%s`, to the count of %s | %s | %s | %s |\n", f.MemoCount.Condition.c_str(),
+                    Count(f.MemoCount.Matches).c_str(), Spread(b.Ms).c_str(),
+                    RssText(b.Rss).c_str(), Ratio(b.Ms.Median, f.MemoCat.Median).c_str());
+        std::printf("| `cat` of both files | %s | | |\n\n", Spread(f.MemoCat).c_str());
+        notes += Failures(a.Failed, "/quux on the memo table");
+        notes += Failures(b.Failed, "&tax-exempt on the memo table");
+        notes += Failures(f.MemoCatFailed, "cat of the memo files");
+    }
+    if (!notes.empty())
+        std::printf("%s\n", notes.c_str());
+}
+
 // The inner loops, as scripts/bench handed them over.
 void PrintInner(const Results& results) {
     if (results.Inner.empty())
@@ -675,6 +789,7 @@ void Report(const Results& results) {
     PrintWidths(results);
     PrintDialects(results);
     PrintMemos(results);
+    PrintFilter(results);
     PrintInner(results);
     CheckTargets(results);
     PrintTargets();

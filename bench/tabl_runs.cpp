@@ -24,6 +24,21 @@
 #include "tools/dbfwriter.h"
 
 namespace driver {
+
+std::string IdCell(std::int32_t n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%8d", n);
+    return b;
+}
+
+Check FirstPage(std::int32_t records) {
+    return [records](const Grid& g) {
+        std::int32_t last = std::min(records, PageRecordsOf(g));
+        return RowContains(g, 1, " of ") && RowContains(g, g.Rows, "PgDn") &&
+               RowStartsWith(g, 3, IdCell(1)) && RowStartsWith(g, 2 + last, IdCell(last));
+    };
+}
+
 namespace {
 
 using bench::CellValue;
@@ -31,24 +46,8 @@ using bench::TextFields;
 
 // ---------------------------------------------------------------- checks
 
-// The record number as the ID column shows it on a record row.
-std::string IdCell(std::int32_t n) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%8d", n);
-    return b;
-}
-
 std::int32_t LastTop(std::int32_t records) {
     return std::max(1, records - PageRecords + 1);
-}
-
-// The first full page of a table: title, key help and every record row.
-Check FirstPage(std::int32_t records) {
-    return [records](const Grid& g) {
-        std::int32_t last = std::min(records, PageRecordsOf(g));
-        return RowContains(g, 1, " of ") && RowContains(g, g.Rows, "PgDn") &&
-               RowStartsWith(g, 3, IdCell(1)) && RowStartsWith(g, 2 + last, IdCell(last));
-    };
 }
 
 // Records Top.. on rows 3.. (the window of a table of Records records).
@@ -364,12 +363,47 @@ FileCounts CountTableCalls(const std::string& log, const std::string& table, std
     return c;
 }
 
+// The wall-clock stamp (microseconds) of the write to standard output, at
+// or after From in an strace log, that carries the Bytes-th byte written
+// since From; To when the log has fewer.
+std::int64_t FrameWriteStamp(const std::string& log, std::int64_t from, std::uint64_t bytes,
+                             std::int64_t to) {
+    std::ifstream in(log);
+    std::string line;
+    std::uint64_t written = 0;
+    while (std::getline(in, line)) {
+        // "PID  SECONDS.MICROS write(1, ...) = result"
+        const std::size_t call = line.find(" write(1, ");
+        const std::size_t p = line.find_first_not_of("0123456789");
+        const std::size_t stampAt = p == std::string::npos ? p : line.find_first_not_of(' ', p);
+        if (call == std::string::npos || stampAt == std::string::npos || stampAt > call)
+            continue;
+        const std::string stamp = line.substr(stampAt, call - stampAt);
+        const std::size_t dot = stamp.find('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::int64_t at =
+            std::atoll(stamp.c_str()) * 1000000 + std::atoll(stamp.c_str() + dot + 1);
+        const std::size_t eq = line.rfind(" = ");
+        if (at < from || eq == std::string::npos)
+            continue;
+        written += static_cast<std::uint64_t>(std::max(0L, std::atol(line.c_str() + eq + 3)));
+        if (written >= bytes)
+            return at;
+    }
+    return to;
+}
+
+// Tabl's command line, under strace when Trace names its log (with its
+// writes to standard output when Writes).
 std::vector<std::string> TablCommand(const std::string& table, const std::string& trace,
-                                     const std::vector<std::string>& args = {}) {
+                                     const std::vector<std::string>& args = {},
+                                     bool writes = false) {
     std::vector<std::string> cmd;
+    const char* calls = writes ? "trace=openat,open,close,read,lseek,pread64,write"
+                               : "trace=openat,open,close,read,lseek,pread64";
     if (!trace.empty())
-        cmd = {"strace", "-f", "-qq", "-ttt", "-e", "trace=openat,open,close,read,lseek,pread64",
-               "-o",     trace};
+        cmd = {"strace", "-f", "-qq", "-ttt", "-e", calls, "-o", trace};
     cmd.push_back(Opt.Tabl);
     cmd.insert(cmd.end(), args.begin(), args.end());
     cmd.push_back(table);
@@ -432,7 +466,7 @@ bool KeyWithFrame(Terminal& t, const Key& k) {
 KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, bool measure,
               const std::string& trace) {
     Terminal t;
-    Spawn(t, TablCommand(table, trace, c.Args), c.Term);
+    Spawn(t, TablCommand(table, trace, c.Args, c.FirstOnly), c.Term);
     KeyRun r;
     Nanos started = t.Started;
     Frame f = AwaitFrame(t, c.First ? c.First(records) : FirstPage(records), 30000);
@@ -449,6 +483,7 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         for (char ch : c.Typed(records))
             way.push_back({"typed", VTERM_KEY_NONE, VTERM_MOD_NONE,
                            static_cast<std::uint32_t>(static_cast<unsigned char>(ch))});
+    way.insert(way.end(), c.AfterTyped.begin(), c.AfterTyped.end());
     for (const Key& k : way)
         if (!KeyWithFrame(t, k)) {
             Finish(t, "q");
@@ -458,6 +493,11 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         Finish(t, "q");
         return r;
     }
+    for (const Key& k : c.AfterReady)
+        if (!KeyWithFrame(t, k)) {
+            Finish(t, "q");
+            return r;
+        }
     if (measure) {
         if (c.Then) {
             SendKey(t, *c.Then);
@@ -467,7 +507,7 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
         Nanos sent = Now();
         r.WallFrom = WallMicros();
         SendKey(t, c.Measured);
-        Frame k = AwaitFrame(t, c.Expect(records, before), c.TimeoutMs);
+        Frame k = AwaitFrame(t, c.Expect(records, before), c.TimeoutMs, c.FirstOnly);
         if (!k.Ok) {
             Finish(t, "q");
             return r;
@@ -504,25 +544,31 @@ KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, boo
 
 std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
                                      const std::vector<std::int32_t>& keySizes, int runs,
-                                     bool strace) {
+                                     bool strace, bool inTurn,
+                                     const std::function<void()>& between) {
     const std::size_t sizes = keySizes.size();
     std::vector<KeyFigures> keys(sizes * cases.size());
-    for (std::size_t ci = 0; ci < cases.size(); ++ci) {
+    // The figures of each case on each size, in the order of Keys.
+    struct Runs {
+        std::vector<double> Ms, FromStart, First, Rss;
+    };
+    std::vector<Runs> figures(keys.size());
+    auto runCase = [&](std::size_t ci, int rounds) {
         const Case& c = cases[ci];
-        std::vector<std::vector<double>> ms(sizes), fromStart(sizes), first(sizes), rss(sizes);
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i < rounds; ++i)
             for (std::size_t j = 0; j < sizes; ++j) {
                 std::int32_t n = keySizes[j];
                 KeyFigures& k = keys[j * cases.size() + ci];
+                Runs& f = figures[j * cases.size() + ci];
                 KeyRun r = RunKey(n, c.Table ? c.Table(n) : TablePath(n), c, true, {});
                 if (!r.Ok) {
                     ++k.Failed;
                     continue;
                 }
-                ms[j].push_back(r.Ms);
-                fromStart[j].push_back(r.FromStartMs);
-                first[j].push_back(r.FirstMs);
-                rss[j].push_back(static_cast<double>(r.RssKiB));
+                f.Ms.push_back(r.Ms);
+                f.FromStart.push_back(r.FromStartMs);
+                f.First.push_back(r.FirstMs);
+                f.Rss.push_back(static_cast<double>(r.RssKiB));
                 k.Bytes = r.Bytes;
                 k.FirstBytes = r.FirstBytes;
                 k.MinBytes = r.MinBytes;
@@ -531,6 +577,20 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
                 k.Touched = r.Touched;
                 k.LastRow = r.LastRow;
             }
+    };
+    if (inTurn) {
+        for (int i = 0; i < runs; ++i) {
+            for (std::size_t ci = 0; ci < cases.size(); ++ci)
+                runCase(ci, 1);
+            if (between)
+                between();
+        }
+    } else {
+        for (std::size_t ci = 0; ci < cases.size(); ++ci)
+            runCase(ci, runs);
+    }
+    for (std::size_t ci = 0; ci < cases.size(); ++ci) {
+        const Case& c = cases[ci];
         for (std::size_t j = 0; j < sizes; ++j) {
             std::int32_t n = keySizes[j];
             KeyFigures& k = keys[j * cases.size() + ci];
@@ -539,17 +599,24 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
             k.Term = c.Term;
             k.LeadMs = c.ThenMs;
             k.IntoView = c.RecordsIntoView(n);
-            k.Ms = Summarise(ms[j]);
-            k.FromStart = Summarise(fromStart[j]);
-            k.FirstMs = Summarise(first[j]);
-            k.Rss = Summarise(rss[j]);
+            const Runs& f = figures[j * cases.size() + ci];
+            k.Ms = Summarise(f.Ms);
+            k.FromStart = Summarise(f.FromStart);
+            k.FirstMs = Summarise(f.First);
+            k.Rss = Summarise(f.Rss);
             if (strace) {
                 std::string log = Opt.WorkDir + "/key.trace";
                 std::string table = c.Table ? c.Table(n) : TablePath(n);
                 std::string traced = c.Traced ? c.Traced(n) : table;
                 KeyRun r = RunKey(n, table, c, true, log);
                 if (r.Ok) {
-                    k.Calls = CountTableCalls(log, traced, r.WallFrom, r.WallTo);
+                    // A frame taken as soon as it is whole ends with the
+                    // write that carried it, not when the driver saw it:
+                    // the program reads on between keys meanwhile.
+                    const std::int64_t to =
+                        c.FirstOnly ? FrameWriteStamp(log, r.WallFrom, r.Bytes, r.WallTo)
+                                    : r.WallTo;
+                    k.Calls = CountTableCalls(log, traced, r.WallFrom, to);
                     k.StartCalls = CountTableCalls(log, traced, 0, r.WallFirst);
                 }
             }

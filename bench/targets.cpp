@@ -1,7 +1,7 @@
 // The report's targets: each checked against the figures of this run (the
 // first page, the keys, the peers, find and go to, --fit, fitted widths,
-// the inner loops, the Visual FoxPro tables, the record view's memo) and
-// printed as the report's last table.
+// the inner loops, the Visual FoxPro tables, the record view's memo, the
+// filter) and printed as the report's last table.
 
 #include <algorithm>
 #include <array>
@@ -313,6 +313,77 @@ void CheckMemoTargets(const Results& results) {
               worst > 0 && worst < 16 * 1024);
 }
 
+// The targets of the filter: the first filtered page costs what the first
+// page costs, counting goes at the speed of reading the file (plain text,
+// comparisons and memo text within 4 times cat, a regular expression within
+// 15), memory stays 8 MiB and one bit a record, and a step back over
+// records already looked at makes the filter read none.
+void CheckFilterTargets(const Results& results) {
+    const FilterFigures& f = results.Filter;
+    if (!f.Records)
+        return;
+    const std::string n = Size(f.Records);
+    const KeyFigures& p = f.FirstPage;
+    if (p.Ms.Count && p.FirstMs.Count)
+        AddTarget(n + ": the first filtered page where matches are dense (`& " + f.FirstCondition +
+                      "`, Enter to the page) within 10 % of the first page (start to the first "
+                      "page, the same runs)",
+                  Dearer(p.Ms.Median, p.FirstMs.Median, 2), p.Ms.Median <= 1.10 * p.FirstMs.Median);
+    for (const FilterCount& c : f.Counts) {
+        const KeyFigures& k = c.Figures;
+        if (!k.Ms.Count || !f.Cat.Count)
+            continue;
+        AddTarget(n + ": counting `" + c.Condition + "` (" + c.Kind + ") within " +
+                      Fixed(c.Target, 0) + " times `cat TABLE >/dev/null`",
+                  Against(k.Ms.Median, 0, f.Cat.Median, 0) + Times(k.Ms.Median / f.Cat.Median, 2),
+                  k.Ms.Median <= c.Target * f.Cat.Median);
+    }
+    if (f.MemoRecords && f.MemoCat.Count) {
+        const std::string m = Size(f.MemoRecords);
+        for (const KeyFigures* k : {&f.MemoFind, &f.MemoCount.Figures})
+            if (k->Ms.Count)
+                AddTarget(m + " records with a memo of 1000 bytes each: `" + k->Name +
+                              "` (text in memos only) within 4 times `cat` of both files",
+                          Against(k->Ms.Median, 0, f.MemoCat.Median, 0) +
+                              Times(k->Ms.Median / f.MemoCat.Median, 2),
+                          k->Ms.Median <= 4 * f.MemoCat.Median);
+    }
+    // 8 MiB and one bit a record of the table counted.
+    bool met = true, any = false;
+    std::string figure;
+    auto rss = [&](const KeyFigures& k, std::int32_t records, const std::string& what) {
+        if (!k.Rss.Count)
+            return;
+        const double allowed = 8 * 1024 + static_cast<double>(records) / 8 / 1024;
+        any = true;
+        met = met && k.Rss.Max < allowed;
+        figure += what + ": " + MiB(k.Rss.Max) + " MiB of " + MiB(allowed) + "; ";
+    };
+    for (const FilterCount& c : f.Counts)
+        rss(c.Figures, f.Records, "`" + c.Condition + "`");
+    if (f.MemoRecords)
+        rss(f.MemoCount.Figures, f.MemoRecords, "`" + f.MemoCount.Condition + "` (memos)");
+    if (any)
+        AddTarget("Peak RSS of the counting runs under 8 MiB plus one bit a record", figure, met);
+    met = true;
+    any = false;
+    figure.clear();
+    for (const KeyFigures& k : f.StepsBack) {
+        if (!k.Calls.Ok)
+            continue;
+        any = true;
+        met = met && k.Calls.Reads <= k.IntoView && k.Calls.Bytes <= k.IntoView * f.RecordBytes;
+        figure += k.Name + ": " + std::to_string(k.Calls.Reads) + " reads, " +
+                  std::to_string(k.Calls.Bytes) + " bytes for " + std::to_string(k.IntoView) +
+                  " records shown of " + std::to_string(f.RecordBytes) + " bytes; ";
+    }
+    if (any)
+        AddTarget(n + ": a step back over matching records already looked at reads none of them "
+                      "again for the filter (at most one read per record shown, as without a "
+                      "filter)",
+                  figure, met);
+}
+
 // One size's share of a target over the key sizes: whether the key was
 // measured on it, whether it meets the target there, and its figure.
 struct SizeShare {
@@ -510,6 +581,7 @@ void CheckTargets(const Results& results) {
     CheckInnerTargets(results);
     CheckDialectTargets(results);
     CheckMemoTargets(results);
+    CheckFilterTargets(results);
 }
 
 // The targets as CheckTargets found them.
