@@ -277,7 +277,7 @@ void ShowHiddenFields(BrowseState& state);
 // --- The key loop: each view a state with its draw and its keys
 
 // The views there are; the one taking keys is the innermost open.
-enum class ViewKind : std::uint8_t { Page, Structure, RecordView, Prompt, Help };
+enum class ViewKind : std::uint8_t { Page, Structure, RecordView, Prompt, Help, Orders };
 
 // One view: Draw lays the whole view out again for the screen's size (a
 // prompt over it asks this of the view beneath); BeforeKey, when there is
@@ -520,8 +520,26 @@ bool LookBetweenKeys(BrowseState& state);
 // the view out again when the terminal's size changed meanwhile.
 void BeginFilteredKey();
 void EndFilteredKey(BrowseState& state, void (*draw)(BrowseState&));
+// An index order found damaged as it was read: the stored order back from
+// the record on top, and the message naming the file.
+void LeaveDamagedIndex(BrowseState& state);
 // No condition and every record shown; for tests and the start-up.
 void ResetFilterView();
+// After another order was put in force: the filter in force drawn again
+// over it, and the page laid out from the position of record Top (the one
+// nearest to it when the order does not hold it).
+void RestartFilter(BrowseState& state, std::int32_t top);
+
+// --- The list of orders (orderlist.cpp)
+
+// "O": the list of orders over the record area (the stored order, the
+// tags of the table's index files, the sort by a field); Enter puts the
+// one under the bar in force, Esc, Q and X go back without a change.
+void OrderList(BrowseState& state);
+// Whether an order other than the stored one is in force, and its part of
+// the status row ("Order: NAME (FILE)", "Order: by NAME, descending").
+bool OrderShown();
+runtime::BoundedString<255> OrderStatus();
 
 // --- The help screen
 

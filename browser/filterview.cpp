@@ -16,6 +16,7 @@
 #include "screen/screen.h"
 #include "table/condition.h"
 #include "table/filter.h"
+#include "table/index.h"
 #include "table/order.h"
 #include "table/table.h"
 
@@ -140,7 +141,18 @@ runtime::BoundedString<16> Grouped(std::int64_t n) {
 } // namespace
 
 bool FilterShown() {
-    return View.Active >= 0 || View.HideDeleted;
+    return View.Active >= 0 || View.HideDeleted || OrderShown();
+}
+
+void RestartFilter(BrowseState& state, std::int32_t top) {
+    if ((View.Active >= 0 || View.HideDeleted) && !StartOrder(View.Active, View.HideDeleted)) {
+        View.Active = -1;
+        View.HideDeleted = false;
+    }
+    std::int32_t position = table::PositionOf(top);
+    if (position == 0)
+        position = table::FirstPosition();
+    ShowFrom(state, position);
 }
 
 void FilterPrompt(BrowseState& state) {
@@ -178,6 +190,16 @@ void ShowStatusRow() {
     const auto put = [&](std::string_view utf8) {
         column += PlaceFileName(line, column, utf8, screen::ScreenCols + 1 - column);
     };
+    // The order's part first.
+    if (OrderShown()) {
+        put(OrderStatus().View());
+        if (View.Active < 0 && !View.HideDeleted) {
+            screen::PutGlyphs(line.View(), static_cast<std::uint8_t>(screen::ScreenRows), 1,
+                              ScreenAttrs[4]);
+            return;
+        }
+        put(PartSeparator);
+    }
     // The count, as far as the look has come.
     const table::FilterTally tally = table::FilterCounts();
     runtime::BoundedString<64> count{Grouped(tally.Matched).View()};
@@ -214,13 +236,18 @@ void ShowStatusRow() {
 }
 
 bool LookPending() {
-    return table::FilterInForce() && !table::FilterCounts().Complete;
+    return (table::FilterInForce() && !table::FilterCounts().Complete) ||
+           (table::IndexOrderInForce() && !table::IndexCounts().Complete);
 }
 
-bool LookBetweenKeys(BrowseState&) {
-    if (!table::FilterInForce())
+bool LookBetweenKeys(BrowseState& state) {
+    if (!LookPending())
         return false;
-    const bool done = table::LookFurther(SliceNanoseconds);
+    // The index's tag is read on first: the filter's look walks it.
+    const bool done = table::IndexOrderInForce() && !table::IndexCounts().Complete
+                          ? table::IndexLookFurther(SliceNanoseconds) && !table::FilterInForce()
+                          : table::LookFurther(SliceNanoseconds);
+    LeaveDamagedIndex(state);
     if (CurrentViewKind() == ViewKind::Page && KeyHelpInForce == KeyHelpKind::Page &&
         !MessageShown())
         ShowStatusRow();
@@ -228,19 +255,35 @@ bool LookBetweenKeys(BrowseState&) {
 }
 
 void BeginFilteredKey() {
-    if (!table::FilterInForce())
+    if (!table::FilterInForce() && !table::IndexOrderInForce())
         return;
     StartProgress();
     table::SetFilterProgress(LookGoesOn);
+    table::SetIndexProgress(LookGoesOn);
 }
 
 void EndFilteredKey(BrowseState& state, void (*draw)(BrowseState&)) {
-    if (!table::FilterInForce())
+    if (!table::FilterInForce() && !table::IndexOrderInForce())
         return;
     table::SetFilterProgress(nullptr);
+    table::SetIndexProgress(nullptr);
     EndProgress(state, draw);
-    if (table::FilterLookStopped())
+    const bool filterStopped = table::FilterLookStopped();
+    const bool indexStopped = table::IndexLookStopped();
+    if (filterStopped || indexStopped)
         ShowNote(MoveStoppedNote);
+    LeaveDamagedIndex(state);
+}
+
+void LeaveDamagedIndex(BrowseState& state) {
+    table::IndexMessage message;
+    if (!table::IndexOrderInForce() || !table::IndexDamaged(message))
+        return;
+    // The page goes back to the stored order from the record on top.
+    const std::int32_t top = TopWindowRecord(state);
+    table::UseStoredOrder();
+    RestartFilter(state, top);
+    ShowNote(message.View());
 }
 
 void ResetFilterView() {

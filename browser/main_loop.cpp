@@ -18,6 +18,7 @@
 #include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/index.h"
 #include "table/memo.h"
 #include "table/order.h"
 #include "table/table.h"
@@ -40,11 +41,11 @@ inline constexpr std::string_view UsageLine =
 // command that asked for it; the manual page has the rest.
 inline constexpr std::array<std::string_view, 19> HelpLines = {
     "Shows a .dbf table (dBASE III, IV, 7, FoxPro 2, Visual FoxPro) with its memos",
-    "(.DBT, .FPT); \".DBF\" is added to a name without an extension; a last /B: mono.",
-    "Options, anywhere on the line (TABL_OPTIONS holds defaults; the line wins):",
+    "(.DBT, .FPT); \".DBF\" added to a bare name; a last /B: mono. Options anywhere",
+    "on the line (TABL_OPTIONS holds defaults; the line wins):",
     "  --encoding=NAME  the code page: 1252, 866, UTF-8, any iconv name; auto: found",
     "  --fit            as large as the terminal, 40x12 to 255x255 (--no-fit: 80x25)",
-    "  --widths=fitted  columns fitted to their values, as W (=stored: the default)",
+    "  --widths=fitted  columns fitted, as W (=stored: default); --index=FILE: for O",
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
     "  --csv            the table to standard output as CSV in UTF-8, no screen;",
     "                   --deleted keeps deleted rows, --delimiter=C (or tab)",
@@ -54,8 +55,8 @@ inline constexpr std::array<std::string_view, 19> HelpLines = {
     "to a record, C to a field by its name (Tab completes it). W fits the columns",
     "to their values (again: stored widths); - hides the first field, + shows all.",
     "& shows only the records of a condition (NAME op value, ~ regex, text; and,",
-    "or, not), D hides the deleted ones. / and ? find a text or condition, N again;",
-    "letters in either case, from the top record; Esc stops; Enter opens the record",
+    "or, not), D hides the deleted ones, O lists the orders (index tags, a sort).",
+    "/ and ? find a text or condition, N again; Esc stops; Enter opens the record",
     "found. Prompts: Backspace, Ctrl+U clears, Esc cancels. F1 or h: every key.",
     "Esc ends keeping the page, Q clearing the screen, X with the screen as it was.",
 };
@@ -322,6 +323,7 @@ void BrowseMain() {
         UseMonoAttrs();
 
     OpenTable(options.FirstWord, encoding, state);
+    table::FindIndexes(options.Index.View());
     FitWidthsAtStart(options.FittedWidths);
 
     // Take-over. Without a terminal nothing on the screen is touched. With

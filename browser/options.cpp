@@ -25,6 +25,9 @@ inline constexpr std::string_view NeedsDelimiter =
     " needs one ASCII character other than a double quote, CR or LF";
 inline constexpr std::string_view TabDelimiter = "tab";
 inline constexpr std::string_view NeedsWidths = " needs fitted or stored";
+inline constexpr std::string_view NeedsFileName = " needs a file name";
+inline constexpr std::string_view IndexNameTooLong = " has a file name longer than 255 bytes";
+static_assert(IndexNameSize == 255, "IndexNameTooLong quotes the size");
 inline constexpr std::string_view FittedWord = "fitted";
 inline constexpr std::string_view StoredWord = "stored";
 inline constexpr std::string_view CsvOption = "--csv";
@@ -103,6 +106,13 @@ std::string_view SetWidths(Options& options, std::string_view value) {
     return {};
 }
 
+std::string_view SetIndex(Options& options, std::string_view value) {
+    if (value.size() > IndexNameSize)
+        return IndexNameTooLong;
+    options.Index.Assign(value);
+    return {};
+}
+
 std::string_view SetWhere(Options& options, std::string_view value) {
     if (value.size() > WhereSize)
         return ConditionTooLong;
@@ -132,7 +142,7 @@ std::string_view SetFields(Options& options, std::string_view value) {
     return {};
 }
 
-inline constexpr std::array<OptionRow, 13> OptionTable = {{
+inline constexpr std::array<OptionRow, 14> OptionTable = {{
     {"--encoding", true, SetEncoding, NeedsName},
     {"--mono", false,
      [](Options& o, std::string_view) {
@@ -178,6 +188,7 @@ inline constexpr std::array<OptionRow, 13> OptionTable = {{
     {"--widths", true, SetWidths, NeedsWidths},
     {"--where", true, SetWhere, NeedsCondition, true},
     {"--fields", true, SetFields, NeedsFieldNames, true},
+    {"--index", true, SetIndex, NeedsFileName},
 }};
 
 const OptionRow* FindOption(std::string_view name) {

@@ -9,6 +9,8 @@
 
 namespace browser {
 
+// The longest --index file name kept.
+inline constexpr std::size_t IndexNameSize = 255;
 // The longest --encoding name kept; a longer one is an error of the parser.
 inline constexpr std::size_t EncodingNameSize = 64;
 // The longest --where condition and --fields list kept; a longer one is an
@@ -39,6 +41,8 @@ struct Options {
     // --fields=A,B: the CSV's fields by name, separated by commas, in order,
     // as given (the export finds them); empty: every field.
     runtime::BoundedString<FieldsSize> Fields;
+    // --index=FILE: one more index file for the list of orders, as given.
+    runtime::BoundedString<IndexNameSize> Index;
     // The --encoding name as given; empty for the automatic order (no
     // --encoding, or the last one was "auto" in any case).
     runtime::BoundedString<EncodingNameSize> Encoding;

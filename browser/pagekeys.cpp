@@ -7,6 +7,7 @@
 #include <span>
 
 #include "screen/screen.h"
+#include "table/index.h"
 #include "table/order.h"
 #include "table/table.h"
 
@@ -80,7 +81,7 @@ struct CharacterKey {
     Command Run;
 };
 
-inline constexpr std::array<CharacterKey, 13> CharacterKeys = {{
+inline constexpr std::array<CharacterKey, 14> CharacterKeys = {{
     {'S', ShowStructure},
     {'G', [](BrowseState& s) { GoToRecord(s, PagePlace); }},
     {'/', [](BrowseState& s) { FindText(s, false, PagePlace); }},
@@ -94,6 +95,7 @@ inline constexpr std::array<CharacterKey, 13> CharacterKeys = {{
     {'C', FieldByName},
     {'&', FilterPrompt},
     {'D', SwitchDeleted},
+    {'O', OrderList},
 }};
 
 void RunCharacterKey(BrowseState& state, char c) {
@@ -151,6 +153,9 @@ void BrowseTable(BrowseState& state) {
         return;
     }
     RedrawRecords(state);
+    // What the index files beside the table could not give says so.
+    if (table::IndexNoteCount() > 0)
+        ShowNote(table::IndexNote(0));
     RunView(state, PageView);
 }
 

@@ -151,6 +151,10 @@ Script ColumnsScript();
 // under it, and the filter put off.
 Script FilterScript();
 
+// The orders: O with a sort by a field (descending, Tab), a filter and D
+// over it, a field that cannot be sorted by, Esc, the stored order.
+Script OrdersScript();
+
 // A letter step ("S", "G", "/", "?", "C", F1) and its group.
 Script Prompt(fuzzsession::Step step, const Group& group, bool lower = false);
 

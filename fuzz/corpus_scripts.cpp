@@ -89,6 +89,23 @@ Script FilterScript() {
     return s;
 }
 
+Script OrdersScript() {
+    using namespace fuzzsession;
+    // A sort by a field, descending, with a filter and D over it, a field
+    // that cannot be sorted by, Esc in the list, the stored order, a sort.
+    Script s;
+    s.Step(StepDeleted);
+    s += Prompt(StepOrders, Group().Move(StepEnd).Enter().Typed("-pr").Tab().Enter());
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Typed("PRICE > 10").Enter());
+    s.Step(StepCtrlEnd).Step(StepUp);
+    s += Prompt(StepOrders, Group().Move(StepDown).Enter().Typed("notes").Enter());
+    s += Prompt(StepOrders, Group().Move(StepPgDn).Esc());
+    s += Prompt(StepOrders, Group().Move(StepHome).Enter());
+    s += Prompt(StepOrders, Group().Move(StepEnd).Enter().Typed("sold").Enter());
+    s.Step(StepCtrlHome).Step(StepPgDn);
+    return s;
+}
+
 void ScriptSeeds(std::vector<Seed>& seeds) {
     using namespace fuzzsession;
     const std::string mixed = dbfwriter::Bytes(dbfwriter::MixedTable());
@@ -100,6 +117,7 @@ void ScriptSeeds(std::vector<Seed>& seeds) {
     seeds.push_back(SeedOf("script-columns", WithScript(ColumnsScript()), mixed));
     seeds.push_back(SeedOf("script-filter", WithScript(FilterScript()), mixed));
     seeds.push_back(SeedOf("script-filter-numbered", WithScript(FilterScript()), numbered));
+    seeds.push_back(SeedOf("script-orders", WithScript(OrdersScript()), mixed));
     // Every third record deleted, the first and the last among them.
     dbfwriter::Table deleted = dbfwriter::MixedTable();
     deleted.Deleted.assign(deleted.Records.size(), false);
@@ -108,6 +126,8 @@ void ScriptSeeds(std::vector<Seed>& seeds) {
     deleted.Deleted.back() = true;
     seeds.push_back(
         SeedOf("script-filter-deleted", WithScript(FilterScript()), dbfwriter::Bytes(deleted)));
+    seeds.push_back(
+        SeedOf("script-orders-deleted", WithScript(OrdersScript()), dbfwriter::Bytes(deleted)));
     seeds.push_back(SeedOf("script-columns-wide", WithScript(ColumnsScript()),
                            dbfwriter::Bytes(dbfwriter::WideTable(30, 10, 'w'))));
     Script ends;

@@ -281,6 +281,13 @@ void PushStep(ByteReader& script) {
         PushGroup(script, false, true);
         return;
     }
+    if (step == StepOrders) {
+        // The list, as the structure list, reads its group whole; a sort's
+        // prompt after it takes the rest of the group.
+        PushLetter('O', byte);
+        PushGroup(script, false, true);
+        return;
+    }
     if (step >= StepFilter) {
         PushLetter(FilterLetters[step - StepFilter], byte);
         if (step == StepFilter)

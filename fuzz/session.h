@@ -121,6 +121,7 @@ enum Step : std::uint8_t {
     StepHelp,       // F1 (with the top bit "h"), then a group of the help screen's keys
     StepFilter,     // "&", then a group (the condition, Tab completing names)
     StepDeleted,    // "D": the deleted records hidden or shown
+    StepOrders,     // "O", then a group of the list's keys (and the sort's prompt) queued whole
     StepCount,
 };
 inline constexpr std::uint8_t LowerCase = 0x80;

@@ -1,7 +1,7 @@
 #pragma once
 // What the run time's own files share and its unit tests look at: the ending
-// in progress, the fault classifier and the start-up of the signals. Not for
-// the layers above.
+// in progress, the fault classifier, the start-up of the signals and the
+// nameless temporary files. Not for the layers above.
 
 #include <cstdint>
 
@@ -38,5 +38,10 @@ FaultClass ClassifyFault(int signo, int siCode, std::uintptr_t dataAddress,
 
 // Installs the signals (once per process) and records the stack bounds.
 void InstallFaultSignals();
+
+// A new private temporary file in TMPDIR (else /tmp), open for reading and
+// writing, already without a name in its directory (scratch.cpp); -1 with
+// errno set on a failure.
+int OpenNamelessFile();
 
 } // namespace runtime::internal

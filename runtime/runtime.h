@@ -172,6 +172,20 @@ void FailureReason(SystemErrorString& text);
 // already pending.
 std::int64_t FileSize(File& f);
 
+// Whether A and B, both open, are the same file (the same device and
+// inode), whatever the names they were opened by; false when either is
+// closed or the system cannot tell. Leaves no pending result.
+bool SameFile(const File& a, const File& b);
+
+// Receives the name of one entry of a directory (no directory part).
+using DirectoryVisitor = void (*)(std::string_view name);
+
+// Calls Visit with the name of every entry of directory Dir (empty: the
+// current one) but "." and "..", in the directory's own order, without
+// opening any of them. Returns 0, or the errno of a directory that cannot
+// be listed (nothing visited then). Leaves no pending result.
+int ListDirectory(std::string_view dir, DirectoryVisitor visit);
+
 // The check after every file operation: a pending result is raised as a
 // run-time error whose address is this call's return address. Returns when
 // there is nothing pending or when the entry hook resumes; otherwise the
@@ -213,6 +227,40 @@ int MapScratch(ScratchMapping& mapping, std::size_t size);
 // Unmaps and closes the file of MapScratch, which goes with it; does
 // nothing when none is mapped.
 void UnmapScratch(ScratchMapping& mapping);
+
+// A private temporary file written in sequence and read back at any
+// offset (the runs of a sort), or mapped into memory once written (its
+// result). Handle is -1 while none is open; Size counts the bytes written.
+struct TempFile {
+    int Handle = -1;
+    std::int64_t Size = 0;
+};
+
+// Creates an empty file as MapScratch does (TMPDIR, else /tmp; private and
+// without a name in the directory), open for writing and reading. Returns
+// 0, or the errno of the step that failed, File then unchanged. Neither
+// reads nor leaves the pending I/O result, and does not count in FileStats.
+int CreateTempFile(TempFile& file);
+
+// Writes Count bytes of Bytes at the file's end (carried on after an
+// interruption or a short write). Returns 0, or the errno of the write that
+// failed (ENOSPC for a full disk), the bytes already written then counted.
+int AppendTempFile(TempFile& file, const void* bytes, std::size_t count);
+
+// Reads up to Count bytes from byte Position into Buf, carried on after an
+// interruption; Got is how many arrived (fewer only at the end of the
+// written bytes). Returns 0 or the errno of the read that failed.
+int ReadTempFile(const TempFile& file, std::int64_t position, void* buf, std::size_t count,
+                 std::size_t& got);
+
+// Maps the whole file into memory for reading only; the mapping then owns
+// the file (UnmapScratch closes it) and File is closed. Returns 0, or the
+// errno of the step that failed, File then as it was and Mapping unchanged.
+// An empty file gives a mapping of no bytes (Bytes nullptr) that owns it.
+int MapTempFile(TempFile& file, ScratchMapping& mapping);
+
+// Closes the file, which goes with it; does nothing when none is open.
+void CloseTempFile(TempFile& file);
 
 // Nanoseconds of a clock that only goes forward, for pacing the work done
 // between keys.

@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "runtime/internal.h"
+
 namespace runtime {
 
 namespace {
@@ -21,9 +23,9 @@ constexpr mode_t PrivateMode = 0600;
 // A path with room for its terminating NUL and mkstemp's pattern.
 using TempPath = BoundedString<MaxPath + 1>;
 
-// The temporary file, already without a name in its directory; -1 with
-// errno set on a failure.
-int OpenNamelessFile() {
+} // namespace
+
+int internal::OpenNamelessFile() {
     std::string_view dir = EnvironmentValue("TMPDIR");
     if (dir.empty())
         dir = DefaultTempDirectory;
@@ -50,11 +52,9 @@ int OpenNamelessFile() {
     return named;
 }
 
-} // namespace
-
 int MapScratch(ScratchMapping& mapping, std::size_t size) {
     const std::size_t bytes = size > 0 ? size : 1;
-    const int fd = OpenNamelessFile();
+    const int fd = internal::OpenNamelessFile();
     if (fd < 0)
         return errno;
     // The room is taken now: a full disk found later, when a page of the

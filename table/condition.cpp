@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "table/codepage.h"
 #include "table/condition_internal.h"
@@ -73,32 +78,166 @@ void MarkExact(const SearchQuery& query, ExactBytes& exact) {
     }
 }
 
+// A text FindFolded looks for, made ready once: which of its bytes match
+// exactly, and the bytes that can stand at its first and at its last place
+// (at most FewBytes of each; more, and every place is tried).
+inline constexpr std::size_t FewBytes = 4;
+
+struct Needle {
+    SearchQuery Text;
+    ExactBytes Exact{};
+    bool DoubleByte = false;
+    std::array<std::uint8_t, FewBytes> First{};
+    std::array<std::uint8_t, FewBytes> Last{};
+    std::size_t FirstCount = 0;
+    std::size_t LastCount = 0;
+};
+
+// The needles of the last few texts looked for (a condition may hold
+// several), forgotten at each parse (NoteFields), when the page may have
+// changed.
+inline constexpr std::size_t Needles = 4;
+std::array<Needle, Needles> NeedleCache;
+std::size_t NeedleCount = 0;
+std::size_t NextNeedle = 0;
+
+// The bytes that match position K of Needle into Set; how many, Set
+// holding the first FewBytes of them.
+std::size_t MatchingBytes(const Needle& needle, std::size_t k,
+                          std::array<std::uint8_t, FewBytes>& set) {
+    const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
+    const std::uint8_t q = needle.Text.Bytes[k];
+    std::size_t count = 0;
+    for (int b = 0; b < 256; ++b) {
+        const auto u = static_cast<std::uint8_t>(b);
+        if (needle.Exact[k] ? u != q : fold[u] != fold[q])
+            continue;
+        if (count < set.size())
+            set[count] = u;
+        ++count;
+    }
+    return count;
+}
+
+const Needle& NeedleOf(const SearchQuery& query) {
+    for (std::size_t k = 0; k < NeedleCount; ++k) {
+        const SearchQuery& t = NeedleCache[k].Text;
+        if (t.Length == query.Length &&
+            std::equal(t.Bytes.begin(), t.Bytes.begin() + t.Length, query.Bytes.begin()))
+            return NeedleCache[k];
+    }
+    Needle& needle = NeedleCache[NextNeedle];
+    NextNeedle = (NextNeedle + 1) % Needles;
+    NeedleCount = std::max(NeedleCount, NextNeedle == 0 ? Needles : NextNeedle);
+    needle.Text = query;
+    needle.DoubleByte = CodePage.Kind == CodePageKind::DoubleByte;
+    needle.Exact.fill(false);
+    if (needle.DoubleByte)
+        MarkExact(query, needle.Exact);
+    needle.FirstCount = MatchingBytes(needle, 0, needle.First);
+    needle.LastCount = MatchingBytes(needle, query.Length - 1, needle.Last);
+    return needle;
+}
+
+// Whether Needle's text stands at Bytes[I] (the first and last bytes aside,
+// which match), at the start of a character.
+bool NeedleAt(const Needle& needle, std::span<const std::uint8_t> bytes, std::size_t i) {
+    const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
+    const SearchQuery& query = needle.Text;
+    for (std::size_t k = 1; k + 1 < query.Length; ++k) {
+        const std::uint8_t b = bytes[i + k];
+        const std::uint8_t q = query.Bytes[k];
+        if (needle.Exact[k] ? b != q : fold[b] != fold[q])
+            return false;
+    }
+    return !needle.DoubleByte || StartsCharacter(bytes, i);
+}
+
+bool InSet(std::uint8_t b, const std::array<std::uint8_t, FewBytes>& set, std::size_t count) {
+    return std::find(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(count), b) !=
+           set.begin() + static_cast<std::ptrdiff_t>(count);
+}
+
+// The places I from From to Last whose first and last bytes can be the
+// needle's, in order, each tried: the first that holds it, or NotFound.
+std::size_t ScanNeedle(const Needle& needle, std::span<const std::uint8_t> bytes, std::size_t from,
+                       std::size_t last) {
+    const std::size_t end = needle.Text.Length - 1;
+    for (std::size_t i = from; i <= last; ++i)
+        if (InSet(bytes[i], needle.First, needle.FirstCount) &&
+            InSet(bytes[i + end], needle.Last, needle.LastCount) && NeedleAt(needle, bytes, i))
+            return i;
+    return NotFound;
+}
+
+#ifdef __SSE2__
+// A few bytes, each in every byte of a vector.
+struct ByteVectors {
+    __m128i V[FewBytes]; // std::array<__m128i, 4> would drop the type's attributes
+};
+
+// Bit j: byte P[j] (0 to 15) is one of Set's.
+unsigned MaskOf(const std::uint8_t* p, const ByteVectors& set) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i r = _mm_cmpeq_epi8(v, set.V[0]);
+    for (std::size_t k = 1; k < FewBytes; ++k)
+        r = _mm_or_si128(r, _mm_cmpeq_epi8(v, set.V[k]));
+    return static_cast<unsigned>(_mm_movemask_epi8(r));
+}
+
+// The members past Count repeat the first.
+void Broadcast(const std::array<std::uint8_t, FewBytes>& bytes, std::size_t count,
+               ByteVectors& set) {
+    for (std::size_t k = 0; k < FewBytes; ++k)
+        set.V[k] = _mm_set1_epi8(static_cast<char>(bytes[k < count ? k : 0]));
+}
+#endif
+
 // The first place where Bytes hold Query, letters without regard to case,
-// at the start of a character; NotFound for none.
+// at the start of a character; NotFound for none. The places whose first
+// and last bytes can be the text's are found 16 at a time, and only those
+// are compared.
 std::size_t FindFolded(std::span<const std::uint8_t> bytes, const SearchQuery& query) {
     const std::size_t length = query.Length;
     if (length == 0 || bytes.size() < length)
         return NotFound;
-    const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
-    const bool doubleByte = CodePage.Kind == CodePageKind::DoubleByte;
-    ExactBytes exact;
-    if (doubleByte)
-        MarkExact(query, exact);
-    const std::uint8_t first = fold[query.Bytes[0]];
-    for (std::size_t i = 0; i + length <= bytes.size(); ++i) {
-        if (fold[bytes[i]] != first)
-            continue;
-        std::size_t k = 1;
-        for (; k < length; ++k) {
-            const std::uint8_t b = bytes[i + k];
-            const std::uint8_t q = query.Bytes[k];
-            if (doubleByte && exact[k] ? b != q : fold[b] != fold[q])
-                break;
+    const Needle& needle = NeedleOf(query);
+    const std::size_t last = bytes.size() - length;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    if (needle.FirstCount <= FewBytes && needle.LastCount <= FewBytes) {
+        ByteVectors first;
+        ByteVectors lastSet;
+        Broadcast(needle.First, needle.FirstCount, first);
+        Broadcast(needle.Last, needle.LastCount, lastSet);
+        for (; i <= last && last - i >= 15; i += 16) {
+            for (unsigned m = MaskOf(bytes.data() + i, first) &
+                              MaskOf(bytes.data() + i + length - 1, lastSet);
+                 m != 0; m &= m - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(m));
+                if (NeedleAt(needle, bytes, at))
+                    return at;
+            }
         }
-        if (k == length && (!doubleByte || StartsCharacter(bytes, i)))
-            return i;
     }
-    return NotFound;
+#endif
+    if (needle.FirstCount > FewBytes || needle.LastCount > FewBytes) {
+        // Many bytes fold alike: every place is compared.
+        const std::array<std::uint8_t, 256>& fold = FoldOfLetters();
+        for (; i <= last; ++i) {
+            std::size_t k = 0;
+            for (; k < length; ++k) {
+                const std::uint8_t b = bytes[i + k];
+                const std::uint8_t q = query.Bytes[k];
+                if (needle.Exact[k] ? b != q : fold[b] != fold[q])
+                    break;
+            }
+            if (k == length && (!needle.DoubleByte || StartsCharacter(bytes, i)))
+                return i;
+        }
+        return NotFound;
+    }
+    return ScanNeedle(needle, bytes, i, last);
 }
 
 // Raw's bytes up to the one whose UTF-8 (TextToUtf8) starts at Utf8At.
@@ -224,6 +363,9 @@ ShownValue ShownOf(std::span<const std::uint8_t> record, std::int16_t n, ValueCl
 // use (every page but some double-byte ones), so that a text of them only
 // is copied, not converted.
 bool AsciiIsItself = false;
+// And whether no other byte becomes one of those (a regular expression's
+// clues then tell which stored bytes a match needs).
+bool OnlyAsciiIsAscii = false;
 
 // Text (Binary: glyphs) as UTF-8 into Out (room for 4 bytes a byte): its
 // length.
@@ -402,6 +544,15 @@ bool RegexAnywhere(std::uint8_t slot, std::span<const std::uint8_t> record, Cond
 // the comparisons, in ConditionOp's order.
 constexpr std::array<std::uint8_t, 6> OrdersOf = {0b010, 0b101, 0b100, 0b110, 0b001, 0b011};
 
+} // namespace
+
+bool OrderSatisfies(ConditionOp op, int order) {
+    const int bit = order < 0 ? 2 : order == 0 ? 1 : 0;
+    return ((OrdersOf[static_cast<std::size_t>(op)] >> bit) & 1) != 0;
+}
+
+namespace {
+
 bool Compare(const ConditionNode& node, std::span<const std::uint8_t> record,
              ConditionMatch* match) {
     const std::int16_t f = node.Field;
@@ -419,8 +570,7 @@ bool Compare(const ConditionNode& node, std::span<const std::uint8_t> record,
     int order = 0;
     if (!FieldOrder(node, record, f, order))
         return node.Op == ConditionOp::NotEqual;
-    const int bit = order < 0 ? 2 : order == 0 ? 1 : 0;
-    return ((OrdersOf[static_cast<std::size_t>(node.Op)] >> bit) & 1) != 0;
+    return OrderSatisfies(node.Op, order);
 }
 
 bool Eval(const Condition& c, std::uint8_t i, std::span<const std::uint8_t> record,
@@ -562,6 +712,15 @@ void NoteFields() {
         AsciiIsItself = CodePage.Kind == CodePageKind::Utf8 ||
                         (u.Length == 1 && static_cast<unsigned char>(u.Bytes[0]) == b);
     }
+    // UTF-8 keeps its bytes or puts U+FFFD in their place.
+    OnlyAsciiIsAscii = AsciiIsItself;
+    for (int b = 0x80; b < 0x100 && OnlyAsciiIsAscii && CodePage.Kind != CodePageKind::Utf8; ++b) {
+        const Utf8Char& u = CodePage.Utf8Chars[static_cast<std::size_t>(b)];
+        OnlyAsciiIsAscii = u.Length > 0 && (static_cast<unsigned char>(u.Bytes[0]) & 0x80) != 0;
+    }
+    NeedleCount = 0;
+    NextNeedle = 0;
+    ForgetAnswers();
 }
 
 bool HasTextMemos() {
@@ -572,6 +731,10 @@ bool RecordSatisfies(const Condition& condition, std::span<const std::uint8_t> r
                      ConditionMatch* match) {
     if (match != nullptr)
         *match = ConditionMatch{};
+    bool holds = false;
+    if (match == nullptr && condition.Form != ConditionForm::None &&
+        NotedAnswer(condition, record, holds))
+        return holds;
     switch (condition.Form) {
     case ConditionForm::None:
         return true;
@@ -617,6 +780,284 @@ bool NextMemoMatch(const Condition& condition, std::span<const std::uint8_t> rec
             regex(node.Regex);
     }
     return any;
+}
+
+bool NodeHolds(const Condition& condition, std::uint8_t i, std::span<const std::uint8_t> record) {
+    return Eval(condition, i, record, nullptr);
+}
+
+bool MemosHoldText(const SearchQuery& query, std::span<const std::uint8_t> record) {
+    for (std::size_t i = 0; i < TextMemoCount; ++i) {
+        const std::int16_t f = TextMemos[i];
+        std::int64_t at = 0;
+        if (!Null(record, f) && MemoFind(query, record, f, 0, at))
+            return true;
+    }
+    return false;
+}
+
+bool MemosMatchRegex(std::uint8_t slot, std::span<const std::uint8_t> record) {
+    for (std::size_t i = 0; i < TextMemoCount; ++i) {
+        const std::int16_t f = TextMemos[i];
+        if (!Null(record, f) && FieldRegex(slot, record, f, nullptr))
+            return true;
+    }
+    return false;
+}
+
+bool NullsPossible() {
+    return Nullable;
+}
+
+namespace {
+
+// The bytes of a field's shown text that need not be its record's bytes:
+// none where it is the stored bytes (or some of them), the separators of
+// a date, the alphabet of the binary kinds' text and blanks.
+void AddShownExtras(std::int16_t f, ValueClass c, std::array<bool, 256>& extra) {
+    const auto add = [&extra](std::string_view bytes) {
+        for (char b : bytes)
+            extra[static_cast<unsigned char>(b)] = true;
+    };
+    switch (c) {
+    case ValueClass::Text:
+    case ValueClass::Number:
+    case ValueClass::Logical:
+    case ValueClass::Memo:
+    case ValueClass::BinaryMemo:
+    case ValueClass::None:
+        return;
+    case ValueClass::Date:
+        add("/ ");
+        return;
+    case ValueClass::Shown:
+    case ValueClass::Integer:
+    case ValueClass::Currency:
+    case ValueClass::Double:
+    case ValueClass::DateTime:
+        add(KindFacts(Descriptors[static_cast<std::size_t>(f)].Kind).ShownAlphabet);
+        add(" ?");
+        return;
+    }
+}
+
+// Clues (UTF-8 units) as stored bytes, by what the code page makes of them
+// (OnlyAsciiIsAscii): a byte below 0x80 is its own unit, any other one
+// gives units from 0x80 on.
+void MakeSieveSet(const std::array<bool, 256>& units, SieveSet& set) {
+    set = SieveSet{};
+    for (std::size_t b = 0x80; b < units.size(); ++b)
+        set.High = set.High || units[b];
+    for (std::size_t b = 0; b < units.size(); ++b)
+        set.In[b] = b < 0x80 ? units[b] : set.High;
+    std::array<bool, 0x80> keyed{};
+    for (std::size_t b = 0; b < keyed.size(); ++b) {
+        if (!set.In[b] || keyed[b])
+            continue;
+        const std::size_t other = b ^ 0x20;
+        const bool pair = other < 0x80 && set.In[other];
+        keyed[b] = true;
+        keyed[other] = keyed[other] || pair;
+        if (set.KeyCount < set.Keys.size()) {
+            set.Keys[set.KeyCount] = static_cast<std::uint8_t>(pair ? b | 0x20 : b);
+            set.Spread[set.KeyCount] = pair ? 0x20 : 0;
+        }
+        ++set.KeyCount;
+    }
+    // No byte ORed with 0x80 is 0.
+    const std::uint8_t noKey = 0;
+    const std::uint8_t noSpread = 0x80;
+    for (std::size_t k = 0; k < set.Keys.size(); ++k) {
+        const std::size_t from = k < set.KeyCount ? k : 0;
+        const bool none = set.KeyCount == 0;
+        std::fill_n(set.KeyLanes.begin() + static_cast<std::ptrdiff_t>(16 * k), 16,
+                    none ? noKey : set.Keys[from]);
+        std::fill_n(set.SpreadLanes.begin() + static_cast<std::ptrdiff_t>(16 * k), 16,
+                    none ? noSpread : set.Spread[from]);
+    }
+}
+
+bool Brings(const std::array<bool, 256>& extra, const std::array<bool, 256>& units) {
+    for (std::size_t b = 0; b < extra.size(); ++b)
+        if (extra[b] && units[b])
+            return true;
+    return false;
+}
+
+// The bytes of a record SievedRegex looks at, a bit each, for each set.
+inline constexpr std::size_t MaskWords = (MaxRecordLength + 1 + 63) / 64;
+std::array<std::uint64_t, MaskWords> StartBits;
+std::array<std::uint64_t, MaskWords> NeedBits;
+
+#ifdef __SSE2__
+// Bit j: byte j of V is one of Set's (its keys, and with High every byte
+// from 0x80 on).
+std::uint64_t SetMask(__m128i v, const SieveSet& set) {
+    const auto lane = [](const std::array<std::uint8_t, 64>& lanes, std::size_t k) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.data() + 16 * k));
+    };
+    __m128i r = set.High ? v : _mm_setzero_si128();
+    const std::size_t keys = std::max<std::size_t>(set.KeyCount, 1);
+    for (std::size_t k = 0; k < keys; ++k)
+        r = _mm_or_si128(
+            r, _mm_cmpeq_epi8(_mm_or_si128(v, lane(set.SpreadLanes, k)), lane(set.KeyLanes, k)));
+    return static_cast<unsigned>(_mm_movemask_epi8(r));
+}
+#endif
+
+// Bit i of StartBits and NeedBits: Bytes[i] is one of the set's (a set
+// the sieve takes every byte for is not looked at). 16 bytes a step, the
+// last step ending at the last byte.
+void MarkSets(std::span<const std::uint8_t> bytes, const RegexSieve& sieve) {
+    const std::size_t words = (bytes.size() + 63) / 64;
+    for (std::size_t w = 0; w < words; ++w) {
+        StartBits[w] = 0;
+        NeedBits[w] = 0;
+    }
+    const bool starts = !sieve.AnyStart;
+    const bool needs = !sieve.AnyNeed;
+#ifdef __SSE2__
+    const std::size_t few = sieve.Starts.Keys.size();
+    if (bytes.size() >= 16 && sieve.Starts.KeyCount <= few && sieve.Needs.KeyCount <= few) {
+        const std::size_t last = bytes.size() - 16;
+        const auto load = [&bytes](std::size_t at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        };
+        if (bytes.size() <= 64) {
+            // One word, put together in registers.
+            std::uint64_t s = 0;
+            std::uint64_t n = 0;
+            for (std::size_t at = 0; at < bytes.size(); at += 16) {
+                const std::size_t from = std::min(at, last);
+                const __m128i v = load(from);
+                s |= starts ? SetMask(v, sieve.Starts) << from : 0;
+                n |= needs ? SetMask(v, sieve.Needs) << from : 0;
+            }
+            StartBits[0] = s;
+            NeedBits[0] = n;
+            return;
+        }
+        const auto place = [](std::array<std::uint64_t, MaskWords>& bits, std::size_t at,
+                              std::uint64_t m) {
+            bits[at / 64] |= m << (at % 64);
+            if (at % 64 > 48)
+                bits[at / 64 + 1] |= m >> (64 - at % 64);
+        };
+        for (std::size_t at = 0; at < bytes.size(); at += 16) {
+            const std::size_t from = std::min(at, last);
+            const __m128i v = load(from);
+            if (starts)
+                place(StartBits, from, SetMask(v, sieve.Starts));
+            if (needs)
+                place(NeedBits, from, SetMask(v, sieve.Needs));
+        }
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (starts && sieve.Starts.In[bytes[i]])
+            StartBits[i / 64] |= bit;
+        if (needs && sieve.Needs.In[bytes[i]])
+            NeedBits[i / 64] |= bit;
+    }
+}
+
+// Whether any bit from At, Length of them, is set.
+bool AnyBit(std::span<const std::uint64_t> bits, std::size_t at, std::size_t length) {
+    while (length > 0) {
+        const std::size_t shift = at % 64;
+        const std::size_t n = std::min<std::size_t>(length, 64 - shift);
+        const std::uint64_t mask = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1);
+        if (((bits[at / 64] >> shift) & mask) != 0)
+            return true;
+        at += n;
+        length -= n;
+    }
+    return false;
+}
+
+// Where field F's shown text takes its bytes from in a record: its stored
+// bytes, a date's 8 bytes from its start whatever its length, none for the
+// kinds whose text is made of an alphabet of their own.
+void ShownSource(std::int16_t f, ValueClass c, std::size_t recordLength, SievedField& s) {
+    s.Field = f;
+    const std::size_t at = FieldOffsets[static_cast<std::size_t>(f)] - 1u;
+    std::size_t length = Descriptors[static_cast<std::size_t>(f)].FieldLength;
+    if (c == ValueClass::Date)
+        length = 8;
+    else if (c != ValueClass::Text && c != ValueClass::Number && c != ValueClass::Logical)
+        length = 0;
+    s.At = static_cast<std::uint32_t>(std::min(at, recordLength));
+    s.Length = static_cast<std::uint32_t>(std::min(length, recordLength - s.At));
+    s.Word = s.At / 64;
+    s.Mask = 0;
+    if (s.Length > 0 && s.At % 64 + s.Length <= 64)
+        s.Mask = (s.Length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << s.Length) - 1)
+                 << (s.At % 64);
+}
+
+// Whether field S's bytes hold a bit of Bits.
+bool FieldBits(std::span<const std::uint64_t> bits, const SievedField& s) {
+    return s.Mask != 0 ? (bits[s.Word] & s.Mask) != 0 : AnyBit(bits, s.At, s.Length);
+}
+
+// Whether field S may hold a match: a bit of each set, or the set's unit
+// brought by its shown form. Without a branch on the bits: most records
+// let no field through, in no order a guess would learn.
+bool FieldLets(const SievedField& s) {
+    const int starts = static_cast<int>(s.Starts) | static_cast<int>(FieldBits(StartBits, s));
+    const int needs = static_cast<int>(s.Needs) | static_cast<int>(FieldBits(NeedBits, s));
+    return (starts & needs) != 0;
+}
+
+void SieveField(std::int16_t f, ValueClass c, const RegexClues& clues, RegexSieve& sieve) {
+    std::array<bool, 256> extra{};
+    AddShownExtras(f, c, extra);
+    SievedField& s = sieve.Fields[sieve.FieldCount++];
+    ShownSource(f, c, static_cast<std::size_t>(std::max(TableHeader.RecordLength, 0)), s);
+    s.Starts = sieve.AnyStart || Brings(extra, clues.Starts);
+    s.Needs = sieve.AnyNeed || Brings(extra, clues.Needs);
+}
+
+} // namespace
+
+void MakeRegexSieve(std::uint8_t slot, std::int16_t field, RegexSieve& sieve) {
+    sieve.Works = false;
+    sieve.FieldCount = 0;
+    sieve.Memos = field == 0;
+    if (!OnlyAsciiIsAscii || TableHeader.RecordLength <= 0)
+        return;
+    RegexClues clues;
+    CluesOf(slot, clues);
+    MakeSieveSet(clues.Starts, sieve.Starts);
+    MakeSieveSet(clues.Needs, sieve.Needs);
+    const auto tellsNothing = [](const std::array<bool, 256>& units) {
+        return std::find(units.begin(), units.end(), false) == units.end();
+    };
+    sieve.AnyStart = tellsNothing(clues.Starts);
+    sieve.AnyNeed = tellsNothing(clues.Needs);
+    if (sieve.AnyStart && sieve.AnyNeed)
+        return;
+    if (field != 0) {
+        const ValueClass c = ClassOf(field);
+        if (c == ValueClass::Memo || c == ValueClass::BinaryMemo || c == ValueClass::None)
+            return;
+        SieveField(field, c, clues, sieve);
+    }
+    for (std::size_t i = 0; field == 0 && i < RegexFieldCount; ++i)
+        SieveField(RegexFields[i], RegexClasses[i], clues, sieve);
+    sieve.Works = true;
+}
+
+bool SievedRegex(const RegexSieve& sieve, std::uint8_t slot, std::span<const std::uint8_t> record) {
+    MarkSets(record, sieve);
+    for (std::size_t i = 0; i < sieve.FieldCount; ++i) {
+        const SievedField& s = sieve.Fields[i];
+        if (FieldLets(s) && !Null(record, s.Field) && FieldRegex(slot, record, s.Field, nullptr))
+            return true;
+    }
+    return sieve.Memos && MemosMatchRegex(slot, record);
 }
 
 } // namespace table

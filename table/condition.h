@@ -194,6 +194,23 @@ struct ConditionMatch {
 bool RecordSatisfies(const Condition& condition, std::span<const std::uint8_t> record,
                      ConditionMatch* match = nullptr);
 
+// Notes Block, Records whole records of the table open one after another
+// as read from the file, as about to be asked of one by one with
+// RecordSatisfies (a filter's look, the export): from here to
+// EndRecordBlock, RecordSatisfies without Match asked of one of its
+// records (a span at a record's start, of the table's record length)
+// tests the stretch of the block about that record at once, at the first
+// record of it asked, plain text with one scan of the find engine and the
+// comparisons on the stored bytes without a call a record, and answers the
+// rest of the stretch from what it found: the answers are RecordSatisfies'
+// own, record for record. The block's bytes must stay as they are until
+// EndRecordBlock; a block noted before is forgotten.
+void BeginRecordBlock(std::span<const std::uint8_t> block, std::size_t records);
+
+// Forgets the block BeginRecordBlock noted: RecordSatisfies tests each
+// record alone again.
+void EndRecordBlock();
+
 // The first match at or after byte From of field N's memo text (Record's)
 // of whatever in Condition looks for text there: its plain text, its
 // quoted terms and ~ on every field, $ and ~ on field N; into Match, for

@@ -117,10 +117,7 @@ void IntegerNumber(std::int64_t v, int scale, ConditionNumber& number) {
     MakeNumber(v < 0, text.substr(0, point), text.substr(point), number);
 }
 
-// The digits of an N or F field: blanks (and NULs) around an optional sign,
-// digits (commas among those before the point allowed), a point and
-// digits. Empty: only blanks. An exponent gives Double instead (Exponent).
-enum class StoredNumber : std::uint8_t { Empty, Valid, Exponent, Bad };
+} // namespace
 
 StoredNumber ReadStoredNumber(std::span<const std::uint8_t> b, ConditionNumber& number,
                               double& value) {
@@ -171,16 +168,16 @@ StoredNumber ReadStoredNumber(std::span<const std::uint8_t> b, ConditionNumber& 
                                                                               : StoredNumber::Bad;
 }
 
-int Order(double a, double b) {
-    return a < b ? -1 : a > b ? 1 : 0;
-}
-
-// dBASE 7's doubles: big-endian, the sign bit set on positive numbers and
-// every bit inverted on negative ones.
 double FlippedDoubleOf(std::span<const std::uint8_t> b) {
     std::uint64_t bits = Be64(b);
     bits = (bits >> 63) != 0 ? bits & ~(std::uint64_t{1} << 63) : ~bits;
     return std::bit_cast<double>(bits);
+}
+
+namespace {
+
+int Order(double a, double b) {
+    return a < b ? -1 : a > b ? 1 : 0;
 }
 
 // --- Dates as typed

@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "runtime/runtime.h"
+#include "table/condition.h"
 #include "table/order_internal.h"
 #include "table/records.h"
 #include "table/table.h"
@@ -278,6 +279,9 @@ std::int32_t LookBlock(std::int32_t from, bool backward, std::int32_t most, std:
         TableHeader.RecordLength > 0 ? ReadRecords(first, n, Block, ReadFailure::Report) : 0;
     Filter.BlockRead = true;
     const std::size_t length = RecordLength();
+    // A condition's test takes the block's records together.
+    BeginRecordBlock({Block.data(), static_cast<std::size_t>(whole) * length},
+                     static_cast<std::size_t>(whole));
     std::int32_t p = from;
     for (std::int32_t k = 0; k < n; ++k) {
         const std::int32_t r = backward ? n - 1 - k : k;
@@ -291,6 +295,7 @@ std::int32_t LookBlock(std::int32_t from, bool backward, std::int32_t most, std:
         if (k + 1 < n)
             base.Move(p, backward ? -1 : 1);
     }
+    EndRecordBlock();
     reached = p;
     Filter.LookedAt += n;
     AddStretch(std::min(from, p), std::max(from, p), n);

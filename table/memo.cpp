@@ -95,6 +95,30 @@ TextExtentRecord* ExtentOf(std::int64_t start) {
 // The one buffer of every read of the memo file.
 std::array<std::uint8_t, MemoChunkSize> ChunkBuffer;
 
+// The file's bytes the buffer holds from its start, from offset From (-1:
+// none it can answer for), so that a read of bytes it holds needs none: a
+// memo's head and its first bytes come in one read.
+struct HeldRecord {
+    std::int64_t From = -1;
+    std::size_t Count = 0;
+};
+HeldRecord Held;
+
+// How far the read of a memo's head goes past it: the length of the memo
+// located before (memos of a table are often alike), at least the rest of
+// its block and at most ReadAheadMost.
+constexpr std::size_t ReadAheadMost = 8 * 1024;
+std::size_t ReadAhead = 0;
+
+// The buffer's bytes from At on, Count of them, when it holds them all.
+bool HeldBytes(std::int64_t at, std::size_t count, std::span<const std::uint8_t>& bytes) {
+    if (Held.From < 0 || at < Held.From ||
+        static_cast<std::uint64_t>(at - Held.From) + count > Held.Count)
+        return false;
+    bytes = {ChunkBuffer.data() + (at - Held.From), count};
+    return true;
+}
+
 // Fetches the pending result of the read just made: 0 when it went well,
 // else the errno behind it.
 int TakeError() {
@@ -133,6 +157,7 @@ void OpenMemoFile() {
     }
     if (file.Handle < 0)
         return;
+    Held = HeldRecord{};
     std::size_t got = runtime::ReadAt(file, 0, ChunkBuffer.data(), HeaderReadSize);
     int error = TakeError();
     std::int64_t size = error == 0 ? runtime::FileSize(file) : -1;
@@ -156,6 +181,7 @@ void OpenMemoFile() {
 // knows to be clean, so a 0x1A met is the text's first.
 MemoChunk ReadTextAt(const MemoRecord& memo, std::int64_t offset, std::size_t most) {
     MemoChunk chunk;
+    Held = HeldRecord{};
     std::size_t got = runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), most);
     chunk.Error = TakeError();
     // memchr: the library's vector search, a memo may be many megabytes.
@@ -250,12 +276,19 @@ MemoRecord LocateMemo(std::uint32_t block) {
     if (MemoFile.Format == MemoFormat::DbtIII)
         return memo;
 
-    std::size_t got = runtime::ReadAt(MemoFile.File, memo.Start, ChunkBuffer.data(), BlockHeadSize);
+    // The head and, in the same read, what its memo likely holds.
+    const std::size_t rest =
+        MemoFile.BlockSize > BlockHeadSize ? MemoFile.BlockSize - BlockHeadSize : 0;
+    const std::size_t ahead = std::min(std::max(ReadAhead, rest), ReadAheadMost);
+    Held = HeldRecord{};
+    std::size_t got =
+        runtime::ReadAt(MemoFile.File, memo.Start, ChunkBuffer.data(), BlockHeadSize + ahead);
     if (int error = TakeError(); error != 0) {
         memo.Status = MemoStatus::ReadError;
         memo.Error = error;
         return memo;
     }
+    Held = {memo.Start, got};
     if (MemoFile.Format == MemoFormat::Fpt) {
         // A head cut by the file's end, or a type the format does not have.
         if (got < BlockHeadSize || Be32(ChunkBuffer, 0) > FptLastType) {
@@ -266,6 +299,7 @@ MemoRecord LocateMemo(std::uint32_t block) {
         memo.Length = Be32(ChunkBuffer, HeadLengthAt);
         memo.Start += BlockHeadSize;
         memo.Room -= BlockHeadSize;
+        ReadAhead = static_cast<std::size_t>(std::min<std::int64_t>(memo.Length, ReadAheadMost));
         return memo;
     }
     // dBASE IV: without its mark the block is read as dBASE III's.
@@ -280,6 +314,7 @@ MemoRecord LocateMemo(std::uint32_t block) {
     memo.Length = Le32(ChunkBuffer, HeadLengthAt) - BlockHeadSize;
     memo.Start += BlockHeadSize;
     memo.Room -= BlockHeadSize;
+    ReadAhead = static_cast<std::size_t>(std::min<std::int64_t>(memo.Length, ReadAheadMost));
     return memo;
 }
 
@@ -302,9 +337,16 @@ MemoChunk ReadMemo(const MemoRecord& memo, std::int64_t offset, std::size_t most
     }
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(most), memo.Length - offset));
-    std::size_t got = runtime::ReadAt(MemoFile.File, memo.Start + offset, ChunkBuffer.data(), want);
-    chunk.Bytes = {ChunkBuffer.data(), got};
-    chunk.Error = TakeError();
+    const std::int64_t at = memo.Start + offset;
+    std::size_t got = want;
+    if (!HeldBytes(at, want, chunk.Bytes)) {
+        Held = HeldRecord{};
+        got = runtime::ReadAt(MemoFile.File, at, ChunkBuffer.data(), want);
+        chunk.Bytes = {ChunkBuffer.data(), got};
+        chunk.Error = TakeError();
+        if (chunk.Error == 0)
+            Held = {at, got};
+    }
     const std::int64_t reach = offset + static_cast<std::int64_t>(got);
     chunk.End = chunk.Error != 0 || got < want || reach == memo.Length;
     if (chunk.Error == 0 && got < want) {
@@ -373,6 +415,8 @@ void CloseMemoFile() {
     MemoFile = {};
     TextExtents = {};
     ExtentUses = 0;
+    Held = HeldRecord{};
+    ReadAhead = 0;
 }
 
 } // namespace table

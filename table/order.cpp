@@ -1,7 +1,9 @@
 // The orders of records as one table of rows, each row the functions of
 // one kind of order; the stored order is record N at position N, the
 // filtered one (filter.cpp) the positions of the order beneath it whose
-// records a filter accepts. What every order does alike (a step, the next
+// records a filter accepts, the sorted one (sort.cpp) the records by a
+// field's value, the index order (index_order.cpp) the records in the
+// order of an index's tag. What every order does alike (a step, the next
 // position, the ends) is worked out here from the row's moves.
 #include "table/order.h"
 
@@ -79,12 +81,16 @@ std::size_t StoredFill(std::int32_t first, std::span<std::int32_t> positions,
     return n;
 }
 
-inline constexpr std::array<OrderRow, 2> Orders = {{
+inline constexpr std::array<OrderRow, 4> Orders = {{
     {OrderKind::Stored, StoredCount, StoredFirst, StoredLast, StoredHolds, StoredNearest,
      StoredMove, StoredRecordAt, StoredPositionOf, StoredRun, StoredShare, StoredFill},
     {OrderKind::Filtered, FilteredCount, FilteredFirst, FilteredLast, FilteredHolds,
      FilteredNearest, FilteredMove, FilteredRecordAt, FilteredPositionOf, FilteredRun,
      FilteredShare, FilteredFill},
+    {OrderKind::Sorted, SortedCount, SortedFirst, SortedLast, SortedHolds, SortedNearest,
+     SortedMove, SortedRecordAt, SortedPositionOf, SortedRun, SortedShare, SortedFill},
+    {OrderKind::Index, IndexedCount, IndexedFirst, IndexedLast, IndexedHolds, IndexedNearest,
+     IndexedMove, IndexedRecordAt, IndexedPositionOf, IndexedRun, IndexedShare, IndexedFill},
 }};
 
 // The row of the order in force, found when it is chosen: the page asks
@@ -114,11 +120,19 @@ void PutFilteredOrder(bool on) {
     InForce = on ? &RowOf(OrderKind::Filtered) : Base;
 }
 
-void UseStoredOrder() {
+void PutBaseOrder(OrderKind kind) {
     // A filter's positions are those of the order it was drawn from.
     StopFilter();
-    Base = &RowOf(OrderKind::Stored);
+    if (kind != OrderKind::Sorted)
+        ReleaseSort();
+    if (kind != OrderKind::Index)
+        ReleaseIndexOrder();
+    Base = &RowOf(kind);
     InForce = Base;
+}
+
+void UseStoredOrder() {
+    PutBaseOrder(OrderKind::Stored);
 }
 
 OrderCount CountOfOrder() {

@@ -21,6 +21,10 @@ enum class OrderKind : std::uint8_t {
     Stored,   // record N at position N, 1 to the header's RecordCount
     Filtered, // the positions of the order beneath whose records a filter
               // accepts (table/filter.h)
+    Sorted,   // the records by a field's value, 1 to the count sorted
+              // (table/sort.h)
+    Index,    // the records in the order of an index's tag, then those it
+              // does not list (table/index.h)
 };
 
 // The number of positions, or that it is not known yet (an order that
@@ -32,7 +36,8 @@ struct OrderCount {
 };
 
 // Makes the stored order the one in force (it is until another is
-// chosen), a filter in force stopped.
+// chosen), a filter in force stopped and a sort's files and an index
+// order's room given back.
 void UseStoredOrder();
 
 // Whether the order holds no record.

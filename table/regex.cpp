@@ -6,6 +6,7 @@
 #include <pcre2.h>
 
 #include <array>
+#include <string_view>
 
 #include "table/condition_internal.h"
 
@@ -108,6 +109,55 @@ void FreeRegex(std::uint8_t slot) {
 
 bool JoinableRegex(std::uint8_t slot) {
     return slot < Codes.size() && Codes[slot] != nullptr && Joinable[slot];
+}
+
+namespace {
+
+// The two ASCII letters whose case partners in Unicode are not ASCII too
+// (the Kelvin sign, the long s).
+constexpr std::string_view WideCaseLetters = "ks";
+
+// Only Unit (a UTF-8 code unit of a caseless expression) in Set: its
+// other case too, and every byte above 0x7F where one of them may stand
+// for a character beyond ASCII.
+void OnlyUnit(std::uint32_t unit, std::array<bool, 256>& set) {
+    set.fill(false);
+    const auto add = [&set](std::uint32_t u) { set[u & 0xFF] = true; };
+    add(unit);
+    const std::uint32_t lower = unit | 0x20;
+    const bool letter = lower >= 'a' && lower <= 'z';
+    if (letter)
+        add(unit ^ 0x20);
+    if (unit > 0x7F ||
+        (letter && WideCaseLetters.find(static_cast<char>(lower)) != std::string_view::npos))
+        for (std::uint32_t b = 0x80; b < 0x100; ++b)
+            add(b);
+}
+
+} // namespace
+
+void CluesOf(std::uint8_t slot, RegexClues& clues) {
+    clues.Starts.fill(true);
+    clues.Needs.fill(true);
+    // Options, lookaround and verbs may change what the compiled
+    // expression's facts mean: no clue then.
+    if (!JoinableRegex(slot))
+        return;
+    const pcre2_code* code = Codes[slot];
+    std::uint32_t type = 0;
+    std::uint32_t unit = 0;
+    if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0) {
+        OnlyUnit(unit, clues.Starts);
+    } else {
+        const std::uint8_t* bitmap = nullptr;
+        if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &bitmap) == 0 && bitmap != nullptr)
+            for (std::size_t b = 0; b < clues.Starts.size(); ++b)
+                clues.Starts[b] = ((bitmap[b / 8] >> (b % 8)) & 1) != 0;
+    }
+    if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &unit) == 0)
+        OnlyUnit(unit, clues.Needs);
 }
 
 bool RegexMatch(std::uint8_t slot, std::string_view subject, bool notAtStart, bool notAtEnd,

@@ -29,6 +29,9 @@ constexpr std::uint8_t Slash = '/';
 
 // The one buffer of the search: whole records, never the whole file.
 alignas(64) static std::array<std::uint8_t, BlockSize> Block;
+// The records the scan looks at: Block's, or a caller's (RecordHoldsText,
+// BlockHoldsText).
+const std::uint8_t* Scanned = Block.data();
 
 // The table of a double-byte character's second byte: matched exactly.
 constexpr std::array<std::uint8_t, 256> IdentityTable = [] {
@@ -134,7 +137,7 @@ void MakeLayout() {
 
 // The record at Record in the block, its deletion flag first.
 std::span<const std::uint8_t> BlockRecord(std::size_t record) {
-    return std::span<const std::uint8_t>(Block.data() + record * RecordLength, RecordLength);
+    return std::span<const std::uint8_t>(Scanned + record * RecordLength, RecordLength);
 }
 
 // --- Matching at one place
@@ -172,10 +175,10 @@ bool Verify(std::size_t p, Hit& hit) {
     if (f == 0)
         return false;
     const std::size_t start = FieldStart(f);
-    if (o + Query.Length > start + FieldLength(f) || !Matches(Block.data() + p))
+    if (o + Query.Length > start + FieldLength(f) || !Matches(Scanned + p))
         return false;
     if (Query.DoubleByte &&
-        !StartsCharacter({Block.data() + record * RecordLength + start, FieldLength(f)}, o - start))
+        !StartsCharacter({Scanned + record * RecordLength + start, FieldLength(f)}, o - start))
         return false;
     // A null value never matches, and V's bytes past its length are none of it.
     const std::span<const std::uint8_t> r = BlockRecord(record);
@@ -191,7 +194,7 @@ bool Verify(std::size_t p, Hit& hit) {
 // --- The scan of a block's stored bytes
 
 bool Candidate(std::size_t i) {
-    return Query.First.In[Block[i]] && Query.Last.In[Block[i + Query.Length - 1]];
+    return Query.First.In[Scanned[i]] && Query.Last.In[Scanned[i + Query.Length - 1]];
 }
 
 bool ScanForwardScalar(std::size_t i, std::size_t lastStart, Hit& hit) {
@@ -246,8 +249,8 @@ std::uint64_t Mask64(const std::uint8_t* p, const VectorSet& set) {
 
 template <int N>
 std::uint64_t CandidateMask(std::size_t i, const VectorSets& sets) {
-    return Mask64<N>(Block.data() + i, sets.First) &
-           Mask64<N>(Block.data() + i + Query.Length - 1, sets.Last);
+    return Mask64<N>(Scanned + i, sets.First) &
+           Mask64<N>(Scanned + i + Query.Length - 1, sets.Last);
 }
 
 // Candidates I to LastStart, 64 at a time, then the rest one by one.
@@ -568,12 +571,13 @@ void LoadPlan(const PlanState& state) {
     ShownFieldCount = state.ShownFieldCount;
 }
 
-// The plans of the last few texts RecordHoldsText was asked for (a
-// condition may hold several, and find and a filter each have theirs),
-// for the table open, and the one in force (-1: Search's, or none). While
-// a search goes on (a filter under it may test records between its
-// blocks), its plan and the block's first record are kept aside and put
-// back after each record.
+// The plans of the last few texts RecordHoldsText and BlockHoldsText were
+// asked for (a condition may hold several, and find and a filter each have
+// theirs), for the table open, and the one in force (-1: Search's, or
+// none). While a search goes on (a filter under it may test records
+// between its blocks), its plan is kept aside and put back after each
+// record or block; the scan looks at the caller's records in place, never
+// at the search's block.
 constexpr std::size_t TextPlans = 4;
 std::array<SearchQuery, TextPlans> PlannedText;
 std::array<PlanState, TextPlans> TextPlan;
@@ -582,7 +586,8 @@ std::size_t NextTextPlan = 0;
 int LivePlan = -1;
 bool Searching = false;
 PlanState SearchPlan;
-std::array<std::uint8_t, MaxRecordLength + 1> SearchHead;
+// A record shorter than the table's, with blanks after it.
+std::array<std::uint8_t, MaxRecordLength + 1> ShortRecord;
 
 bool SameText(const SearchQuery& a, const SearchQuery& b) {
     return a.Length == b.Length &&
@@ -612,6 +617,23 @@ void UseTextPlan(const SearchQuery& query) {
     LivePlan = static_cast<int>(k);
 }
 
+// Puts Query's plan in force for a caller's records, keeping a search's
+// aside.
+void BeginCallersScan(const SearchQuery& query) {
+    if (Searching)
+        KeepPlan(SearchPlan);
+    UseTextPlan(query);
+}
+
+// Puts the search's plan and block back.
+void EndCallersScan() {
+    Scanned = Block.data();
+    if (Searching) {
+        LoadPlan(SearchPlan);
+        LivePlan = -1;
+    }
+}
+
 } // namespace
 
 SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
@@ -636,26 +658,43 @@ SearchResult Search(const SearchQuery& query, std::int32_t from, bool backward,
 bool RecordHoldsText(const SearchQuery& query, std::span<const std::uint8_t> record, TextHit& hit) {
     if (!query.Encodable || query.Length == 0 || TableHeader.RecordLength <= 0)
         return false;
-    if (Searching) {
-        KeepPlan(SearchPlan);
-        std::copy_n(Block.begin(), RecordLength, SearchHead.begin());
+    BeginCallersScan(query);
+    Scanned = record.data();
+    if (record.size() < RecordLength) {
+        // Blanks after a short one.
+        std::copy(record.begin(), record.end(), ShortRecord.begin());
+        std::fill(ShortRecord.begin() + static_cast<std::ptrdiff_t>(record.size()),
+                  ShortRecord.begin() + static_cast<std::ptrdiff_t>(RecordLength),
+                  std::uint8_t{' '});
+        Scanned = ShortRecord.data();
     }
-    UseTextPlan(query);
-    // The record in the block's first place, blanks after a short one.
-    const std::size_t n = std::min(record.size(), RecordLength);
-    std::copy_n(record.begin(), n, Block.begin());
-    std::fill(Block.begin() + static_cast<std::ptrdiff_t>(n),
-              Block.begin() + static_cast<std::ptrdiff_t>(RecordLength), std::uint8_t{' '});
     Hit found;
     const bool holds = SearchBlock(1, false, found);
     if (holds)
         hit = {found.Field, found.Offset, found.Shown};
-    if (Searching) {
-        LoadPlan(SearchPlan);
-        LivePlan = -1;
-        std::copy_n(SearchHead.begin(), RecordLength, Block.begin());
-    }
+    EndCallersScan();
     return holds;
+}
+
+void BlockHoldsText(const SearchQuery& query, std::span<const std::uint8_t> block,
+                    std::size_t records, std::span<std::uint64_t> bits) {
+    constexpr std::size_t WordBits = 64;
+    std::fill_n(bits.begin(), (records + WordBits - 1) / WordBits, std::uint64_t{0});
+    if (!query.Encodable || query.Length == 0 || TableHeader.RecordLength <= 0 || records == 0)
+        return;
+    BeginCallersScan(query);
+    // Each scan goes on after the record the last one found: the records
+    // before it hold no match, and a record's first match is all it needs.
+    for (std::size_t from = 0; from < records;) {
+        Scanned = block.data() + from * RecordLength;
+        Hit found;
+        if (!SearchBlock(records - from, false, found))
+            break;
+        const std::size_t r = from + found.Record;
+        bits[r / WordBits] |= std::uint64_t{1} << (r % WordBits);
+        from = r + 1;
+    }
+    EndCallersScan();
 }
 
 void PlanRecordText() {

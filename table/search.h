@@ -136,6 +136,15 @@ struct TextHit {
 // An empty or unencodable Query holds nowhere.
 bool RecordHoldsText(const SearchQuery& query, std::span<const std::uint8_t> record, TextHit& hit);
 
+// Sets bit I of Bits (bit I % 64 of word I / 64) for each record I of
+// Block (Records whole records of the table open, one after another, as
+// read from the file) that holds Query by Search's rules, and clears the
+// bits of the others: record by record what RecordHoldsText tells, for a
+// whole block in one scan. Bits has room for Records bits. Safe between the
+// blocks of a Search in progress, as RecordHoldsText is.
+void BlockHoldsText(const SearchQuery& query, std::span<const std::uint8_t> block,
+                    std::size_t records, std::span<std::uint64_t> bits);
+
 // Makes RecordHoldsText plan its next text afresh (for a table opened
 // since).
 void PlanRecordText();

@@ -318,6 +318,7 @@ const std::vector<KeyName>& KeyNames() {
         {"+", {'+'}},
         {"&", {'&'}},
         {"D", {'D', 'd'}},
+        {"O", {'O', 'o'}},
         {"C", {'C', 'c'}},
         {"Tab", {0x09}},
         {"Text typed or pasted", TypedCharacters()},
@@ -494,8 +495,15 @@ TEST_F(HelpTableTest, NamesEveryKeyOfTheListsAndNoOther) {
         screen::headless::PushKeys({KeyDown, KeyDown});
         browser::HelpScreen(state_);
     });
-    // The keys of both named, and each key named acting in one at least.
+    // The list of orders: the stored order and the sort, the bar on the
+    // second.
+    const std::set<std::uint16_t> orders = ActingWords(ViewKind::Orders, [&] {
+        screen::headless::PushKeys({KeyDown});
+        browser::OrderList(state_);
+    });
+    // The keys of all three named, and each key named acting in one at least.
     acting.insert(help.begin(), help.end());
+    acting.insert(orders.begin(), orders.end());
     ExpectNamed("the lists", HelpPlace::Lists, acting);
 }
 

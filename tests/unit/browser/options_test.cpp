@@ -36,6 +36,7 @@ struct Case {
     bool Fitted = false;
     std::string_view Where{};
     std::string_view Fields{};
+    std::string_view Index{};
 };
 
 char ProgramName[] = "tabl";
@@ -74,6 +75,7 @@ class ParseOptions : public ::testing::Test {
             EXPECT_EQ(o.Deleted, c.Deleted);
             EXPECT_EQ(o.Delimiter, c.Delimiter);
             EXPECT_EQ(o.FittedWidths, c.Fitted);
+            EXPECT_EQ(o.Index.View(), c.Index);
             EXPECT_EQ(o.Where.View(), c.Where);
             EXPECT_EQ(o.Fields.View(), c.Fields);
         }
@@ -425,6 +427,21 @@ TEST_F(ParseOptions, ReportsTheEnvironmentsProblemsAsItsOwn) {
          .Env = "--xyz",
          .Line = {"--abc"},
          .Error = "tabl: unknown option --xyz (in TABL_OPTIONS)"},
+    });
+}
+
+TEST_F(ParseOptions, TakesAnIndexFile) {
+    Check({
+        {.What = "a name", .Env = "", .Line = {"--index=sales.cdx"}, .Index = "sales.cdx"},
+        {.What = "as the next word", .Env = "", .Line = {"--index", "x.ntx"}, .Index = "x.ntx"},
+        {.What = "the line wins",
+         .Env = "--index=a.ndx",
+         .Line = {"--index=b.ndx"},
+         .Index = "b.ndx"},
+        {.What = "none",
+         .Env = "",
+         .Line = {"--index"},
+         .Error = "tabl: option --index needs a file name"},
     });
 }
 

@@ -531,6 +531,67 @@ TEST_F(MemoTest, AMemoTheFileCutsShortSaysHowMuchItHolds) {
     }
 }
 
+// --- One read a memo
+
+// The read of a memo's head brings its first bytes with it, as many as
+// the memo located before held: memos alike in size are read in one read
+// each, and a chunk is always the memo's own bytes, whichever memo was
+// located or read between.
+TEST_F(MemoTest, AMemoLikeTheOneBeforeComesInOneReadWithItsHead) {
+    const LayoutCase layouts[] = {
+        {"dBASE IV, blocks of 512", DbaseIV, "t.dbt",
+         [](const auto& m) { return dbfwriter::DbtIV(Texts(m), 512); }, true},
+        {"Visual FoxPro, blocks of 64", VisualFoxPro, "t.fpt",
+         [](const auto& m) { return dbfwriter::Fpt(m, 64); }, true},
+    };
+    for (const LayoutCase& layout : layouts) {
+        SCOPED_TRACE(layout.What);
+        // Four of 1000 bytes, one longer than any read ahead, one short.
+        std::vector<dbfwriter::Memo> memos;
+        for (int i = 0; i < 4; ++i)
+            memos.push_back({LongText(1000).replace(0, 1, 1, static_cast<char>('A' + i)), 1});
+        memos.push_back({LongText(20000), 1});
+        memos.push_back({"short", 1});
+        OpenTable(layout.Version);
+        dbfwriter::MemoFile file = layout.Write(memos);
+        WriteMemo(file.Bytes, layout.Leaf);
+        struct Step {
+            std::size_t Memo;
+            std::uint64_t Reads; // to locate it and read it whole
+        };
+        // The first memo: the file's header, then its head with the rest of
+        // its block, then the rest of it; from the second on, a memo of 1000
+        // bytes follows one of 1000; the long one needs a read of its own,
+        // the short one after it none, and the one after that the rest of
+        // its block again.
+        const Step steps[] = {{0, 3}, {1, 1}, {2, 1}, {4, 2}, {5, 1}, {3, 2}, {3, 1}};
+        for (const Step& step : steps) {
+            const std::uint64_t before = runtime::FileStats.Reads;
+            table::MemoRecord memo = table::LocateMemo(file.Blocks[step.Memo]);
+            ASSERT_EQ(memo.Status, MemoStatus::Found) << "memo " << step.Memo;
+            WholeMemo whole = ReadWhole(memo);
+            EXPECT_TRUE(whole.Bytes == memos[step.Memo].Bytes) << "memo " << step.Memo;
+            EXPECT_EQ(runtime::FileStats.Reads - before, step.Reads) << "memo " << step.Memo;
+        }
+        // Two memos located, the first read: its own bytes, from any offset.
+        table::MemoRecord first = table::LocateMemo(file.Blocks[1]);
+        table::MemoRecord second = table::LocateMemo(file.Blocks[2]);
+        for (std::int64_t offset : {0, 1, 999}) {
+            table::MemoChunk chunk = table::ReadMemo(first, offset, 10);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(chunk.Bytes.data()), chunk.Bytes.size()),
+                memos[1].Bytes.substr(static_cast<std::size_t>(offset), 10))
+                << "offset " << offset;
+            chunk = table::ReadMemo(second, offset, 10);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(chunk.Bytes.data()), chunk.Bytes.size()),
+                memos[2].Bytes.substr(static_cast<std::size_t>(offset), 10))
+                << "offset " << offset;
+        }
+        EXPECT_EQ(runtime::PendingIOResult(), 0);
+    }
+}
+
 // --- Reads the system refuses
 
 TEST_F(MemoTest, AMemoFileThatCannotBeReadIsANoteAndIsNotTriedAgain) {
