@@ -567,8 +567,10 @@ void MakePlan() {
     PlanCount = 0;
     MostPerRow = Slack + (Run.Settings.Deleted ? 8 : 1);
     const std::span<const std::int16_t> columns = Run.Settings.Columns;
-    const std::size_t count = columns.empty() ? static_cast<std::size_t>(table::FieldCount)
-                                              : std::min(columns.size(), MaxColumns);
+    // A table without fields has a FieldCount below 1.
+    const std::size_t count = columns.empty()
+                                  ? static_cast<std::size_t>(std::max<int>(table::FieldCount, 0))
+                                  : std::min(columns.size(), MaxColumns);
     for (std::size_t k = 0; k < count; ++k) {
         const auto n = columns.empty() ? static_cast<std::int16_t>(k + 1) : columns[k];
         const table::FieldDescriptor& field = table::Descriptors[static_cast<std::size_t>(n)];
