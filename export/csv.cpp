@@ -721,6 +721,14 @@ void PutRows(const std::uint8_t* block, std::size_t records) {
     }
 }
 
+// The rows of a block: a condition's test takes its records together.
+void PutBlock(const std::uint8_t* block, std::size_t records) {
+    if (Run.Settings.Where != nullptr)
+        table::BeginRecordBlock({block, records * RecordLength}, records);
+    PutRows(block, records);
+    table::EndRecordBlock();
+}
+
 CsvResult Ended(CsvEnd end, std::int32_t held) {
     CsvResult result;
     result.End = Run.SinkError != 0 ? CsvEnd::SinkFailed : end;
@@ -751,12 +759,12 @@ CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink) {
         Run.Read += whole;
         if (runtime::PendingIOResult() != 0) {
             // The rows before the failure go out before its report.
-            PutRows(Input.data(), static_cast<std::size_t>(whole));
+            PutBlock(Input.data(), static_cast<std::size_t>(whole));
             Flush();
             runtime::CheckIO();
             errors::ReportError(runtime::ErrorCode);
         }
-        PutRows(Input.data(), static_cast<std::size_t>(whole));
+        PutBlock(Input.data(), static_cast<std::size_t>(whole));
         if (whole < n) {
             Flush();
             return Ended(CsvEnd::FileEnds, first - 1 + whole);

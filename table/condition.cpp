@@ -1,8 +1,10 @@
 // A record tested against a condition: the terms walked from the root, the
 // cheaper side of and/or first; plain text through the search's own
-// matcher, then in memo text; contains and = on text folded in the table's
-// code page; regular expressions on each field's shown text as UTF-8 and
-// on memo text in overlapping windows.
+// matcher, then in memo text (its places found 16 bytes a step); contains
+// and = on text folded in the table's code page; regular expressions on
+// each field's shown text as UTF-8 and on memo text in overlapping
+// windows; and the parts of a record's test the block test uses, with the
+// sieve that passes over the fields a regular expression cannot match in.
 #include "table/condition.h"
 
 #include <algorithm>
@@ -91,6 +93,14 @@ struct Needle {
     std::array<std::uint8_t, FewBytes> Last{};
     std::size_t FirstCount = 0;
     std::size_t LastCount = 0;
+    // The same sets as keys for a vector compare: a byte ORed with its
+    // Spread is its key; Spread 0x20 makes one key of two cases.
+    std::array<std::uint8_t, FewBytes> FirstKeys{};
+    std::array<std::uint8_t, FewBytes> FirstSpread{};
+    std::size_t FirstKeyCount = 0;
+    std::array<std::uint8_t, FewBytes> LastKeys{};
+    std::array<std::uint8_t, FewBytes> LastSpread{};
+    std::size_t LastKeyCount = 0;
 };
 
 // The needles of the last few texts looked for (a condition may hold
@@ -119,6 +129,28 @@ std::size_t MatchingBytes(const Needle& needle, std::size_t k,
     return count;
 }
 
+// The keys of a set of Count bytes (at most FewBytes): how many.
+std::size_t KeysOf(const std::array<std::uint8_t, FewBytes>& set, std::size_t count,
+                   std::array<std::uint8_t, FewBytes>& keys,
+                   std::array<std::uint8_t, FewBytes>& spread) {
+    std::array<bool, FewBytes> taken{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count && count <= FewBytes; ++i) {
+        if (taken[i])
+            continue;
+        spread[n] = 0;
+        for (std::size_t j = i + 1; j < count; ++j) {
+            if (!taken[j] && (set[i] ^ set[j]) == 0x20) {
+                taken[j] = true;
+                spread[n] = 0x20;
+            }
+        }
+        keys[n] = static_cast<std::uint8_t>(set[i] | spread[n]);
+        ++n;
+    }
+    return n;
+}
+
 const Needle& NeedleOf(const SearchQuery& query) {
     for (std::size_t k = 0; k < NeedleCount; ++k) {
         const SearchQuery& t = NeedleCache[k].Text;
@@ -136,6 +168,9 @@ const Needle& NeedleOf(const SearchQuery& query) {
         MarkExact(query, needle.Exact);
     needle.FirstCount = MatchingBytes(needle, 0, needle.First);
     needle.LastCount = MatchingBytes(needle, query.Length - 1, needle.Last);
+    needle.FirstKeyCount =
+        KeysOf(needle.First, needle.FirstCount, needle.FirstKeys, needle.FirstSpread);
+    needle.LastKeyCount = KeysOf(needle.Last, needle.LastCount, needle.LastKeys, needle.LastSpread);
     return needle;
 }
 
@@ -176,20 +211,20 @@ struct ByteVectors {
     __m128i V[FewBytes]; // std::array<__m128i, 4> would drop the type's attributes
 };
 
-// Bit j: byte P[j] (0 to 15) is one of Set's.
-unsigned MaskOf(const std::uint8_t* p, const ByteVectors& set) {
+// Bit j: byte P[j] (0 to 15) ORed with a key's spread is that key, for
+// one of Count keys.
+unsigned MaskOf(const std::uint8_t* p, const ByteVectors& keys, const ByteVectors& spread,
+                std::size_t count) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i r = _mm_cmpeq_epi8(v, set.V[0]);
-    for (std::size_t k = 1; k < FewBytes; ++k)
-        r = _mm_or_si128(r, _mm_cmpeq_epi8(v, set.V[k]));
+    __m128i r = _mm_cmpeq_epi8(_mm_or_si128(v, spread.V[0]), keys.V[0]);
+    for (std::size_t k = 1; k < count; ++k)
+        r = _mm_or_si128(r, _mm_cmpeq_epi8(_mm_or_si128(v, spread.V[k]), keys.V[k]));
     return static_cast<unsigned>(_mm_movemask_epi8(r));
 }
 
-// The members past Count repeat the first.
-void Broadcast(const std::array<std::uint8_t, FewBytes>& bytes, std::size_t count,
-               ByteVectors& set) {
+void Broadcast(const std::array<std::uint8_t, FewBytes>& bytes, ByteVectors& set) {
     for (std::size_t k = 0; k < FewBytes; ++k)
-        set.V[k] = _mm_set1_epi8(static_cast<char>(bytes[k < count ? k : 0]));
+        set.V[k] = _mm_set1_epi8(static_cast<char>(bytes[k]));
 }
 #endif
 
@@ -206,13 +241,39 @@ std::size_t FindFolded(std::span<const std::uint8_t> bytes, const SearchQuery& q
     std::size_t i = 0;
 #ifdef __SSE2__
     if (needle.FirstCount <= FewBytes && needle.LastCount <= FewBytes) {
-        ByteVectors first;
-        ByteVectors lastSet;
-        Broadcast(needle.First, needle.FirstCount, first);
-        Broadcast(needle.Last, needle.LastCount, lastSet);
+        ByteVectors firstKeys;
+        ByteVectors firstSpread;
+        ByteVectors lastKeys;
+        ByteVectors lastSpread;
+        Broadcast(needle.FirstKeys, firstKeys);
+        Broadcast(needle.FirstSpread, firstSpread);
+        Broadcast(needle.LastKeys, lastKeys);
+        Broadcast(needle.LastSpread, lastSpread);
+        if (needle.FirstKeyCount == 1 && needle.LastKeyCount == 1) {
+            // One key each, the most texts' case: both compares in one mask.
+            const auto load = [&bytes](std::size_t at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+            };
+            const auto places = [&](std::size_t at) {
+                const __m128i a =
+                    _mm_cmpeq_epi8(_mm_or_si128(load(at), firstSpread.V[0]), firstKeys.V[0]);
+                const __m128i b = _mm_cmpeq_epi8(
+                    _mm_or_si128(load(at + length - 1), lastSpread.V[0]), lastKeys.V[0]);
+                return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(a, b)));
+            };
+            for (; i <= last && last - i >= 15; i += 16) {
+                for (std::uint32_t m = places(i); m != 0; m &= m - 1) {
+                    const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(m));
+                    if (NeedleAt(needle, bytes, at))
+                        return at;
+                }
+            }
+        }
         for (; i <= last && last - i >= 15; i += 16) {
-            for (unsigned m = MaskOf(bytes.data() + i, first) &
-                              MaskOf(bytes.data() + i + length - 1, lastSet);
+            for (unsigned m =
+                     MaskOf(bytes.data() + i, firstKeys, firstSpread, needle.FirstKeyCount) &
+                     MaskOf(bytes.data() + i + length - 1, lastKeys, lastSpread,
+                            needle.LastKeyCount);
                  m != 0; m &= m - 1) {
                 const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(m));
                 if (NeedleAt(needle, bytes, at))
@@ -813,11 +874,16 @@ namespace {
 
 // The bytes of a field's shown text that need not be its record's bytes:
 // none where it is the stored bytes (or some of them), the separators of
-// a date, the alphabet of the binary kinds' text and blanks.
+// a date, the alphabet of the binary kinds' text (its letters in both
+// cases: "Inf" is shown, "N" is the alphabet's) and blanks.
 void AddShownExtras(std::int16_t f, ValueClass c, std::array<bool, 256>& extra) {
     const auto add = [&extra](std::string_view bytes) {
-        for (char b : bytes)
-            extra[static_cast<unsigned char>(b)] = true;
+        for (char b : bytes) {
+            const auto u = static_cast<unsigned char>(b);
+            extra[u] = true;
+            if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')
+                extra[u ^ 0x20] = true;
+        }
     };
     switch (c) {
     case ValueClass::Text:

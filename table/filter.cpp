@@ -24,8 +24,9 @@ namespace {
 // The one buffer of the looks; a movement's look starts with a small block
 // (the first page of a dense filter costs little more than the page) and
 // doubles it up to the whole buffer, a look between keys keeps to small
-// ones (the clock is read between them).
-inline constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+// ones (the clock is read between them). A quarter of a MiB reads as fast
+// as more, and keeps the memory of a filter that matches little small.
+inline constexpr std::size_t BlockBytes = std::size_t{256} << 10;
 inline constexpr std::size_t FirstBlockBytes = std::size_t{64} << 10;
 inline constexpr std::size_t SliceBytes = std::size_t{64} << 10;
 // The records of the first block between keys, before their time is known.

@@ -13,7 +13,10 @@
 namespace table {
 
 // Whether the filter holds a record: the record's bytes, its deletion flag
-// at index 0, as table::ShowField takes them.
+// at index 0, as table::ShowField takes them. Asked of the records of one
+// block read after another, the block noted with table::BeginRecordBlock
+// meanwhile, so that a condition's test (table::RecordSatisfies) takes the
+// block's records together.
 using Accepts = bool (*)(std::span<const std::uint8_t> record);
 
 // Puts a filter in force over the order in force (over the order beneath

@@ -1,7 +1,8 @@
 // The memo file beside the table: found by name in any case of its
 // extension, opened once, its header's block size, each memo located by its
-// block, read in chunks into one static buffer, and the notes for what went
-// wrong.
+// block (its head read with its first bytes, and with the memos after it
+// where memos are asked for in the file's order), read in chunks into one
+// static buffer, and the notes for what went wrong.
 #include "table/memo.h"
 
 #include <algorithm>
@@ -109,6 +110,11 @@ HeldRecord Held;
 // its block and at most ReadAheadMost.
 constexpr std::size_t ReadAheadMost = 8 * 1024;
 std::size_t ReadAhead = 0;
+// The head of the memo located last. A memo located at most OnwardReach
+// after it is taken as the next of a walk in the file's order (a filter's,
+// a find's): its read fills the buffer, and the memos after it need none.
+constexpr std::int64_t OnwardReach = MemoChunkSize;
+std::int64_t LastHead = -1;
 
 // The buffer's bytes from At on, Count of them, when it holds them all.
 bool HeldBytes(std::int64_t at, std::size_t count, std::span<const std::uint8_t>& bytes) {
@@ -276,42 +282,51 @@ MemoRecord LocateMemo(std::uint32_t block) {
     if (MemoFile.Format == MemoFormat::DbtIII)
         return memo;
 
-    // The head and, in the same read, what its memo likely holds.
+    // The head and, in the same read, what its memo likely holds; where
+    // memos are asked for in the file's order, the memos after it too.
     const std::size_t rest =
         MemoFile.BlockSize > BlockHeadSize ? MemoFile.BlockSize - BlockHeadSize : 0;
     const std::size_t ahead = std::min(std::max(ReadAhead, rest), ReadAheadMost);
-    Held = HeldRecord{};
-    std::size_t got =
-        runtime::ReadAt(MemoFile.File, memo.Start, ChunkBuffer.data(), BlockHeadSize + ahead);
-    if (int error = TakeError(); error != 0) {
-        memo.Status = MemoStatus::ReadError;
-        memo.Error = error;
-        return memo;
+    std::span<const std::uint8_t> head;
+    if (!HeldBytes(memo.Start, BlockHeadSize + ahead, head)) {
+        const bool onward =
+            LastHead >= 0 && memo.Start >= LastHead && memo.Start - LastHead <= OnwardReach;
+        Held = HeldRecord{};
+        const std::size_t got =
+            runtime::ReadAt(MemoFile.File, memo.Start, ChunkBuffer.data(),
+                            onward ? ChunkBuffer.size() : BlockHeadSize + ahead);
+        if (int error = TakeError(); error != 0) {
+            memo.Status = MemoStatus::ReadError;
+            memo.Error = error;
+            return memo;
+        }
+        Held = {memo.Start, got};
+        head = {ChunkBuffer.data(), got};
     }
-    Held = {memo.Start, got};
+    LastHead = memo.Start;
+    const std::size_t got = head.size();
     if (MemoFile.Format == MemoFormat::Fpt) {
         // A head cut by the file's end, or a type the format does not have.
-        if (got < BlockHeadSize || Be32(ChunkBuffer, 0) > FptLastType) {
+        if (got < BlockHeadSize || Be32(head, 0) > FptLastType) {
             memo.Status = MemoStatus::Damaged;
             return memo;
         }
-        memo.Binary = Be32(ChunkBuffer, 0) != FptTextType;
-        memo.Length = Be32(ChunkBuffer, HeadLengthAt);
+        memo.Binary = Be32(head, 0) != FptTextType;
+        memo.Length = Be32(head, HeadLengthAt);
         memo.Start += BlockHeadSize;
         memo.Room -= BlockHeadSize;
         ReadAhead = static_cast<std::size_t>(std::min<std::int64_t>(memo.Length, ReadAheadMost));
         return memo;
     }
     // dBASE IV: without its mark the block is read as dBASE III's.
-    if (got < DbtIVMark.size() ||
-        !std::equal(DbtIVMark.begin(), DbtIVMark.end(), ChunkBuffer.begin()))
+    if (got < DbtIVMark.size() || !std::equal(DbtIVMark.begin(), DbtIVMark.end(), head.begin()))
         return memo;
     // The length counts the 8 bytes before the data.
-    if (got < BlockHeadSize || Le32(ChunkBuffer, HeadLengthAt) < BlockHeadSize) {
+    if (got < BlockHeadSize || Le32(head, HeadLengthAt) < BlockHeadSize) {
         memo.Status = MemoStatus::Damaged;
         return memo;
     }
-    memo.Length = Le32(ChunkBuffer, HeadLengthAt) - BlockHeadSize;
+    memo.Length = Le32(head, HeadLengthAt) - BlockHeadSize;
     memo.Start += BlockHeadSize;
     memo.Room -= BlockHeadSize;
     ReadAhead = static_cast<std::size_t>(std::min<std::int64_t>(memo.Length, ReadAheadMost));
@@ -417,6 +432,7 @@ void CloseMemoFile() {
     ExtentUses = 0;
     Held = HeldRecord{};
     ReadAhead = 0;
+    LastHead = -1;
 }
 
 } // namespace table

@@ -72,7 +72,11 @@ struct MemoRecord {
 };
 
 // Locates memo Block of the table open (Dialect.Memo says the layout),
-// opening the memo file at the first call. Block 0 gives None.
+// opening the memo file at the first call. Block 0 gives None. The read of
+// a memo's head takes as many bytes after it as the memo located before
+// held (at least the rest of its block), and where memos are located in the
+// file's order a whole chunk: ReadMemo of bytes a read brought reads
+// nothing.
 MemoRecord LocateMemo(std::uint32_t block);
 
 // A stretch of a memo's bytes.

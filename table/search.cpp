@@ -4,7 +4,8 @@
 // or byte by byte without it) for the places whose first and last bytes
 // can be those of a match, and only such a candidate checked for the field
 // it lies in, the case of its letters and (in a double-byte page) the
-// character it starts.
+// character it starts. A caller's records (a record, a filter's block) are
+// scanned the same way where they lie.
 #include "table/search.h"
 
 #include <algorithm>

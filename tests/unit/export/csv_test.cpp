@@ -21,6 +21,7 @@
 #include "export/export.h"
 #include "runtime/runtime.h"
 #include "table/codepage.h"
+#include "table/condition.h"
 #include "table/memo.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
@@ -709,6 +710,45 @@ TEST_F(CsvTest, WritesOnlyTheRecordsThatSatisfyTheConditionAndTheFieldsNamed) {
         EXPECT_EQ(Captured, c.Csv);
         EXPECT_EQ(result.Written, c.Written);
         EXPECT_EQ(result.Read, 5);
+    }
+}
+
+// Over blocks of records, the condition's block test writes the records
+// that each record's own test takes.
+TEST_F(CsvTest, TheRecordsOfAConditionOverManyBlocksAreThoseEachRecordsOwnTestTakes) {
+    constexpr int Records = 60000;
+    const char* const cities[] = {"Berlin", "Hamburg", "hamburg", "Munich", "", "BERLIN x"};
+    const char* const amounts[] = {"  500.00", "  500.01", "   -3.50", "        ", "  12.5  ",
+                                   "1,000.00", "   12.50", "99999.99", " 1.5e+02"};
+    dbfwriter::Table t;
+    t.Fields = {{"ID", 'N', 6, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
+    for (int r = 0; r < Records; ++r)
+        t.Records.push_back(
+            dbfwriter::RecordOf(t, {std::to_string(r), cities[r % 6], amounts[(r / 6) % 9]}));
+    Open(t);
+    const std::string file = dbfwriter::Bytes(t);
+    const auto length = static_cast<std::size_t>(table::TableHeader.RecordLength);
+    for (const char* where : {"CITY = Hamburg", "AMOUNT > 500", "berlin", "~ ^ham|0$",
+                              "not CITY = Berlin and AMOUNT <= 12.5"}) {
+        SCOPED_TRACE(where);
+        table::Condition c;
+        table::ConditionError e;
+        ASSERT_TRUE(table::ParseCondition(where, c, e));
+        std::string expected = "ID\n";
+        for (int r = 0; r < Records; ++r) {
+            const std::size_t at =
+                static_cast<std::size_t>(table::TableHeader.HeaderLength) + length * r;
+            if (table::RecordSatisfies(
+                    c, {reinterpret_cast<const std::uint8_t*>(file.data()) + at, length}))
+                expected += std::to_string(r) + "\n";
+        }
+        CsvSettings settings{',', false};
+        exporter::ChoiceLine line;
+        ASSERT_TRUE(exporter::ChooseRecordsAndFields(where, "ID", settings, line)) << line.View();
+        const CsvResult result = Export(settings);
+        EXPECT_EQ(result.Read, Records);
+        EXPECT_TRUE(Captured == expected) << result.Written << " written";
+        EXPECT_GT(result.Written, 0);
     }
 }
 

@@ -426,7 +426,8 @@ TEST_F(ConditionBlock, EveryLaterTypeAnswersAsEachRecordsOwnTest) {
         }
         EXPECT_GT(tried, 20);
         for (const char* text : {"a", "1", "-1", "/20", "e", "memo", "nan", "~ [0-9]", "~ ^a",
-                                 "~ \\.", "~ x|y|z", "~ [a-z]+\\s[a-z]+"})
+                                 "~ \\.", "~ x|y|z", "~ [a-z]+\\s[a-z]+", "~ inf", "~ nan",
+                                 "~ e\\+", "~ :[0-9]{2}$", "~ ^-", "~ [a-f]{2}"})
             Agrees(text, 2);
     }
 }

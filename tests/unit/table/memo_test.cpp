@@ -531,13 +531,15 @@ TEST_F(MemoTest, AMemoTheFileCutsShortSaysHowMuchItHolds) {
     }
 }
 
-// --- One read a memo
+// --- Few reads a memo
 
 // The read of a memo's head brings its first bytes with it, as many as
-// the memo located before held: memos alike in size are read in one read
-// each, and a chunk is always the memo's own bytes, whichever memo was
-// located or read between.
-TEST_F(MemoTest, AMemoLikeTheOneBeforeComesInOneReadWithItsHead) {
+// the memo located before held, and where memos are asked for in the
+// file's order it fills the buffer with the memos after it: a walk in that
+// order reads the file in chunks, one against it reads each memo like the
+// one before in one read with its head; and a chunk is always the memo's
+// own bytes, whichever memo was located or read between.
+TEST_F(MemoTest, MemosComeWithTheirHeadsAndAWalkInTheFilesOrderInChunks) {
     const LayoutCase layouts[] = {
         {"dBASE IV, blocks of 512", DbaseIV, "t.dbt",
          [](const auto& m) { return dbfwriter::DbtIV(Texts(m), 512); }, true},
@@ -546,46 +548,51 @@ TEST_F(MemoTest, AMemoLikeTheOneBeforeComesInOneReadWithItsHead) {
     };
     for (const LayoutCase& layout : layouts) {
         SCOPED_TRACE(layout.What);
-        // Four of 1000 bytes, one longer than any read ahead, one short.
+        // 300 memos of 1000 bytes, every 50th one of 20000.
         std::vector<dbfwriter::Memo> memos;
-        for (int i = 0; i < 4; ++i)
-            memos.push_back({LongText(1000).replace(0, 1, 1, static_cast<char>('A' + i)), 1});
-        memos.push_back({LongText(20000), 1});
-        memos.push_back({"short", 1});
+        for (int i = 0; i < 300; ++i)
+            memos.push_back(
+                {LongText(i % 50 == 49 ? 20000 : 1000).replace(0, 4, std::to_string(1000 + i)), 1});
         OpenTable(layout.Version);
         dbfwriter::MemoFile file = layout.Write(memos);
         WriteMemo(file.Bytes, layout.Leaf);
-        struct Step {
-            std::size_t Memo;
-            std::uint64_t Reads; // to locate it and read it whole
+        const auto read = [&](std::size_t i) {
+            table::MemoRecord memo = table::LocateMemo(file.Blocks[i]);
+            EXPECT_EQ(memo.Status, MemoStatus::Found) << "memo " << i;
+            return ReadWhole(memo).Bytes == memos[i].Bytes;
         };
-        // The first memo: the file's header, then its head with the rest of
-        // its block, then the rest of it; from the second on, a memo of 1000
-        // bytes follows one of 1000; the long one needs a read of its own,
-        // the short one after it none, and the one after that the rest of
-        // its block again.
-        const Step steps[] = {{0, 3}, {1, 1}, {2, 1}, {4, 2}, {5, 1}, {3, 2}, {3, 1}};
-        for (const Step& step : steps) {
-            const std::uint64_t before = runtime::FileStats.Reads;
-            table::MemoRecord memo = table::LocateMemo(file.Blocks[step.Memo]);
-            ASSERT_EQ(memo.Status, MemoStatus::Found) << "memo " << step.Memo;
-            WholeMemo whole = ReadWhole(memo);
-            EXPECT_TRUE(whole.Bytes == memos[step.Memo].Bytes) << "memo " << step.Memo;
-            EXPECT_EQ(runtime::FileStats.Reads - before, step.Reads) << "memo " << step.Memo;
+        // In the file's order: the memos' bytes over chunks of 64 KiB, and
+        // a few more reads where a chunk ends inside a memo.
+        std::uint64_t before = runtime::FileStats.Reads;
+        for (std::size_t i = 0; i < memos.size(); ++i)
+            EXPECT_TRUE(read(i)) << "memo " << i;
+        const std::uint64_t forward = runtime::FileStats.Reads - before;
+        const std::uint64_t chunks = file.Bytes.size() / table::MemoChunkSize + 1;
+        EXPECT_LE(forward, 3 * chunks) << "a walk in the file's order";
+        // Against it, from a memo of 1000 bytes far from the last one: each
+        // memo in one read with its head, a long one in two.
+        EXPECT_TRUE(read(150));
+        before = runtime::FileStats.Reads;
+        std::uint64_t backward = 0;
+        for (std::size_t i = memos.size() - 1; i-- > 0;) {
+            EXPECT_TRUE(read(i)) << "memo " << i;
+            backward += i % 50 == 49 ? 2 : 1;
         }
+        EXPECT_EQ(runtime::FileStats.Reads - before, backward);
         // Two memos located, the first read: its own bytes, from any offset.
         table::MemoRecord first = table::LocateMemo(file.Blocks[1]);
         table::MemoRecord second = table::LocateMemo(file.Blocks[2]);
         for (std::int64_t offset : {0, 1, 999}) {
+            const auto at = static_cast<std::size_t>(offset);
             table::MemoChunk chunk = table::ReadMemo(first, offset, 10);
             EXPECT_EQ(
                 std::string(reinterpret_cast<const char*>(chunk.Bytes.data()), chunk.Bytes.size()),
-                memos[1].Bytes.substr(static_cast<std::size_t>(offset), 10))
+                memos[1].Bytes.substr(at, 10))
                 << "offset " << offset;
             chunk = table::ReadMemo(second, offset, 10);
             EXPECT_EQ(
                 std::string(reinterpret_cast<const char*>(chunk.Bytes.data()), chunk.Bytes.size()),
-                memos[2].Bytes.substr(static_cast<std::size_t>(offset), 10))
+                memos[2].Bytes.substr(at, 10))
                 << "offset " << offset;
         }
         EXPECT_EQ(runtime::PendingIOResult(), 0);
