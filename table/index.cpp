@@ -546,6 +546,12 @@ std::string_view UpToNul(std::span<const std::uint8_t> text) {
             static_cast<std::size_t>(end - text.data())};
 }
 
+std::string_view TrimmedRight(std::string_view s) {
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
 bool AddIndexTag(const IndexTag& tag, const TagLayout& layout) {
     if (TagCount == MaxIndexTags)
         return false;

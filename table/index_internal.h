@@ -129,6 +129,9 @@ bool CheckRecordNumber(std::uint8_t file, std::int64_t offset, std::int64_t reco
 
 // The bytes of Text up to its first NUL (all of them without one).
 std::string_view UpToNul(std::span<const std::uint8_t> text);
+// S without the blanks that end it (a name or expression padded in its
+// header).
+std::string_view TrimmedRight(std::string_view s);
 
 // Gives back the room of the index orders (index_order.cpp), the stored
 // order put back when an index order is in force; before their files close.

@@ -52,12 +52,6 @@ std::array<std::uint8_t, BlockSize> Header;
 std::array<std::uint8_t, BlockSize> Entry;
 std::array<std::uint8_t, MaxNodeSize> Node;
 
-std::string_view TrimmedRight(std::string_view s) {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 // Reads the tag whose entry is at Offset and adds it; false with Message
 // when it is damaged.
 bool ReadTag(std::uint8_t file, std::int64_t offset, std::size_t entryLength,

@@ -41,12 +41,6 @@ inline constexpr std::size_t PointerBytes = 4;
 
 std::array<std::uint8_t, PageSize> Page;
 
-std::string_view TrimmedRight(std::string_view s) {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 bool ReadNtxHeader(std::uint8_t file, IndexMessage& message) {
