@@ -49,7 +49,7 @@ inline constexpr std::array<std::string_view, 19> HelpLines = {
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
     "  --csv            the table to standard output as CSV in UTF-8, no screen;",
     "                   --deleted keeps deleted rows, --delimiter=C (or tab)",
-    "                   --where=COND only its records, --fields=A,B in this order",
+    "                   --where=COND rows, --fields=A,B, --order=TAG or [-]FIELD",
     "Keys: arrows, Home, End, PgUp, PgDn, alone or with Ctrl, move. S lists the",
     "fields. Enter shows the top record whole, memos too (Enter, Esc: back). G goes",
     "to a record, C to a field by its name (Tab completes it). W fits the columns",
@@ -309,7 +309,8 @@ void BrowseMain() {
         if (options.WordCount == 0)
             ShowUsage();
         exporter::CsvMain(options.FirstWord, encoding, {options.Delimiter, options.Deleted},
-                          options.Where, options.Fields);
+                          {options.Where.View(), options.Fields.View(), options.Order.View(),
+                           options.Index.View()});
     }
     WriteBanner();
     if (options.WordCount == 0)

@@ -37,6 +37,9 @@ static_assert(WhereSize == 1024, "ConditionTooLong quotes the size");
 inline constexpr std::string_view NeedsFieldNames = " needs field names separated by commas";
 inline constexpr std::string_view FieldsTooLong = " has a list longer than 4096 bytes";
 static_assert(FieldsSize == 4096, "FieldsTooLong quotes the size");
+inline constexpr std::string_view NeedsOrderName = " needs a tag or a field's name";
+inline constexpr std::string_view OrderNameTooLong = " has a name longer than 64 bytes";
+static_assert(OrderNameSize == 64, "OrderNameTooLong quotes the size");
 
 // Sets what a row sets from Value (empty for a row without a value).
 // Returns what is wrong with Value, or "" when it was taken.
@@ -113,6 +116,13 @@ std::string_view SetIndex(Options& options, std::string_view value) {
     return {};
 }
 
+std::string_view SetOrder(Options& options, std::string_view value) {
+    if (value.size() > OrderNameSize)
+        return OrderNameTooLong;
+    options.Order.Assign(value);
+    return {};
+}
+
 std::string_view SetWhere(Options& options, std::string_view value) {
     if (value.size() > WhereSize)
         return ConditionTooLong;
@@ -142,7 +152,7 @@ std::string_view SetFields(Options& options, std::string_view value) {
     return {};
 }
 
-inline constexpr std::array<OptionRow, 14> OptionTable = {{
+inline constexpr std::array<OptionRow, 15> OptionTable = {{
     {"--encoding", true, SetEncoding, NeedsName},
     {"--mono", false,
      [](Options& o, std::string_view) {
@@ -189,6 +199,7 @@ inline constexpr std::array<OptionRow, 14> OptionTable = {{
     {"--where", true, SetWhere, NeedsCondition, true},
     {"--fields", true, SetFields, NeedsFieldNames, true},
     {"--index", true, SetIndex, NeedsFileName},
+    {"--order", true, SetOrder, NeedsOrderName},
 }};
 
 const OptionRow* FindOption(std::string_view name) {

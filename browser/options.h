@@ -11,6 +11,8 @@ namespace browser {
 
 // The longest --index file name kept.
 inline constexpr std::size_t IndexNameSize = 255;
+// The longest --order name kept: a tag's or a field's, "-" first.
+inline constexpr std::size_t OrderNameSize = 64;
 // The longest --encoding name kept; a longer one is an error of the parser.
 inline constexpr std::size_t EncodingNameSize = 64;
 // The longest --where condition and --fields list kept; a longer one is an
@@ -41,6 +43,10 @@ struct Options {
     // --fields=A,B: the CSV's fields by name, separated by commas, in order,
     // as given (the export finds them); empty: every field.
     runtime::BoundedString<FieldsSize> Fields;
+    // --order=TAG, --order=NAME or --order=-NAME: the CSV's order, a tag of
+    // the table's indexes or a sort by a field, as given (the export finds
+    // it); empty: the stored order.
+    runtime::BoundedString<OrderNameSize> Order;
     // --index=FILE: one more index file for the list of orders, as given.
     runtime::BoundedString<IndexNameSize> Index;
     // The --encoding name as given; empty for the automatic order (no
@@ -69,7 +75,8 @@ struct Options {
 // (either case; also "--widths W"), "--delimiter=C" or "--delimiter C"
 // (one ASCII byte other than a double quote, CR or LF; "tab", in any case,
 // for a tab), "--where=COND" or "--where COND", "--fields=A,B" or
-// "--fields A,B" (no name empty); on the command line "--" makes every
+// "--fields A,B" (no name empty), "--order=NAME" or "--order NAME" (a
+// descending sort only as "--order=-NAME"); on the command line "--" makes every
 // later word a plain word, and a lone "-" is a plain word. On the command
 // line the value of --where and --fields runs on to the end of the
 // argument it starts in, blanks and all ("--where 'REGION = West'"), its
@@ -85,6 +92,8 @@ struct Options {
 //   tabl: option --where has a condition longer than 1024 bytes
 //   tabl: option --fields needs field names separated by commas
 //   tabl: option --fields has a list longer than 4096 bytes
+//   tabl: option --order needs a tag or a field's name
+//   tabl: option --order has a name longer than 64 bytes
 //   tabl: option --delimiter needs one ASCII character other than a double
 //         quote, CR or LF                    (on one line; none, or another)
 //   tabl: TABL_OPTIONS holds a word that is no option: sales

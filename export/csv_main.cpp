@@ -13,6 +13,7 @@
 #include "runtime/runtime.h"
 #include "table/codepage.h"
 #include "table/memo.h"
+#include "table/index.h"
 #include "table/table.h"
 
 namespace exporter {
@@ -110,7 +111,7 @@ void CountLine(const CsvResult& result, LineReceiver receiver) {
 }
 
 void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings& settings,
-             std::string_view where, std::string_view fields) {
+             const CsvChoices& choices) {
     // Standard output carries the table: every line goes to standard error.
     errors::ReportStyle = errors::ReportForm::ErrorLine;
     runtime::SetOutputDriver(runtime::StandardErrorDriver);
@@ -130,9 +131,21 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
     table::ChooseCodePage(encoding);
     CsvSettings chosen = settings;
     ChoiceLine problem;
-    if (!ChooseRecordsAndFields(where, fields, chosen, problem)) {
+    if (!ChooseRecordsAndFields(choices.Where, choices.Fields, chosen, problem)) {
         WriteLine(problem);
         runtime::Halt(1);
+    }
+    if (!choices.Order.empty()) {
+        table::FindIndexes(choices.Index);
+        for (std::size_t i = 0; i < table::IndexNoteCount(); ++i) {
+            Line line{LineStart};
+            line.Append(table::IndexNote(i));
+            WriteLine(line);
+        }
+        if (!ChooseOrder(choices.Order, problem)) {
+            WriteLine(problem);
+            runtime::Halt(1);
+        }
     }
 
     const CsvResult result = WriteCsv(chosen, runtime::WriteStandardOutput);
@@ -148,6 +161,13 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
         runtime::Halt(1);
     }
     LossLines(result, WriteLine);
+    table::IndexMessage damage;
+    if (table::IndexDamaged(damage)) {
+        Line line{LineStart};
+        line.Append(damage.View());
+        WriteLine(line);
+        runtime::Halt(1);
+    }
     // Only with a condition, so that a plain --csv says nothing.
     if (chosen.Where != nullptr)
         CountLine(result, WriteLine);

@@ -110,6 +110,18 @@ using ChoiceLine = runtime::BoundedString<240>;
 bool ChooseRecordsAndFields(std::string_view where, std::string_view fields, CsvSettings& settings,
                             ChoiceLine& line);
 
+// Puts the order Order names in force for a run (empty: the stored order
+// stays): a tag of the table's index files (table::FindIndexes first) of
+// that name in any case, else a field's name, found as --fields finds it,
+// sorted by (table::StartSort), descending when a "-" comes first; where a
+// tag and a field have the same name, the tag. Returns true, or false with
+// Line the one line for the problem:
+//   tabl: no tag or field XYZ; the tags are NAME, DATE
+//   tabl: field NOTES cannot be sorted by
+//   tabl: SALES.CDX: page 0x1400 is past the end of the file
+//   tabl: sort: no room for it in TMPDIR: No space left on device
+bool ChooseOrder(std::string_view order, ChoiceLine& line);
+
 // "tabl: 12 of 250 records written": Result's Written of its Read ("1
 // record" when Read is 1).
 void CountLine(const CsvResult& result, LineReceiver receiver);
@@ -118,22 +130,34 @@ void CountLine(const CsvResult& result, LineReceiver receiver);
 // 250 memo fields left empty", ... Nothing when nothing was lost.
 void LossLines(const CsvResult& result, LineReceiver receiver);
 
+// What a run is asked to keep and in what order, as typed: --where,
+// --fields, --order, and --index (one more index file for --order).
+struct CsvChoices {
+    std::string_view Where;
+    std::string_view Fields;
+    std::string_view Order;
+    std::string_view Index;
+};
+
 // The --csv mode, after the options: opens table Name with the design's name
 // rules (".DBF" added), reads its header, chooses its code page (Encoding:
 // an iconv name, or empty for the automatic order), takes Where and Fields
-// (ChooseRecordsAndFields) and writes it to standard output with WriteCsv.
+// (ChooseRecordsAndFields), with an Order finds the table's index files
+// (their notes written as lines) and puts it in force (ChooseOrder), and
+// writes the records in that order to standard output with WriteCsv.
 // Touches no terminal. Every line it writes goes to standard error: the
 // design's errors and the line of ChooseRecordsAndFields as one line
 // "tabl: " + text (exit code 1, nothing on standard output); the lines of
 // LossLines (which do not change the exit code); with a --where the line of
 // CountLine; "tabl: the file ends at record N of M" after the N
 // whole records of a short file (exit code 1); "tabl: write error: " + the
-// system's text (exit code 1). When the reader of the pipe has gone the
+// system's text (exit code 1); an index found damaged while its order is
+// written, "tabl: " + what was wrong after the rows before it (exit code
+// 1). When the reader of the pipe has gone the
 // program ends at once, without a line, with exit code 141, as a shell
 // reports a program that SIGPIPE ended. Otherwise exit code 0. Does not
 // return.
 [[noreturn]] void CsvMain(std::string_view name, std::string_view encoding,
-                          const CsvSettings& settings, std::string_view where,
-                          std::string_view fields);
+                          const CsvSettings& settings, const CsvChoices& choices);
 
 } // namespace exporter

@@ -41,7 +41,8 @@ bool SortableField(std::int16_t n);
 // records does.
 bool StartSort(std::int16_t field, bool descending, SortProgress progress);
 
-// The errno of the last StartSort that failed: ENOENT for no temporary
+// The errno of the last StartSort that failed: ELIBACC when the collation
+// library of text cannot be loaded, ENOENT for no temporary
 // directory, ENOSPC for a full disk, EINVAL for a field that cannot be
 // sorted by; 0 when the progress routine stopped it.
 int SortError();

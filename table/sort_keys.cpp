@@ -4,6 +4,9 @@
 // their base letter), plain ASCII text through a table of the collator's
 // own weights that gives the same bytes faster; numbers, dates and times,
 // logicals and bytes are laid out so that their bytes sort as they do.
+// ICU is loaded at the first sort of text, not at start-up: its libraries
+// (and the C++ library they bring) are two of the few megabytes a browse
+// keeps resident, and most sessions never sort.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,7 +15,9 @@
 #include <cmath>
 #include <string_view>
 
+#include <dlfcn.h>
 #include <unicode/ucol.h>
+#include <unicode/uvernum.h>
 
 #include "table/bytes.h"
 #include "table/codepage.h"
@@ -50,6 +55,45 @@ std::array<UChar, 2 * MaxTextChars> Utf16;
 
 UCollator* Collator = nullptr;
 
+// The collator's four functions, found in ICU's i18n library of the
+// version the headers name. ICU renames its entry points by version
+// (ucol_open is ucol_open_72), so the names are the macros' expansions.
+#define TABL_SYMBOL_NAME(name) TABL_SYMBOL_TEXT(name)
+#define TABL_SYMBOL_TEXT(name) #name
+struct CollatorCalls {
+    bool Tried = false;
+    decltype(&ucol_open) Open = nullptr;
+    decltype(&ucol_close) Close = nullptr;
+    decltype(&ucol_setStrength) SetStrength = nullptr;
+    decltype(&ucol_getSortKey) GetSortKey = nullptr;
+};
+CollatorCalls Icu;
+
+template <typename Call>
+bool Find(void* library, const char* name, Call& call) {
+    call = reinterpret_cast<Call>(dlsym(library, name));
+    return call != nullptr;
+}
+
+// Loads ICU once; false when it cannot be had.
+bool LoadCollator() {
+    if (!Icu.Tried) {
+        Icu.Tried = true;
+        void* library = dlopen("libicui18n.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return false;
+        if (!Find(library, TABL_SYMBOL_NAME(ucol_open), Icu.Open) ||
+            !Find(library, TABL_SYMBOL_NAME(ucol_close), Icu.Close) ||
+            !Find(library, TABL_SYMBOL_NAME(ucol_setStrength), Icu.SetStrength) ||
+            !Find(library, TABL_SYMBOL_NAME(ucol_getSortKey), Icu.GetSortKey)) {
+            Icu.Open = nullptr;
+            dlclose(library);
+            return false;
+        }
+    }
+    return Icu.Open != nullptr;
+}
+
 // --- The plain ASCII path. The root collation gives each printable ASCII
 // character one primary weight of one or two bytes and the common
 // secondary weight, and joins no two of them, so the key of such a text
@@ -86,8 +130,8 @@ PlainRecord Plain;
 // The collator's key of Text into Out (Room bytes); its whole length.
 std::size_t CollatorKey(const UChar* text, std::size_t length, std::uint8_t* out,
                         std::size_t room) {
-    return static_cast<std::size_t>(ucol_getSortKey(Collator, text, static_cast<int32_t>(length),
-                                                    out, static_cast<int32_t>(room)));
+    return static_cast<std::size_t>(Icu.GetSortKey(Collator, text, static_cast<int32_t>(length),
+                                                   out, static_cast<int32_t>(room)));
 }
 
 // The key of Text from the table, at most Room bytes of it; 0 when a byte
@@ -436,13 +480,15 @@ int PrepareKeys(std::int16_t n) {
     if (Maker != TextKey)
         return 0;
     if (Collator == nullptr) {
+        if (!LoadCollator())
+            return ELIBACC;
         UErrorCode status = U_ZERO_ERROR;
-        UCollator* collator = ucol_open("", &status);
+        UCollator* collator = Icu.Open("", &status);
         if (U_FAILURE(status)) {
-            ucol_close(collator);
+            Icu.Close(collator);
             return ENOMEM;
         }
-        ucol_setStrength(collator, UCOL_SECONDARY);
+        Icu.SetStrength(collator, UCOL_SECONDARY);
         Collator = collator;
     }
     if (!Plain.Checked) {

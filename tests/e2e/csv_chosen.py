@@ -7,14 +7,16 @@ sharing no code with the program; which records belong in the CSV is said
 here again, in Python, not in the program's condition language; the CSV is
 read back by Python's csv module.
 
-    csv_chosen.py TABLE CSV ENCODING NAMES KEEP
+    csv_chosen.py TABLE CSV ENCODING NAMES KEEP [ORDER]
 
 NAMES: field names separated by commas, in either case. KEEP: a Python
 expression over v, the record's values as the CSV writes them, by field
 name in capitals, true for the records the CSV holds (never a deleted one).
 Prints "rows N" (N the records kept) and exits 0 when the CSV is the header
-of NAMES and the kept records' values in file order; otherwise prints the
-first differences and exits 1.
+of NAMES and the kept records' values in file order (with ORDER, a Python
+expression over v, in the order of its values, equal ones in file order;
+a "-" before it: in the reverse order of its values, equal ones still in
+file order); otherwise prints the first differences and exits 1.
 """
 
 import csv
@@ -25,7 +27,11 @@ import dbf_files
 
 
 def main():
-    table_path, csv_path, encoding, names, keep = sys.argv[1:]
+    table_path, csv_path, encoding, names, keep = sys.argv[1:6]
+    order = sys.argv[6] if len(sys.argv) > 6 else ""
+    descending = order.startswith("-")
+    order = order[1:] if descending else order
+    kept = []
     table = dbf_files.Table(table_path)
     memos = dbf_files.MemoFile(table)
     named = {}
@@ -40,8 +46,12 @@ def main():
         values = {name: csv_decode.value(table, f, record, encoding, memos)
                   for name, f in named.items()}
         if eval(keep, {}, {"v": values}):
-            expected.append([values[csv_decode.text(f.name, encoding, False).upper()]
-                             for f in fields])
+            row = [values[csv_decode.text(f.name, encoding, False).upper()] for f in fields]
+            key = eval(order, {}, {"v": values}) if order else 0
+            kept.append((key, row))
+    # Python's sort is stable, also in reverse.
+    kept.sort(key=lambda k: k[0], reverse=descending)
+    expected += [row for _, row in kept]
     with open(csv_path, newline="", encoding="utf-8") as f:
         got = list(csv.reader(f, strict=True))
     problems = []

@@ -377,11 +377,12 @@ std::string ChosenCheckerPath() {
 
 // The number of records that csv_chosen.py found the CSV at CsvPath to
 // hold as it should (Names the fields, Keep its Python test of a record's
-// values); -1, with its lines as a failure, when it found it otherwise.
+// values, Order its Python key of their order, "-" first for descending);
+// -1, with its lines as a failure, when it found it otherwise.
 int ChosenRows(const std::string& table, const std::string& csvPath, const std::string& names,
-               const std::string& keep) {
+               const std::string& keep, const std::string& order = "") {
     const std::string cmd = "python3 '" + ChosenCheckerPath() + "' '" + table + "' '" + csvPath +
-                            "' cp437 '" + names + "' \"" + keep + "\" 2>&1";
+                            "' cp437 '" + names + "' \"" + keep + "\" \"" + order + "\" 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) {
         ADD_FAILURE() << "cannot run " << cmd;
@@ -441,6 +442,68 @@ TEST(CsvEndToEnd, WritesTheRecordsAndFieldsChosen) {
     }
 }
 
+// --order: a sort by a field, either way, and a tag of the table's index
+// files, with --where and --fields; the rows as an independent reading of
+// the table puts them in order.
+TEST(CsvEndToEnd, WritesTheRecordsInTheOrderChosen) {
+    e2e::TempDir dir("tabl-csv-order");
+    const std::string sales = e2e::SamplesDir() + "/sales";
+    const std::string customers = e2e::RealFixturesDir() + "/../indexes/xsharp/customer";
+    struct OrderCase {
+        const char* What;
+        std::vector<std::string> Args;
+        std::string Table;
+        std::string Names;
+        std::string Keep;  // in Python, over the values v
+        std::string Order; // the key in Python, "-" first: descending
+        bool Counted;      // a --where's line of the records written
+    };
+    const std::vector<OrderCase> cases = {
+        {"a sort by text, any case, with a condition",
+         {"--csv", "--order=customer", "--where", "REGION = West", "--fields=INVOICE,CUSTOMER",
+          sales},
+         sales,
+         "INVOICE,CUSTOMER",
+         "v['REGION'].lower() == 'west'",
+         "v['CUSTOMER'].casefold()",
+         true},
+        {"a sort by a number, descending",
+         {"--csv", "--order=-AMOUNT", "--fields", "AMOUNT,INVOICE,DATE", sales},
+         sales,
+         "AMOUNT,INVOICE,DATE",
+         "True",
+         "-float(v['AMOUNT'])",
+         false},
+        {"a tag of an .NTX beside the table, numbers",
+         {"--csv", "--order", "custnum", "--where=CUSTNUM > 5", customers},
+         customers,
+         "CUSTNUM,FIRSTNAME,LASTNAME,ADDRESS,CITY,STATE,ZIP,PHONE,FAX",
+         "int(v['CUSTNUM']) > 5",
+         "int(v['CUSTNUM'])",
+         true},
+        {"a tag over two fields of text",
+         {"--csv", "--order=CUSTNAME", "--fields=LASTNAME,FIRSTNAME", customers},
+         customers,
+         "LASTNAME,FIRSTNAME",
+         "True",
+         "(v['LASTNAME'].ljust(24) + v['FIRSTNAME']).upper()",
+         false},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string csv = dir.Path + "/ordered.csv";
+        const Ran ran = RunTabl(c.Args, Out::File, csv, {});
+        EXPECT_EQ(ran.Exit, 0) << ran.Stderr;
+        const int rows = ChosenRows(c.Table + ".dbf", csv, c.Names, c.Keep, c.Order);
+        EXPECT_GT(rows, 1);
+        if (c.Counted)
+            EXPECT_EQ(ran.Stderr.rfind("tabl: " + std::to_string(rows) + " of ", 0), 0u)
+                << ran.Stderr;
+        else
+            EXPECT_EQ(ran.Stderr, "");
+    }
+}
+
 TEST(CsvEndToEnd, SaysWhatItCannotChoose) {
     const std::string sales = e2e::SamplesDir() + "/sales";
     const std::string usage =
@@ -474,6 +537,21 @@ TEST(CsvEndToEnd, SaysWhatItCannotChoose) {
          0,
          "INVOICE\n",
          "tabl: 0 of 250 records written\n"},
+        {"an order that is no tag's and no field's",
+         {"--csv", "--order=-REGON", sales},
+         1,
+         "",
+         "tabl: no tag or field -REGON; the table has no index tags\n"},
+        {"a field that cannot be sorted by",
+         {"--csv", "--order=notes", sales},
+         1,
+         "",
+         "tabl: field notes cannot be sorted by\n"},
+        {"no order named",
+         {"--csv", sales, "--order"},
+         1,
+         "",
+         "tabl: option --order needs a tag or a field's name\n" + usage},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.What);

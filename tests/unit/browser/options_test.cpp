@@ -37,6 +37,7 @@ struct Case {
     std::string_view Where{};
     std::string_view Fields{};
     std::string_view Index{};
+    std::string_view Order{};
 };
 
 char ProgramName[] = "tabl";
@@ -76,6 +77,7 @@ class ParseOptions : public ::testing::Test {
             EXPECT_EQ(o.Delimiter, c.Delimiter);
             EXPECT_EQ(o.FittedWidths, c.Fitted);
             EXPECT_EQ(o.Index.View(), c.Index);
+            EXPECT_EQ(o.Order.View(), c.Order);
             EXPECT_EQ(o.Where.View(), c.Where);
             EXPECT_EQ(o.Fields.View(), c.Fields);
         }
@@ -442,6 +444,28 @@ TEST_F(ParseOptions, TakesAnIndexFile) {
          .Env = "",
          .Line = {"--index"},
          .Error = "tabl: option --index needs a file name"},
+    });
+}
+
+TEST_F(ParseOptions, TakesAnOrder) {
+    const std::string longest(64, 'N');
+    const std::string tooLong(65, 'N');
+    Check({
+        {.What = "a descending sort", .Env = "", .Line = {"--order=-AMOUNT"}, .Order = "-AMOUNT"},
+        {.What = "as the next word",
+         .Env = "",
+         .Line = {"--order", "custname"},
+         .Order = "custname"},
+        {.What = "the line wins", .Env = "--order=A", .Line = {"--order=B"}, .Order = "B"},
+        {.What = "the longest", .Env = "", .Line = {"--order=" + longest}, .Order = longest},
+        {.What = "a longer one",
+         .Env = "",
+         .Line = {"--order=" + tooLong},
+         .Error = "tabl: option --order has a name longer than 64 bytes"},
+        {.What = "a next word that begins with a dash is not taken",
+         .Env = "",
+         .Line = {"--order", "-AMOUNT"},
+         .Error = "tabl: option --order needs a tag or a field's name"},
     });
 }
 
