@@ -527,7 +527,7 @@ void LeaveDamagedIndex(BrowseState& state);
 void ResetFilterView();
 // After another order was put in force: the filter in force drawn again
 // over it, and the page laid out from the position of record Top (the one
-// nearest to it when the order does not hold it).
+// nearest to it when the order does not hold it; Top 0: the first).
 void RestartFilter(BrowseState& state, std::int32_t top);
 
 // --- The list of orders (orderlist.cpp)

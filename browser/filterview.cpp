@@ -149,7 +149,7 @@ void RestartFilter(BrowseState& state, std::int32_t top) {
         View.Active = -1;
         View.HideDeleted = false;
     }
-    std::int32_t position = table::PositionOf(top);
+    std::int32_t position = top > 0 ? table::PositionOf(top) : 0;
     if (position == 0)
         position = table::FirstPosition();
     ShowFrom(state, position);

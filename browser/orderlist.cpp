@@ -32,10 +32,11 @@ inline constexpr std::string_view NotSortable = " cannot be sorted by";
 inline constexpr std::string_view SortStopped = "Sort stopped: the order stays as it was";
 inline constexpr std::string_view SortFailed = "Sort: no room for it in TMPDIR: ";
 inline constexpr std::string_view OrderPart = "Order: ";
-// The read of a tag put in force before its first page: a table of some
-// 10^6 records is read whole and checked in it; a larger tag is read on
-// between keys, and damage found there puts the stored order back.
-inline constexpr std::int64_t FirstLookNanoseconds = 150'000'000;
+// The read of a tag put in force before its first page: a tag of some
+// thousands of records is read whole and checked in it, so that its damage
+// is told at once; a larger one shows its first page at once and is read
+// on between keys, and damage found there puts the stored order back.
+inline constexpr std::int64_t FirstLookNanoseconds = 1'000'000;
 
 // Columns (1-based) of a tag's row: its name, its file, its expression.
 inline constexpr std::size_t NameColumn = 2;
@@ -242,7 +243,8 @@ void OrderList(BrowseState& state) {
     const std::int32_t top = TopWindowRecord(state);
     DrawList();
     RunView(state, ListView);
-    // The page as it was, then the order chosen from the same top record.
+    // The page as it was, then the order chosen: a tag or a sort from its
+    // first record, the stored order from the record that was on top.
     screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);
     screen::ClearViewport();
     RedrawRecords(state);
@@ -250,7 +252,7 @@ void OrderList(BrowseState& state) {
     const bool chosen = List.Chosen && Choose(state, List.Bar);
     state.Key = 0;
     if (chosen)
-        RestartFilter(state, top);
+        RestartFilter(state, List.Bar == 0 ? top : 0);
 }
 
 bool OrderShown() {

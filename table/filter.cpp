@@ -3,7 +3,9 @@
 // stretches of base positions looked at, merged as they meet; and the
 // looks that extend them, blocks of whole records read into one static
 // buffer. The base order is walked only through its row (runs, moves,
-// records), its positions only compared and used as bit numbers.
+// records), its positions only compared and used as bit numbers. Over a
+// sort, whose runs are a record or two, the look between keys is a pass
+// through the file's blocks instead, each record's bit set at its place.
 #include "table/filter.h"
 
 #include <algorithm>
@@ -71,6 +73,14 @@ struct FilterRecord {
     bool BlockRead = false;
     // The time a record took between keys, 0 before the first slice.
     std::int64_t NanosPerRecord = 0;
+    // Over a sorted base (every record at one place, found at once), the
+    // pass between keys: records 1 to PassNext - 1 have been tested in the
+    // file's order and their places' bits set, PassMatched of them
+    // accepted. The stretches' counts stay their own; the pass's make
+    // them whole once it has been through the file.
+    bool Pass = false;
+    std::int32_t PassNext = 1;
+    std::int32_t PassMatched = 0;
 };
 FilterRecord Filter;
 FilterProgress Progress = nullptr;
@@ -130,14 +140,22 @@ std::int32_t PreviousSetBit(std::int32_t from, std::int32_t downTo) {
     }
 }
 
-// Clears bits Low to High; how many were set.
+// Whether the pass has tested Record.
+bool Passed(std::int32_t record) {
+    return Filter.Pass && record < Filter.PassNext;
+}
+
+// Clears bits Low to High but those of records the pass has tested (they
+// stay known without a stretch); how many were set.
 std::int32_t ClearBits(std::int32_t low, std::int32_t high) {
-    std::int32_t cleared = 0;
-    for (std::int32_t p = NextSetBit(low, high); p != 0; p = NextSetBit(p, high)) {
-        SetBit(p, false);
-        ++cleared;
+    std::int32_t set = 0;
+    for (std::int32_t p = NextSetBit(low, high); p != 0;
+         p = p < high ? NextSetBit(p + 1, high) : 0) {
+        ++set;
+        if (!Passed(BaseOrder().RecordAt(p)))
+            SetBit(p, false);
     }
-    return cleared;
+    return set;
 }
 
 // --- The stretches looked at
@@ -276,9 +294,14 @@ std::int32_t LookBlock(std::int32_t from, bool backward, std::int32_t most, std:
     const OrderRow& base = Base();
     const std::int32_t n = std::max(base.Run(from, std::max(most, 1), backward), 1);
     const std::int32_t first = backward ? base.RecordAt(from) - n + 1 : base.RecordAt(from);
+    // The run's first Passed records are known from the pass: only the
+    // rest are read.
+    const std::int32_t passed = Filter.Pass ? std::clamp(Filter.PassNext - first, 0, n) : 0;
     const std::int32_t whole =
-        TableHeader.RecordLength > 0 ? ReadRecords(first, n, Block, ReadFailure::Report) : 0;
-    Filter.BlockRead = true;
+        TableHeader.RecordLength > 0 && passed < n
+            ? ReadRecords(first + passed, n - passed, Block, ReadFailure::Report)
+            : 0;
+    Filter.BlockRead = Filter.BlockRead || passed < n;
     const std::size_t length = RecordLength();
     // A condition's test takes the block's records together.
     BeginRecordBlock({Block.data(), static_cast<std::size_t>(whole) * length},
@@ -286,9 +309,14 @@ std::int32_t LookBlock(std::int32_t from, bool backward, std::int32_t most, std:
     std::int32_t p = from;
     for (std::int32_t k = 0; k < n; ++k) {
         const std::int32_t r = backward ? n - 1 - k : k;
+        const std::int32_t read = r - passed;
+        // The bits of positions not looked at are clear but those the pass
+        // set.
         const bool accepted =
-            r < whole && Accepted({Block.data() + static_cast<std::size_t>(r) * length, length});
-        // The bits of positions not looked at are all clear.
+            read < 0
+                ? Bit(p)
+                : read < whole &&
+                      Accepted({Block.data() + static_cast<std::size_t>(read) * length, length});
         if (accepted) {
             SetBit(p, true);
             ++Filter.Matched;
@@ -345,6 +373,61 @@ Sought Seek(std::int32_t from, bool backward, std::int32_t& found) {
 Sought SeekNext(std::int32_t p, bool backward, std::int32_t& found) {
     const std::int32_t q = BaseNext(p, backward);
     return q == 0 ? Sought::None : Seek(q, backward, found);
+}
+
+// The records the pass goes through: a sort's places are its records.
+std::int32_t PassRecords() {
+    return Filter.BaseCount;
+}
+
+// Tests the pass's next N records (at least one) in one block and sets the
+// bits of their places.
+void PassBlock(std::int32_t n) {
+    const std::int32_t first = Filter.PassNext;
+    const std::int32_t whole =
+        TableHeader.RecordLength > 0 ? ReadRecords(first, n, Block, ReadFailure::Report) : 0;
+    const std::size_t length = RecordLength();
+    BeginRecordBlock({Block.data(), static_cast<std::size_t>(whole) * length},
+                     static_cast<std::size_t>(whole));
+    const OrderRow& base = Base();
+    for (std::int32_t i = 0; i < whole; ++i)
+        if (Accepted({Block.data() + static_cast<std::size_t>(i) * length, length})) {
+            SetBit(base.PositionOf(first + i), true);
+            ++Filter.PassMatched;
+        }
+    EndRecordBlock();
+    Filter.PassNext += n;
+}
+
+// Once the pass has been through the file every place is known: one
+// stretch of them all, with the pass's counts.
+void FinishPass() {
+    Filter.Stretches[0] = {Filter.BaseFirst, Filter.BaseLast, Filter.BaseCount};
+    Filter.StretchCount = 1;
+    Filter.Matched = Filter.PassMatched;
+    Filter.LookedAt = Filter.BaseCount;
+    Filter.Pass = false;
+}
+
+// LookFurther over a sorted base, until Deadline.
+bool PassFurther(std::int64_t deadline) {
+    const std::int32_t most = RecordsIn(SliceBytes);
+    while (Filter.PassNext <= PassRecords()) {
+        const std::int64_t start = runtime::MonotonicNanoseconds();
+        if (start >= deadline)
+            return false;
+        const std::int32_t left = PassRecords() - Filter.PassNext + 1;
+        const std::int32_t n =
+            Filter.NanosPerRecord == 0
+                ? std::min(FirstSliceRecords, left)
+                : static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                      (deadline - start) / (2 * Filter.NanosPerRecord), 1, std::min(most, left)));
+        PassBlock(n);
+        Filter.NanosPerRecord =
+            std::max<std::int64_t>((runtime::MonotonicNanoseconds() - start) / n, 1);
+    }
+    FinishPass();
+    return true;
 }
 
 // A call from the order's row begins: its first block asks no progress.
@@ -484,6 +567,7 @@ bool StartFilter(Accepts accepts, bool hideDeleted) {
     Filter.BaseFirst = base.First();
     Filter.BaseLast = last;
     Filter.BaseCount = base.Count().Count;
+    Filter.Pass = base.Kind == OrderKind::Sorted && Filter.BaseFirst != 0;
     PutFilteredOrder(true);
     return true;
 }
@@ -518,6 +602,8 @@ bool LookFurther(std::int64_t budgetNanoseconds) {
     if (!Filter.InForce)
         return true;
     const std::int64_t deadline = runtime::MonotonicNanoseconds() + budgetNanoseconds;
+    if (Filter.Pass && !AllLookedAt())
+        return PassFurther(deadline);
     const std::int32_t most = RecordsIn(SliceBytes);
     while (!AllLookedAt()) {
         const std::int64_t start = runtime::MonotonicNanoseconds();
@@ -545,6 +631,11 @@ bool LookFurther(std::int64_t budgetNanoseconds) {
 FilterTally FilterCounts() {
     if (!Filter.InForce)
         return {0, 0, true, 0};
+    // During a pass each tally is a count of records found so far: the
+    // larger says more.
+    if (Filter.Pass)
+        return {std::max(Filter.Matched, Filter.PassMatched),
+                std::max(Filter.LookedAt, Filter.PassNext - 1), AllLookedAt(), Filter.BaseCount};
     return {Filter.Matched, Filter.LookedAt, AllLookedAt(), Filter.BaseCount};
 }
 

@@ -4,8 +4,11 @@
 // found as the walks need them and between keys. What is known is one bit
 // a base position, in a temporary file mapped into memory, and the
 // stretches of base positions looked at; a record once looked at is never
-// read again. While a filter is in force, every function of table/order.h
-// walks its positions.
+// read again by the walks. Over a sort the look between keys goes through
+// the file's blocks in their order instead (a sort's neighbours are far
+// apart in the file), setting each record's bit at its position: it may
+// read once more a block whose records a walk read one by one. While a
+// filter is in force, every function of table/order.h walks its positions.
 
 #include <cstdint>
 #include <span>
@@ -56,7 +59,8 @@ void SetFilterProgress(FilterProgress goesOn);
 bool FilterLookStopped();
 
 // Looks at the next base positions not yet looked at, from the base
-// order's first on, for about Budget nanoseconds (the clock read between
+// order's first on (over a sort: the next records in the file's order),
+// for about Budget nanoseconds (the clock read between
 // blocks of at most 64 KiB, each sized from the time the records took so
 // far, so that the budget is passed by little); returns whether the whole
 // table has now been looked at (true when no filter is in force).

@@ -102,30 +102,82 @@ int CompareRest(const std::uint8_t* a, std::size_t la, const std::uint8_t* b, st
 
 // --- Sorting a run in the room
 
-// Whether slot A comes before slot B, their prefixes equal.
-template <bool Descending>
-bool RestBefore(const Slot& a, const Slot& b) {
-    const std::uint8_t* ka = R.Area + a.KeyAt;
-    const std::uint8_t* kb = R.Area + b.KeyAt;
-    const int c = CompareRest(ka + LengthBytes, LengthAt(ka), kb + LengthBytes, LengthAt(kb));
-    if (c != 0)
-        return Descending ? c > 0 : c < 0;
-    // Equal values in record order, either way.
+// The run is sorted a piece of the keys at a time: by their first
+// PrefixBytes, then each group that agrees in them by the next PrefixBytes,
+// loaded once for each of its keys, and so on down. Nearly every
+// comparison is then one of two integers in the slots, not of key bytes
+// spread over the room: names that share their first letters cost a load
+// a level, not a memcmp a comparison.
+
+// The key of Slot S: its length and its bytes.
+std::size_t KeyLength(const Slot& s) {
+    return LengthAt(R.Area + s.KeyAt);
+}
+
+// Key bytes Depth to Depth + PrefixBytes of S, big-endian, zeros past its end.
+std::uint64_t PrefixFrom(const Slot& s, std::size_t depth) {
+    const std::uint8_t* key = R.Area + s.KeyAt;
+    const std::size_t length = LengthAt(key);
+    return depth < length ? PrefixOf(key + LengthBytes + depth, length - depth) : 0;
+}
+
+bool RecordBefore(const Slot& a, const Slot& b) {
     return a.Record < b.Record;
 }
 
+// Sorts Begin to End, whose keys agree in their first Depth bytes and have
+// their bytes Depth on in their prefixes. Equal keys in record order, also
+// descending.
+template <bool Descending>
+void SortFrom(Slot* begin, Slot* end, std::size_t depth) {
+    std::sort(begin, end, [](const Slot& a, const Slot& b) {
+        return Descending ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
+    });
+    for (Slot* group = begin; group != end;) {
+        Slot* past = group + 1;
+        while (past != end && past->Prefix == group->Prefix)
+            ++past;
+        if (past - group > 1) {
+            // The keys that end in these bytes begin every longer key of the
+            // group (the zeros past their end equal its bytes), and each
+            // of them every longer one of them: they go by their length.
+            // The longer keys go on to their next bytes.
+            const std::size_t next = depth + PrefixBytes;
+            Slot* longer = std::partition(group, past, [next](const Slot& x) {
+                return Descending ? KeyLength(x) > next : KeyLength(x) <= next;
+            });
+            Slot* ended = Descending ? longer : group;
+            Slot* endedEnd = Descending ? past : longer;
+            std::sort(ended, endedEnd, [](const Slot& a, const Slot& b) {
+                const std::size_t la = KeyLength(a);
+                const std::size_t lb = KeyLength(b);
+                if (la != lb)
+                    return Descending ? la > lb : la < lb;
+                return RecordBefore(a, b);
+            });
+            Slot* going = Descending ? group : longer;
+            Slot* goingEnd = Descending ? longer : past;
+            if (goingEnd - going > 1) {
+                if (next >= MaxKeyBytes) {
+                    std::sort(going, goingEnd, RecordBefore);
+                } else {
+                    for (Slot* x = going; x != goingEnd; ++x)
+                        x->Prefix = PrefixFrom(*x, next);
+                    SortFrom<Descending>(going, goingEnd, next);
+                }
+            }
+        }
+        group = past;
+    }
+}
+
 void SortRun() {
-    // Lambdas, not function pointers, so that the prefixes' comparison,
-    // which decides nearly every one, is inlined.
+    // The slots hold their keys' first bytes already.
     Slot* s = Slots();
     if (R.Descending)
-        std::sort(s, s + R.SlotCount, [](const Slot& a, const Slot& b) {
-            return a.Prefix != b.Prefix ? a.Prefix > b.Prefix : RestBefore<true>(a, b);
-        });
+        SortFrom<true>(s, s + R.SlotCount, 0);
     else
-        std::sort(s, s + R.SlotCount, [](const Slot& a, const Slot& b) {
-            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : RestBefore<false>(a, b);
-        });
+        SortFrom<false>(s, s + R.SlotCount, 0);
 }
 
 void ClearRun() {

@@ -375,8 +375,10 @@ TEST_F(Sort, AgreesWithAStableSortOfTheDecodedValuesInManyRuns) {
     dbfwriter::Table t;
     t.Fields = {{"NAME", 'C', 12}, {"AMOUNT", 'N', 12, 3}};
     for (int r = 0; r < Records; ++r) {
-        std::string text;
-        const int length = static_cast<int>(random() % 9);
+        // One value in four shares a long stem, so that keys agree far
+        // past their first bytes and differ, if at all, near their ends.
+        std::string text = random() % 4 == 0 ? "aAaAaAaAa" : "";
+        const int length = static_cast<int>(random() % (text.empty() ? 9 : 4));
         const bool accents = random() % 3 == 0;
         for (int i = 0; i < length; ++i)
             text += letters[random() % (accents ? letters.size() : letters.size() - 3)];
@@ -571,6 +573,80 @@ TEST_F(Sort, CarriesAFilterThatWalksItsPositions) {
     EXPECT_FALSE(table::FilterInForce());
     EXPECT_FALSE(table::SortInForce().InForce);
     EXPECT_EQ(table::RecordAt(17), 17);
+}
+
+// Between keys a filter over a sort goes through the file's blocks, not a
+// record a read, and setting each record's place; what the movements
+// looked at before and meanwhile (more stretches of places than it keeps,
+// some forgotten) agrees with it, and the counts come out whole.
+TEST_F(Sort, AFilterOverItCountsByBlocksOfTheFile) {
+    constexpr std::int32_t Records = 20000;
+    dbfwriter::Table t;
+    t.Fields = {{"R", 'C', 6}, {"V", 'N', 6}};
+    for (std::int32_t r = 1; r <= Records; ++r)
+        t.Records.push_back(
+            dbfwriter::RecordOf(t, {std::to_string(r), std::to_string((r * 7919) % 10007)}));
+    Open(t);
+    ASSERT_TRUE(table::StartSort(2, false, nullptr));
+    const std::vector<std::int32_t> sorted = Walk();
+    std::vector<std::int32_t> want;
+    for (const std::int32_t r : sorted)
+        if (r % 3 == 0)
+            want.push_back(r);
+    // 600 places looked at one by one, before the pass or after its first
+    // look: more stretches than the filter keeps, some forgotten.
+    enum class Jumps : std::uint8_t { None, Before, During };
+    struct Case {
+        const char* What;
+        Jumps When;
+        std::int64_t Budget; // of each look between keys
+        bool WalkMidway;     // a walk of every place after the first look
+    };
+    const auto jump = [] {
+        for (std::int32_t i = 1; i <= 600; ++i)
+            table::HoldsPosition((i * 7877) % Records + 1);
+    };
+    for (const Case c :
+         {Case{"the pass alone", Jumps::None, 1'000'000'000, false},
+          Case{"after 600 jumps", Jumps::Before, 1'000'000'000, false},
+          Case{"in short looks among movements", Jumps::Before, 200'000, false},
+          Case{"jumps while the pass is under way", Jumps::During, 200'000, false},
+          Case{"a walk over all before the pass is through", Jumps::Before, 200'000, true}}) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(table::StartFilter(ThirdRecords, false));
+        if (c.When == Jumps::Before)
+            jump();
+        if (c.When == Jumps::During && !table::LookFurther(c.Budget))
+            jump();
+        const runtime::FileCounters before = runtime::FileStats;
+        std::int32_t p = table::FirstPosition();
+        if (c.WalkMidway && !table::LookFurther(c.Budget)) {
+            // The walk's own looks take what the pass knows, and count it.
+            EXPECT_EQ(Walk(), want);
+            EXPECT_EQ(table::CountOfOrder().Count, static_cast<std::int32_t>(want.size()));
+        }
+        while (!table::LookFurther(c.Budget)) {
+            // A movement between the looks, over places the pass may or may
+            // not have reached.
+            if (table::NextPosition(p, false)) {
+                EXPECT_EQ(table::RecordAt(p) % 3, 0);
+            }
+        }
+        if (c.When == Jumps::None || c.Budget > 1'000'000) {
+            const std::uint64_t reads = runtime::FileStats.Reads - before.Reads;
+            EXPECT_LE(reads, 20U) << "the file is " << Records * 13 / 1024 << " KiB";
+        }
+        const table::FilterTally tally = table::FilterCounts();
+        EXPECT_TRUE(tally.Complete);
+        EXPECT_EQ(tally.Matched, static_cast<std::int32_t>(want.size()));
+        EXPECT_EQ(tally.LookedAt, Records);
+        EXPECT_EQ(table::CountOfOrder().Count, static_cast<std::int32_t>(want.size()));
+        const runtime::FileCounters counted = runtime::FileStats;
+        EXPECT_EQ(Walk(), want);
+        EXPECT_EQ(Walk(true), Reversed(want));
+        EXPECT_EQ(runtime::FileStats.Reads, counted.Reads) << "all was known";
+        table::StopFilter();
+    }
 }
 
 TEST_F(Sort, EscStopsAnywhereAndLeavesTheOrderAndNoFiles) {
