@@ -468,10 +468,14 @@ void GoToRecord(BrowseState& state, const FindPlace& place) {
     std::int64_t n = text.Empty() ? -1 : 0;
     for (char c : text.View())
         n = n * 10 + (c - '0');
-    if (n >= 1 && n <= RecordCount() && table::FilterInForce() &&
-        table::PositionOf(static_cast<std::int32_t>(n)) == 0) {
+    // A record of the table that the order in force leaves out: the
+    // filter's, or a FOR tag's that does not list it.
+    if (n >= 1 && n <= RecordCount() && table::PositionOf(static_cast<std::int32_t>(n)) == 0) {
         std::array<char, 96> line{};
-        std::snprintf(line.data(), line.size(), "Record %" PRId64 " does not match the filter", n);
+        std::snprintf(line.data(), line.size(),
+                      table::FilterInForce() ? "Record %" PRId64 " does not match the filter"
+                                             : "Record %" PRId64 " is not in the order in force",
+                      n);
         Message(line.data());
         return;
     }

@@ -288,9 +288,18 @@ TEST_F(OrderListTest, EnterPutsATagInForceAndTheStatusRowNamesIt) {
         EXPECT_TRUE(Shots.empty()) << "nothing more read";
         ASSERT_TRUE(table::IndexOrderInForce()) << c.status;
         EXPECT_EQ(Row(25), c.status);
+        EXPECT_EQ(browser::TopWindowRecord(state_), c.first) << "the order's first page";
         EXPECT_EQ(Ends(), std::make_pair(c.first, c.last)) << c.status;
         EXPECT_EQ(table::CountOfOrder().Count, c.count) << c.status;
     }
+    // Go to a record the FOR tag does not list.
+    Again();
+    OpenWith(SampleIndexes());
+    List({KeyDown, KeyDown, KeyDown, KeyDown, KeyEnter});
+    screen::headless::PushText(U"7");
+    screen::headless::PushKeys({KeyEnter});
+    browser::GoToRecord(state_, browser::PagePlace);
+    EXPECT_EQ(Row(25), " Record 7 is not in the order in force");
 }
 
 TEST_F(OrderListTest, ATagFoundDamagedIsRefusedWithItsMessageAndTheOrderStays) {
