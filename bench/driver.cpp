@@ -66,8 +66,9 @@ namespace {
 // ---------------------------------------------------------------- options
 
 // The sections --only may name, in the order they run.
-inline constexpr std::array<const char*, 10> Sections = {
-    "starts", "keys", "finds", "gotos", "fits", "widths", "dialects", "memos", "filter", "peers"};
+inline constexpr std::array<const char*, 13> Sections = {
+    "starts", "keys",   "finds",  "gotos",  "fits",  "widths", "dialects",
+    "memos",  "filter", "orders", "counts", "guess", "peers"};
 
 std::vector<std::string> ParseList(const std::string& s) {
     std::vector<std::string> out;
@@ -91,7 +92,7 @@ std::vector<std::string> ParseSections(const std::string& s) {
         if (std::find(Sections.begin(), Sections.end(), name) == Sections.end())
             Fail("--only: no section " + name +
                  " (starts, keys, finds, gotos, fits, widths, dialects, memos, filter, "
-                 "peers)");
+                 "orders, counts, guess, peers)");
     return out;
 }
 
@@ -133,6 +134,10 @@ void ParseOptions(int argc, char** argv) {
             Opt.FilterSize = static_cast<std::int32_t>(std::stol(value()));
         else if (a == "--filter-memo-records")
             Opt.FilterMemoRecords = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--counts-size")
+            Opt.CountsSize = static_cast<std::int32_t>(std::stol(value()));
+        else if (a == "--order-sizes")
+            Opt.OrderSizes = ParseSizes(value());
         else if (a == "--dbfwrite")
             Opt.Writer = value();
         else if (a == "--search-runs")
@@ -158,7 +163,7 @@ void ParseOptions(int argc, char** argv) {
         Fail("usage: driver --tabl PATH --workdir DIR [--loader FILE] [--inner FILE] "
              "[--sizes a,b] [--key-sizes a,b] [--search-sizes a,b] [--goto-sizes a,b] "
              "[--fit-size N] [--widths-size N] [--dialect-size N] [--memo-bytes N] "
-             "[--filter-size N] [--filter-memo-records N] "
+             "[--filter-size N] [--filter-memo-records N] [--order-sizes a,b] "
              "[--dbfwrite PATH] [--runs N] [--key-runs N] [--peer-runs N] [--search-runs N] "
              "[--vd-runs N] [--vd-max N] [--quiet-ms N] [--no-strace] [--only a,b]");
     // The writer built beside tabl.
@@ -307,6 +312,12 @@ int main(int argc, char** argv) {
         r.Memos = MeasureMemos(have.Strace); // the record view on a large memo
     if (Chosen("filter"))
         r.Filter = MeasureFilter(have.Strace); // the filter's count, steps back and memo text
+    if (Chosen("orders"))
+        r.Orders = MeasureOrders(have.Strace); // an index's order and the sort
+    if (Chosen("counts"))
+        r.Counts = MeasureCounts(); // a field's counts against cat and the sort
+    if (Chosen("guess"))
+        r.Guess = MeasureGuess(); // the code page guessed against --encoding
     if (Chosen("peers"))
         r.Peers = MeasurePeers(have); // the peers, on the same tables
     if (Chosen("finds"))

@@ -2,8 +2,9 @@
 // What the driver's files share: the options and table files (driver.cpp),
 // the terminal (terminal.cpp), the runs of tabl (tabl_runs.cpp), of its
 // peers (peer_runs.cpp), on the later dialects' tables (dialect_runs.cpp),
-// in the record view's memos (memo_runs.cpp) and under a filter
-// (filter_runs.cpp), and the report
+// in the record view's memos (memo_runs.cpp), under a filter
+// (filter_runs.cpp) and in an index's order or a sort (order_runs.cpp),
+// and the report
 // (report.cpp, its targets in targets.cpp). A new kind of run brings its
 // figures and Measure function here, its runs beside the others, its table
 // in report.cpp and its targets in targets.cpp.
@@ -71,6 +72,9 @@ struct Options {
     std::int32_t MemoBytes = 100000000;       // the large memo; 0: no memo runs
     std::int32_t FilterSize = 10000000;       // the filter's table; 0: no filter runs
     std::int32_t FilterMemoRecords = 1000000; // the filter's memo table; 0: none
+    std::int32_t CountsSize = 10000000;       // the counts' table; 0: no counts runs
+    // The tables with an index of their own, the largest last; none: no order runs.
+    std::vector<std::int32_t> OrderSizes{100000, 10000000};
     int Runs = 15;
     int KeyRuns = 11;
     int PeerRuns = 7;
@@ -87,7 +91,7 @@ struct Options {
 extern Options Opt;
 
 // Whether Section (starts, keys, finds, gotos, fits, widths, dialects,
-// memos, filter, peers) is run: every one when --only was not given.
+// memos, filter, orders, counts, peers) is run: every one when --only was not given.
 bool Chosen(const std::string& section);
 
 // The programs found on the path (and asked for by the options).
@@ -370,6 +374,10 @@ struct Case {
     // when it goes quiet: a page under a filter whose count goes on
     // between keys changes its last row again and again.
     bool FirstOnly = false;
+    // The reads counted are the key's own: from the program's read of the
+    // key to its first write after it, leaving out the work it does
+    // between keys (an index read on) before it takes the key.
+    bool OwnReads = false;
 };
 
 // The cases on each of Sizes, Runs runs each, the sizes taking turns run by
@@ -535,6 +543,58 @@ struct FilterFigures {
 // and of the first filtered page too.
 FilterFigures MeasureFilter(bool strace);
 
+// ---------------------------------------------------------------- orders of records
+
+// The order's table of Records records, ID N(8) and NAME C(20), and its
+// production index (.cdx), whose one tag NAME lists every record by NAME.
+std::string OrderTablePath(std::int32_t records);
+std::string OrderIndexPath(std::int32_t records);
+
+// The figures of the orders on one size: O and Enter on the tag (to the
+// page from record 1's place in the index's order), Ctrl+Home and Ctrl+End
+// and Down there, each with the reads of the index file; the sort by NAME
+// (Enter in the prompt to the sorted page) and Ctrl+Home once it is built,
+// beside Ctrl+Home after Ctrl+End in the stored order; `LC_ALL=C sort -S
+// 64M` of the same field exported with its record numbers, in the same
+// rounds as tabl's sort.
+struct OrderSizeFigures {
+    std::int32_t Records = 0;
+    std::int64_t TableBytes = 0, IndexBytes = 0, ExportBytes = 0;
+    double IndexWriteSeconds = 0;
+    std::int32_t FirstRecordPosition = 0; // record 1's place in the order, 1-based
+    KeyFigures Enter, Home, End, Down;    // in the index's order
+    KeyFigures Sort, SortedHome, StoredHome;
+    Summary Peer, PeerRss;
+    int PeerFailed = 0;
+};
+struct OrderFigures {
+    std::vector<OrderSizeFigures> Sizes; // in the order of Opt.OrderSizes; empty: not measured
+};
+
+// Writes the tables and their indexes and runs them (none when
+// Opt.OrderSizes is empty), then removes them; with Strace the reads of the
+// index file too.
+OrderFigures MeasureOrders(bool strace);
+
+// ---------------------------------------------------------------- counts of values
+
+// The figures of the counts on a table of Records records: `tabl
+// --counts=GROUP` (50 distinct values) and cat of the file, `tabl
+// --counts=ID` (every value distinct) and the sort by ID (`tabl --csv
+// --order=ID --fields=ID`), `sort -S 64M | uniq -c` of each field
+// exported, all start to end with their output on /dev/null, in the same
+// rounds; the peak RSS of tabl's runs.
+struct CountsFigures {
+    std::int32_t Records = 0; // 0: not measured
+    std::int64_t TableBytes = 0;
+    Summary Few, FewRss, Many, ManyRss, Cat, Sort, SortRss, FewPeer, ManyPeer;
+    int FewFailed = 0, ManyFailed = 0, CatFailed = 0, SortFailed = 0, PeerFailed = 0;
+};
+
+// Writes the counts' table (none when Opt.CountsSize is 0), runs it and
+// removes it.
+CountsFigures MeasureCounts();
+
 // ---------------------------------------------------------------- report
 
 // One inner loop's figures, as scripts/bench hands them over.
@@ -546,6 +606,16 @@ struct InnerFigures {
 };
 
 // Everything the report is made of.
+// The start-up of a table whose code page nothing declares (Thai text in
+// CP874, more than the guess's 8 KiB sample), to its first page: with the
+// guess, and with --encoding=874, in the same runs taking turns.
+struct GuessFigures {
+    std::int32_t Records = 0; // 0: not measured
+    Summary Guessed, Declared;
+    int Failed = 0;
+};
+GuessFigures MeasureGuess();
+
 struct Results {
     std::int64_t RecordBytes = 0; // the length of a record, deletion flag included
     std::int64_t HeaderBytes = 0; // the header with its field descriptors
@@ -562,6 +632,9 @@ struct Results {
     DialectFigures Dialects;
     MemoFigures Memos;
     FilterFigures Filter;
+    OrderFigures Orders;
+    CountsFigures Counts;
+    GuessFigures Guess;
 };
 
 // Prints the figures, their ratios and the targets as markdown on standard output.

@@ -1,8 +1,9 @@
 // The report: the statistics of the runs and the markdown tables made of
 // them (first page, keys, peers, ratios, find and go to, --fit, fitted
 // widths, the Visual FoxPro tables, the record view's memo, the filter,
-// the inner loops); each table is left out when its section did not run; targets.cpp
-// checks the targets against the figures and prints them last.
+// an index's order and the sort, the inner loops); each table is left out
+// when its section did not run; targets.cpp checks the targets against the
+// figures and prints them last.
 
 #include <algorithm>
 #include <array>
@@ -462,6 +463,24 @@ void PrintWidths(const Results& results) {
                     notes.empty() ? "" : "\n", costs.c_str());
 }
 
+// The guess of a code page against --encoding, and the target of 1 ms.
+void PrintGuess(const Results& results) {
+    const GuessFigures& g = results.Guess;
+    if (g.Records == 0)
+        return;
+    std::printf("### The code page guessed\n\n");
+    std::printf("A table of %d records of Thai text in CP874 that declares no code page, to its "
+                "first page: the guess (the look at the data and uchardet on its sample of "
+                "text) against `--encoding=874`, ms as median and range of the same runs taking "
+                "turns.\n\n",
+                static_cast<int>(g.Records));
+    std::printf("| start-up | ms |\n|---|---|\n| guessed | %s |\n| --encoding=874 | %s |\n\n",
+                Spread(g.Guessed).c_str(), Spread(g.Declared).c_str());
+    const double cost = g.Guessed.Median - g.Declared.Median;
+    std::printf("The guess costs %.2f ms (target: within 1 ms): %s.%s\n\n", cost,
+                cost <= 1.0 ? "met" : "missed", g.Failed != 0 ? " Some runs failed." : "");
+}
+
 // The Visual FoxPro table: the first page and Down, and "/" against the
 // table of text fields.
 void PrintDialects(const Results& results) {
@@ -715,6 +734,114 @@ void PrintFilter(const Results& results) {
         std::printf("%s\n", notes.c_str());
 }
 
+// The counts of a field's values against cat, the sort and sort | uniq -c.
+void PrintCounts(const Results& results) {
+    const CountsFigures& c = results.Counts;
+    if (c.Records == 0)
+        return;
+    std::printf("### Counts of a field's values\n\n");
+    std::printf(
+        "A table written by the driver a record at a time: ID N(8) (every value its own), GROUP "
+        "C(10) (50 values), NAME C(20); %s records, %s MiB, in the page cache. Each start to "
+        "end with its output on /dev/null, %d rounds taking turns: `tabl --counts=GROUP` and "
+        "`cat` of the file, `tabl --counts=ID` and tabl's sort by the same field (`tabl --csv "
+        "--order=ID --fields=ID`), and `LC_ALL=C sort -S 64M FILE | uniq -c` of each field as "
+        "`tabl --csv --fields` exports it (the export not timed); TMPDIR in the work "
+        "directory.\n\n",
+        Size(c.Records).c_str(), MiB(static_cast<double>(c.TableBytes) / 1024).c_str(),
+        Opt.SearchRuns);
+    std::printf("| Case | Time (ms) | Peak RSS (MiB) |\n|---|---:|---:|\n");
+    std::printf("| `tabl --counts=GROUP` (50 values) | %s | %s |\n", Spread(c.Few).c_str(),
+                RssText(c.FewRss).c_str());
+    std::printf("| `cat` | %s | |\n", Spread(c.Cat).c_str());
+    std::printf("| `tabl --counts=ID` (all distinct) | %s | %s |\n", Spread(c.Many).c_str(),
+                RssText(c.ManyRss).c_str());
+    std::printf("| tabl's sort by ID | %s | %s |\n", Spread(c.Sort).c_str(),
+                RssText(c.SortRss).c_str());
+    std::printf("| `sort \\| uniq -c` of GROUP | %s | |\n", Spread(c.FewPeer).c_str());
+    std::printf("| `sort \\| uniq -c` of ID | %s | |\n\n", Spread(c.ManyPeer).c_str());
+    std::string notes;
+    notes += Failures(c.FewFailed, "--counts=GROUP");
+    notes += Failures(c.ManyFailed, "--counts=ID");
+    notes += Failures(c.CatFailed, "cat");
+    notes += Failures(c.SortFailed, "the sort");
+    notes += Failures(c.PeerFailed, "sort | uniq -c");
+    if (!notes.empty())
+        std::printf("%s\n", notes.c_str());
+}
+
+// The orders: an index's order, the sort, and sort(1) on the same field.
+void PrintOrders(const Results& results) {
+    const std::vector<OrderSizeFigures>& sizes = results.Orders.Sizes;
+    if (sizes.empty())
+        return;
+    std::string notes;
+    std::printf("### Index order and sort\n\n");
+    std::printf(
+        "Tables written by the driver a record at a time: ID N(8) and NAME C(20), each NAME a "
+        "surname and six letters that no other record has (upper case only, so that the "
+        "index's bytes, tabl's collation and `LC_ALL=C sort` give one order); beside each its "
+        "production index, written by the index writer (tools/indexwriter) from the records in "
+        "NAME's order: a .cdx with one tag NAME of compressed leaves, found by tabl at start. "
+        "Both files in the page cache.\n\n");
+    std::printf("| Records | Table | Index (.cdx) | Index writer (s) | Record 1's place in "
+                "NAME's order |\n|---:|---:|---:|---:|---:|\n");
+    for (const OrderSizeFigures& s : sizes)
+        std::printf("| %s | %s MiB | %s MiB | %s | %s |\n", Size(s.Records).c_str(),
+                    MiB(static_cast<double>(s.TableBytes) / 1024).c_str(),
+                    MiB(static_cast<double>(s.IndexBytes) / 1024).c_str(),
+                    Fixed(s.IndexWriteSeconds, 1).c_str(), Count(s.FirstRecordPosition).c_str());
+    std::printf(
+        "\nIn the index's order, each in a fresh run (%d runs, the cases and sizes taking "
+        "turns): `O`, Down to the tag and Enter, to the finished frame of the page from record "
+        "1's place in the order (the list keeps the top record); then, once that page is "
+        "drawn, Ctrl+Home (the first page of the order), Ctrl+End (its last page) and Down. "
+        "Time from the key to its frame (ms, median and range), beside the time from start to "
+        "the first page in the stored order in the same runs; the reads of the index file "
+        "between the key and its frame with the bytes read (strace, one more run; for Down "
+        "only its own: from the program's read of the key to its first write, not the tag "
+        "read on between keys before it), and tabl's peak RSS.\n\n",
+        Opt.KeyRuns);
+    std::printf("| Records | Key | Time (ms) | First page, stored order (ms) | Reads of the "
+                "index (bytes read) | Peak RSS (MiB) |\n|---:|---|---:|---:|---:|---:|\n");
+    for (const OrderSizeFigures& s : sizes)
+        for (const KeyFigures* k : {&s.Enter, &s.Home, &s.End, &s.Down}) {
+            std::printf("| %s | %s | %s | %s | %s | %s |\n", Size(s.Records).c_str(),
+                        k->Name.c_str(), Spread(k->Ms).c_str(), Spread(k->FirstMs).c_str(),
+                        ReadsText(k->Calls).c_str(), RssText(k->Rss).c_str());
+            notes += Failures(k->Failed, k->Name + " on " + Size(s.Records) + " records");
+        }
+    std::printf(
+        "\nThe sort: `O`, End to \"Sort by field\", Enter, `NAME` typed, then Enter: time "
+        "from Enter to the finished frame of the sorted page from record 1's place (ms, median "
+        "and range of %d runs), and tabl's peak RSS; Ctrl+Home once the sort is built (the "
+        "first page after it) beside Ctrl+Home after Ctrl+End in the stored order of the same "
+        "table. In the same rounds, after each: `LC_ALL=C sort -S 64M -t , -k 2,2 FILE "
+        ">/dev/null`, FILE the field exported by `tabl --csv --fields=NAME` with each record's "
+        "number put before it (`1234567,RICHTERPKSEDD`), start to end, the export not timed. "
+        "The temporary files of both in the work directory (TMPDIR).\n\n",
+        Opt.SearchRuns);
+    std::printf("| Records | Case | Time (ms) | Peak RSS (MiB) |\n|---:|---|---:|---:|\n");
+    for (const OrderSizeFigures& s : sizes) {
+        for (const KeyFigures* k : {&s.Sort, &s.SortedHome, &s.StoredHome}) {
+            std::printf("| %s | %s | %s | %s |\n", Size(s.Records).c_str(), k->Name.c_str(),
+                        Spread(k->Ms).c_str(), RssText(k->Rss).c_str());
+            notes += Failures(k->Failed, k->Name + " on " + Size(s.Records) + " records");
+        }
+        std::printf("| %s | `LC_ALL=C sort -S 64M` of %s MiB | %s | %s |\n",
+                    Size(s.Records).c_str(), MiB(static_cast<double>(s.ExportBytes) / 1024).c_str(),
+                    Spread(s.Peer).c_str(), RssText(s.PeerRss).c_str());
+        notes += Failures(s.PeerFailed, "sort on " + Size(s.Records) + " records");
+    }
+    std::printf("\n| Records | tabl's sort / sort(1) |\n|---:|---:|\n");
+    for (const OrderSizeFigures& s : sizes)
+        std::printf("| %s | %s |\n", Size(s.Records).c_str(),
+                    Ratio(s.Sort.Ms.Median, s.Peer.Median).c_str());
+    std::printf("\n%s", notes.c_str());
+    if (!notes.empty())
+        std::printf("\n");
+}
+
 // The inner loops, as scripts/bench handed them over.
 void PrintInner(const Results& results) {
     if (results.Inner.empty())
@@ -788,8 +915,11 @@ void Report(const Results& results) {
     PrintFits(results);
     PrintWidths(results);
     PrintDialects(results);
+    PrintGuess(results);
     PrintMemos(results);
     PrintFilter(results);
+    PrintOrders(results);
+    PrintCounts(results);
     PrintInner(results);
     CheckTargets(results);
     PrintTargets();

@@ -394,6 +394,38 @@ std::int64_t FrameWriteStamp(const std::string& log, std::int64_t from, std::uin
     return to;
 }
 
+// The stretch of a key's own work in an strace log: from the program's
+// first read of standard input that gives bytes, at or after From
+// (wall-clock microseconds), to its first write to standard output after
+// that; {From, To} when the log has no such read.
+std::pair<std::int64_t, std::int64_t> KeyStretch(const std::string& log, std::int64_t from,
+                                                 std::int64_t to) {
+    std::ifstream in(log);
+    std::string line;
+    std::int64_t taken = -1;
+    while (std::getline(in, line)) {
+        // "PID  SECONDS.MICROS call(...) = result"
+        const std::size_t p = line.find_first_not_of("0123456789");
+        const std::size_t stampAt = p == std::string::npos ? p : line.find_first_not_of(' ', p);
+        const std::size_t callAt = stampAt == std::string::npos ? stampAt : line.find(' ', stampAt);
+        if (callAt == std::string::npos)
+            continue;
+        const std::string stamp = line.substr(stampAt, callAt - stampAt);
+        const std::size_t dot = stamp.find('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::int64_t at =
+            std::atoll(stamp.c_str()) * 1000000 + std::atoll(stamp.c_str() + dot + 1);
+        const std::size_t eq = line.rfind(" = ");
+        const long result = eq == std::string::npos ? -1 : std::atol(line.c_str() + eq + 3);
+        if (taken < 0 && at >= from && line.compare(callAt + 1, 8, "read(0, ") == 0 && result > 0)
+            taken = at;
+        else if (taken >= 0 && line.compare(callAt + 1, 9, "write(1, ") == 0)
+            return {taken, at};
+    }
+    return {taken >= 0 ? taken : from, to};
+}
+
 // Tabl's command line, under strace when Trace names its log (with its
 // writes to standard output when Writes).
 std::vector<std::string> TablCommand(const std::string& table, const std::string& trace,
@@ -466,7 +498,7 @@ bool KeyWithFrame(Terminal& t, const Key& k) {
 KeyRun RunKey(std::int32_t records, const std::string& table, const Case& c, bool measure,
               const std::string& trace) {
     Terminal t;
-    Spawn(t, TablCommand(table, trace, c.Args, c.FirstOnly), c.Term);
+    Spawn(t, TablCommand(table, trace, c.Args, c.FirstOnly || c.OwnReads), c.Term);
     KeyRun r;
     Nanos started = t.Started;
     Frame f = AwaitFrame(t, c.First ? c.First(records) : FirstPage(records), 30000);
@@ -616,7 +648,10 @@ std::vector<KeyFigures> MeasureCases(const std::vector<Case>& cases,
                     const std::int64_t to =
                         c.FirstOnly ? FrameWriteStamp(log, r.WallFrom, r.Bytes, r.WallTo)
                                     : r.WallTo;
-                    k.Calls = CountTableCalls(log, traced, r.WallFrom, to);
+                    const auto [from, until] =
+                        c.OwnReads ? KeyStretch(log, r.WallFrom, to)
+                                   : std::pair<std::int64_t, std::int64_t>{r.WallFrom, to};
+                    k.Calls = CountTableCalls(log, traced, from, until);
                     k.StartCalls = CountTableCalls(log, traced, 0, r.WallFirst);
                 }
             }
@@ -660,6 +695,39 @@ std::vector<StartFigures> MeasureStarts(bool strace) {
                      Spread(s.Ms).c_str());
     }
     return starts;
+}
+
+GuessFigures MeasureGuess() {
+    // 2000 records of a C(80) of Thai words (CP874 bytes) and an ID.
+    constexpr std::int32_t Records = 2000;
+    const std::string thai = "\xA1\xC3\xD8\xA7\xE0\xB7\xBE \xE0\xAA\xD5\xC2\xA7\xE3\xCB"
+                             "\xC1\xE8 \xC3\xCD\xA7\xE0\xB7\xE9\xD2 ";
+    dbfwriter::Table t;
+    t.Fields = {{"ID", 'C', 8, 0}, {"TEXT", 'C', 80, 0}};
+    for (std::int32_t r = 1; r <= Records; ++r)
+        t.Records.push_back(dbfwriter::RecordOf(t, {IdCell(r), thai + thai + std::to_string(r)}));
+    const std::string table = Opt.WorkDir + "/guess.dbf";
+    if (!dbfwriter::WriteFile(table, t))
+        Fail("cannot write " + table);
+    GuessFigures g;
+    g.Records = Records;
+    std::vector<double> guessed, declared;
+    for (int i = 0; i < Opt.Runs; ++i)
+        for (bool option : {false, true}) {
+            const std::vector<std::string> args =
+                option ? std::vector<std::string>{"--encoding=874"} : std::vector<std::string>{};
+            StartRun r = RunStart(Records, table, args);
+            if (!r.Ok) {
+                ++g.Failed;
+                continue;
+            }
+            (option ? declared : guessed).push_back(r.Ms);
+        }
+    g.Guessed = Summarise(guessed);
+    g.Declared = Summarise(declared);
+    std::fprintf(stderr, "driver: guessed page %s ms, --encoding %s ms\n",
+                 Spread(g.Guessed).c_str(), Spread(g.Declared).c_str());
+    return g;
 }
 
 std::vector<KeyFigures> MeasureKeys(bool strace) {

@@ -1,7 +1,7 @@
 // The report's targets: each checked against the figures of this run (the
 // first page, the keys, the peers, find and go to, --fit, fitted widths,
 // the inner loops, the Visual FoxPro tables, the record view's memo, the
-// filter) and printed as the report's last table.
+// filter, the orders) and printed as the report's last table.
 
 #include <algorithm>
 #include <array>
@@ -384,6 +384,90 @@ void CheckFilterTargets(const Results& results) {
                   figure, met);
 }
 
+// The counts' targets: 50 values within 4 times cat, every value distinct
+// within 2 times the sort of the same field, peak RSS under 96 MiB in both.
+void CheckCountsTargets(const Results& results) {
+    const CountsFigures& c = results.Counts;
+    if (c.Records == 0)
+        return;
+    const std::string n = Size(c.Records);
+    if (c.Few.Count && c.Cat.Count)
+        AddTarget(n + ": the counts of a field of 50 values within 4 times cat of the file",
+                  Against(c.Few.Median, 0, c.Cat.Median, 0) + Times(c.Few.Median / c.Cat.Median, 2),
+                  c.Few.Median <= 4 * c.Cat.Median);
+    if (c.Many.Count && c.Sort.Count)
+        AddTarget(n + ": the counts of a field of all distinct values within 2 times the sort of "
+                      "the same field",
+                  Against(c.Many.Median, 0, c.Sort.Median, 0) +
+                      Times(c.Many.Median / c.Sort.Median, 2),
+                  c.Many.Median <= 2 * c.Sort.Median);
+    for (const Summary* rss : {&c.FewRss, &c.ManyRss})
+        if (rss->Count)
+            AddTarget(n +
+                          (rss == &c.FewRss ? ": peak RSS of the counts of 50 values"
+                                            : ": peak RSS of the counts of all distinct values") +
+                          " under 96 MiB",
+                      "median " + MiB(rss->Median) + " MiB, largest " + MiB(rss->Max) + " MiB",
+                      rss->Max < 96 * 1024);
+}
+
+// The targets of the orders on the largest table: the first page in the
+// index's order and Ctrl+End there within 2 times the first page in the
+// stored order, Down at most one read of the index, the sort sooner than
+// sort(1) on the same field and under 96 MiB, and the first page after the
+// sort as fast as in the stored order and as on the smaller table.
+void CheckOrderTargets(const Results& results) {
+    const std::vector<OrderSizeFigures>& sizes = results.Orders.Sizes;
+    if (sizes.empty())
+        return;
+    const OrderSizeFigures& s = sizes.back();
+    const std::string n = Size(s.Records);
+    for (const KeyFigures* k : {&s.Enter, &s.Home, &s.End})
+        if (k->Ms.Count && k->FirstMs.Count)
+            AddTarget(n + ": " + k->Name +
+                          (k == &s.Enter ? " (O, the tag; the first page in the index's order)"
+                                         : " in the index's order") +
+                          " within 2 times the first page in the stored order (start to it, the "
+                          "same runs)",
+                      Against(k->Ms.Median, 2, k->FirstMs.Median, 2) +
+                          Times(k->Ms.Median / k->FirstMs.Median, 2),
+                      k->Ms.Median <= 2 * k->FirstMs.Median);
+    if (s.Down.Calls.Ok)
+        AddTarget(n + ": Down in the index's order reads the index file at most once",
+                  std::to_string(s.Down.Calls.Reads) + " read(s), " +
+                      std::to_string(s.Down.Calls.Bytes) + " bytes",
+                  s.Down.Calls.Reads <= 1);
+    if (s.Sort.Ms.Count && s.Peer.Count)
+        AddTarget(n + ": the sort by NAME C(20) sooner than `LC_ALL=C sort -S 64M` of the field "
+                      "exported with its record numbers, the same rounds",
+                  Against(s.Sort.Ms.Median, 0, s.Peer.Median, 0) +
+                      Times(s.Sort.Ms.Median / s.Peer.Median, 2),
+                  s.Sort.Ms.Median < s.Peer.Median);
+    if (s.Sort.Rss.Count)
+        AddTarget(n + ": peak RSS of the sort's runs under 96 MiB",
+                  "median " + MiB(s.Sort.Rss.Median) + " MiB, largest " + MiB(s.Sort.Rss.Max) +
+                      " MiB",
+                  s.Sort.Rss.Max < 96 * 1024);
+    // A page takes a millisecond or two: within 10 %, or within the range
+    // of the other's runs.
+    const auto asFast = [](const KeyFigures& a, const KeyFigures& b) {
+        return a.Ms.Median <= std::max(b.Ms.Median * 1.10, b.Ms.Max);
+    };
+    const KeyFigures& home = s.SortedHome;
+    if (home.Ms.Count && s.StoredHome.Ms.Count)
+        AddTarget(n + ": the first page after the sort (Ctrl+Home) as fast as Ctrl+Home in the "
+                      "stored order (within 10 %, or within the range of its runs)",
+                  Against(home.Ms.Median, 2, s.StoredHome.Ms.Median, 2),
+                  asFast(home, s.StoredHome));
+    if (sizes.size() >= 2 && home.Ms.Count && sizes.front().SortedHome.Ms.Count) {
+        const KeyFigures& small = sizes.front().SortedHome;
+        AddTarget(n + ": the first page after the sort as fast as on " +
+                      Size(sizes.front().Records) +
+                      " records (within 10 %, or within the range of its runs)",
+                  Against(home.Ms.Median, 2, small.Ms.Median, 2), asFast(home, small));
+    }
+}
+
 // One size's share of a target over the key sizes: whether the key was
 // measured on it, whether it meets the target there, and its figure.
 struct SizeShare {
@@ -582,6 +666,8 @@ void CheckTargets(const Results& results) {
     CheckDialectTargets(results);
     CheckMemoTargets(results);
     CheckFilterTargets(results);
+    CheckOrderTargets(results);
+    CheckCountsTargets(results);
 }
 
 // The targets as CheckTargets found them.

@@ -11,6 +11,7 @@
 #include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "table/conditionsearch.h"
+#include "table/filter.h"
 #include "table/search.h"
 #include "table/table.h"
 
@@ -277,7 +278,7 @@ void ShowHiddenFields(BrowseState& state);
 // --- The key loop: each view a state with its draw and its keys
 
 // The views there are; the one taking keys is the innermost open.
-enum class ViewKind : std::uint8_t { Page, Structure, RecordView, Prompt, Help, Orders };
+enum class ViewKind : std::uint8_t { Page, Structure, RecordView, Prompt, Help, Orders, Counts };
 
 // One view: Draw lays the whole view out again for the screen's size (a
 // prompt over it asks this of the view beneath); BeforeKey, when there is
@@ -529,6 +530,22 @@ void ResetFilterView();
 // over it, and the page laid out from the position of record Top (the one
 // nearest to it when the order does not hold it; Top 0: the first).
 void RestartFilter(BrowseState& state, std::int32_t top);
+
+// What F counts: the test of the filter's condition in force (nullptr:
+// none) and whether the deleted records are hidden.
+table::Accepts FilterTest();
+bool DeletedHidden();
+// Enter in the counts: Text, a condition, put in force as & puts it; one
+// that does not parse says why on the last row and changes nothing.
+void FilterByText(BrowseState& state, std::string_view text);
+
+// --- The counts of a field's values (countsview.cpp)
+
+// "F": the counts of the page's first field's values over the records of
+// the filter and order in force (the search's progress line and Esc while
+// it counts), its summary and a bar over the value rows; Enter filters by
+// the value under the bar, Esc, Q and X go back without a change.
+void CountsView(BrowseState& state);
 
 // --- The list of orders (orderlist.cpp)
 

@@ -176,6 +176,24 @@ void FilterPrompt(BrowseState& state) {
     TryFilter(state, slot, View.HideDeleted, text.View());
 }
 
+table::Accepts FilterTest() {
+    return View.Active < 0 ? nullptr : SlotAccepts[static_cast<std::size_t>(View.Active)];
+}
+
+bool DeletedHidden() {
+    return View.HideDeleted;
+}
+
+void FilterByText(BrowseState& state, std::string_view text) {
+    const int slot = View.Active == 0 ? 1 : 0;
+    table::ConditionError error;
+    if (!table::ParseCondition(text, View.Slots[static_cast<std::size_t>(slot)], error)) {
+        ShowNote(error.Message.View());
+        return;
+    }
+    TryFilter(state, slot, View.HideDeleted, text);
+}
+
 void SwitchDeleted(BrowseState& state) {
     const bool hide = !View.HideDeleted;
     const PromptText text = View.Text;

@@ -18,6 +18,7 @@
 #include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "table/codepage.h"
+#include "table/counts.h"
 #include "table/index.h"
 #include "table/memo.h"
 #include "table/order.h"
@@ -40,22 +41,22 @@ inline constexpr std::string_view UsageLine =
 // Short enough to show whole on the design's 80 x 25 screen with the
 // command that asked for it; the manual page has the rest.
 inline constexpr std::array<std::string_view, 19> HelpLines = {
-    "Shows a .dbf table (dBASE III, IV, 7, FoxPro 2, Visual FoxPro) with its memos",
-    "(.DBT, .FPT); \".DBF\" added to a bare name; a last /B: mono. Options anywhere",
-    "on the line (TABL_OPTIONS holds defaults; the line wins):",
-    "  --encoding=NAME  the code page: 1252, 866, UTF-8, any iconv name; auto: found",
+    "Shows a .dbf table (dBASE II to 7, FoxPro 2, Visual FoxPro), memos (.DBT, .FPT),",
+    "a cut file's whole records, a refused header's reason; \".DBF\" added to a bare",
+    "name; a last /B: mono. Options anywhere (TABL_OPTIONS: defaults; the line wins):",
+    "  --encoding=NAME  code page: 1252, UTF-8, any iconv name; auto: found, guessed",
     "  --fit            as large as the terminal, 40x12 to 255x255 (--no-fit: 80x25)",
     "  --widths=fitted  columns fitted, as W (=stored: default); --index=FILE: for O",
     "  --mono           monochrome, as /B;  --version;  -h, --help;  -- ends them",
     "  --csv            the table to standard output as CSV in UTF-8, no screen;",
-    "                   --deleted keeps deleted rows, --delimiter=C (or tab)",
-    "                   --where=COND rows, --fields=A,B, --order=TAG or [-]FIELD",
+    "  --counts=NAME    a field's values and their counts so; both: --deleted rows,",
+    "  --delimiter=C, --where=COND rows; --csv: --fields=A,B, --order=TAG or [-]FIELD",
     "Keys: arrows, Home, End, PgUp, PgDn, alone or with Ctrl, move. S lists the",
     "fields. Enter shows the top record whole, memos too (Enter, Esc: back). G goes",
     "to a record, C to a field by its name (Tab completes it). W fits the columns",
     "to their values (again: stored widths); - hides the first field, + shows all.",
     "& shows only the records of a condition (NAME op value, ~ regex, text; and,",
-    "or, not), D hides the deleted ones, O lists the orders (index tags, a sort).",
+    "or, not), D hides deleted ones, O lists orders (tags, sort), F counts values.",
     "/ and ? find a text or condition, N again; Esc stops; Enter opens the record",
     "found. Prompts: Backspace, Ctrl+U clears, Esc cancels. F1 or h: every key.",
     "Esc ends keeping the page, Q clearing the screen, X with the screen as it was.",
@@ -189,6 +190,7 @@ void ResetBrowserState() {
     ResetFindState();
     ResetColumns();
     ResetFilterView();
+    table::StopCounts();
 }
 
 void Initialise() {
@@ -304,6 +306,13 @@ void BrowseMain() {
     // (the file name first, a last "/B") see the rest.
     table::CodePageName encoding;
     const Options options = AnswerOptions(encoding);
+    // --counts is one more: a field's counts as CSV, no screen.
+    if (!options.Counts.Empty()) {
+        if (options.WordCount == 0)
+            ShowUsage();
+        exporter::CountsMain(options.FirstWord, encoding, {options.Delimiter, options.Deleted},
+                             options.Where, options.Counts);
+    }
     // --csv is another mode: no banner, no screen (--fit and --mono do nothing).
     if (options.Csv) {
         if (options.WordCount == 0)

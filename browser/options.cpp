@@ -40,6 +40,10 @@ static_assert(FieldsSize == 4096, "FieldsTooLong quotes the size");
 inline constexpr std::string_view NeedsOrderName = " needs a tag or a field's name";
 inline constexpr std::string_view OrderNameTooLong = " has a name longer than 64 bytes";
 static_assert(OrderNameSize == 64, "OrderNameTooLong quotes the size");
+inline constexpr std::string_view CountsOption = "--counts";
+inline constexpr std::string_view NeedsFieldName = " needs a field name";
+inline constexpr std::string_view CountsNameTooLong = " has a name longer than 255 bytes";
+static_assert(CountsNameSize == 255, "CountsNameTooLong quotes the size");
 
 // Sets what a row sets from Value (empty for a row without a value).
 // Returns what is wrong with Value, or "" when it was taken.
@@ -152,7 +156,14 @@ std::string_view SetFields(Options& options, std::string_view value) {
     return {};
 }
 
-inline constexpr std::array<OptionRow, 15> OptionTable = {{
+std::string_view SetCounts(Options& options, std::string_view value) {
+    if (value.size() > CountsNameSize)
+        return CountsNameTooLong;
+    options.Counts.Assign(value);
+    return {};
+}
+
+inline constexpr std::array<OptionRow, 16> OptionTable = {{
     {"--encoding", true, SetEncoding, NeedsName},
     {"--mono", false,
      [](Options& o, std::string_view) {
@@ -200,6 +211,7 @@ inline constexpr std::array<OptionRow, 15> OptionTable = {{
     {"--fields", true, SetFields, NeedsFieldNames, true},
     {"--index", true, SetIndex, NeedsFileName},
     {"--order", true, SetOrder, NeedsOrderName},
+    {"--counts", true, SetCounts, NeedsFieldName},
 }};
 
 const OptionRow* FindOption(std::string_view name) {
@@ -349,7 +361,7 @@ bool AsksForCsv(WordSource words) {
     while (NextWord(words, word)) {
         if (!words.FromEnvironment && word == EndOfOptions)
             return false;
-        if (word == CsvOption)
+        if (word == CsvOption || word.substr(0, word.find('=')) == CountsOption)
             return true;
     }
     return false;

@@ -19,6 +19,8 @@ inline constexpr std::size_t EncodingNameSize = 64;
 // error of the parser.
 inline constexpr std::size_t WhereSize = 1024;
 inline constexpr std::size_t FieldsSize = 4096;
+// The longest --counts field name kept.
+inline constexpr std::size_t CountsNameSize = 255;
 // The longest error line; a longer one (a long word quoted) is cut.
 inline constexpr std::size_t OptionErrorSize = 120;
 // What a line about a word of TABL_OPTIONS ends with.
@@ -47,6 +49,9 @@ struct Options {
     // the table's indexes or a sort by a field, as given (the export finds
     // it); empty: the stored order.
     runtime::BoundedString<OrderNameSize> Order;
+    // --counts=NAME: the counts of field NAME's values to standard output
+    // as CSV instead of the page, the name as given (the export finds it).
+    runtime::BoundedString<CountsNameSize> Counts;
     // --index=FILE: one more index file for the list of orders, as given.
     runtime::BoundedString<IndexNameSize> Index;
     // The --encoding name as given; empty for the automatic order (no
@@ -76,13 +81,15 @@ struct Options {
 // (one ASCII byte other than a double quote, CR or LF; "tab", in any case,
 // for a tab), "--where=COND" or "--where COND", "--fields=A,B" or
 // "--fields A,B" (no name empty), "--order=NAME" or "--order NAME" (a
-// descending sort only as "--order=-NAME"); on the command line "--" makes every
+// descending sort only as "--order=-NAME"), "--counts=NAME" or "--counts
+// NAME"; on the command line "--" makes every
 // later word a plain word, and a lone "-" is a plain word. On the command
 // line the value of --where and --fields runs on to the end of the
 // argument it starts in, blanks and all ("--where 'REGION = West'"), its
 // blanks at either end dropped; in TABL_OPTIONS it is one word. Never
 // prints and never ends the program: a problem is left in Error, and the
-// parse stops there (only "--csv" is still looked for). The lines:
+// parse stops there (only "--csv" and "--counts" are still looked for, so
+// that the line keeps off standard output). The lines:
 //   tabl: unknown option --xyz               (the part before any "=")
 //   tabl: option --encoding needs a name     (last word, "=" with nothing)
 //   tabl: option --mono takes no value       ("--mono=yes")
@@ -94,6 +101,8 @@ struct Options {
 //   tabl: option --fields has a list longer than 4096 bytes
 //   tabl: option --order needs a tag or a field's name
 //   tabl: option --order has a name longer than 64 bytes
+//   tabl: option --counts needs a field name
+//   tabl: option --counts has a name longer than 255 bytes
 //   tabl: option --delimiter needs one ASCII character other than a double
 //         quote, CR or LF                    (on one line; none, or another)
 //   tabl: TABL_OPTIONS holds a word that is no option: sales

@@ -81,7 +81,7 @@ struct CharacterKey {
     Command Run;
 };
 
-inline constexpr std::array<CharacterKey, 14> CharacterKeys = {{
+inline constexpr std::array<CharacterKey, 15> CharacterKeys = {{
     {'S', ShowStructure},
     {'G', [](BrowseState& s) { GoToRecord(s, PagePlace); }},
     {'/', [](BrowseState& s) { FindText(s, false, PagePlace); }},
@@ -96,6 +96,7 @@ inline constexpr std::array<CharacterKey, 14> CharacterKeys = {{
     {'&', FilterPrompt},
     {'D', SwitchDeleted},
     {'O', OrderList},
+    {'F', CountsView},
 }};
 
 void RunCharacterKey(BrowseState& state, char c) {
@@ -153,8 +154,13 @@ void BrowseTable(BrowseState& state) {
         return;
     }
     RedrawRecords(state);
-    // What the index files beside the table could not give says so.
-    if (table::IndexNoteCount() > 0)
+    // A file that does not hold what its header counts says so first; what
+    // the index files beside the table could not give, else.
+    // The message row holds the screen's width less a blank at each end.
+    const auto lengthNote = table::FileLengthNote(static_cast<std::size_t>(screen::ScreenCols - 2));
+    if (!lengthNote.Empty())
+        ShowNote(lengthNote.View());
+    else if (table::IndexNoteCount() > 0)
         ShowNote(table::IndexNote(0));
     RunView(state, PageView);
 }

@@ -62,6 +62,12 @@ extern runtime::BoundedString<255> BlankLine;
 // (see ReportError); empty, the start value, gives none.
 extern runtime::BoundedString<runtime::MaxPath> FileNameAsTyped;
 
+// Why the table's contents were refused, for the reason line after
+// ErrHeader or ErrNotDbase3 ("the file is empty", "field 3 (PRICE) runs
+// past the record's 40 bytes"): set by the check that failed, right before
+// its ReportError; empty, the start value, gives none.
+extern runtime::BoundedString<160> ContentReason;
+
 // How ReportError gives its line. Screen, the default: before the take-over
 // a line end and the line on standard error (the banner above it stays on
 // standard output), nothing done to the screen but the cursor shown; after
@@ -80,7 +86,8 @@ extern ReportForm ReportStyle;
 // ReportStyle says, and ends the program with exit code 1. When Code came
 // from a failed file operation (it is FileErrorCode) and FileNameAsTyped is
 // not empty, the reason line "tabl: " + FileNameAsTyped + ": " + the
-// system's reason (runtime::FailureReason) + "\n" follows on standard error.
+// system's reason (runtime::FailureReason) + "\n" follows on standard error;
+// after ErrHeader and ErrNotDbase3 the reason is ContentReason, when set.
 void ReportError(std::uint16_t code);
 
 // --- Hexadecimal text, built in place in the caller's string.

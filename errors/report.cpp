@@ -16,6 +16,7 @@ std::uint8_t SavedAttr = 0x07;
 std::uint16_t SavedVideoMode = 0;
 runtime::BoundedString<255> BlankLine;
 runtime::BoundedString<runtime::MaxPath> FileNameAsTyped;
+runtime::BoundedString<160> ContentReason;
 ReportForm ReportStyle = ReportForm::Screen;
 
 namespace {
@@ -71,14 +72,21 @@ void AppendMessage(ReportLines& lines) {
 }
 
 // "tabl: NAME: reason" and its line end, when Code came from a failed file
-// operation on the table whose name is known; otherwise nothing. Errors of
-// the table's contents (its header, its records) are no file operation's.
+// operation on the table whose name is known, or is a refusal of its header
+// that said why (ContentReason); otherwise nothing. The design's record read
+// error gives none.
 void AppendReasonLine(std::uint16_t code, ReportLines& lines) {
-    if (code != FileErrorCode || FileNameAsTyped.Empty())
+    if (FileNameAsTyped.Empty())
         return;
-    runtime::SystemErrorString reason;
-    runtime::FailureReason(reason);
-    if (reason.Empty())
+    runtime::SystemErrorString system;
+    std::string_view reason;
+    if ((code == ErrHeader || code == ErrNotDbase3) && !ContentReason.Empty()) {
+        reason = ContentReason.View();
+    } else if (code == FileErrorCode) {
+        runtime::FailureReason(system);
+        reason = system.View();
+    }
+    if (reason.empty())
         return;
     lines.Append(LineStart);
     lines.Append(FileNameAsTyped);

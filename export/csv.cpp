@@ -743,6 +743,25 @@ CsvResult Ended(CsvEnd end, std::int32_t held) {
 
 } // namespace
 
+void internal::PlanField(std::int16_t n, char delimiter, CsvSink sink) {
+    static std::array<std::int16_t, 1> column{};
+    column[0] = n;
+    Run = RunRecord{};
+    Run.Settings.Delimiter = delimiter;
+    Run.Settings.Columns = column;
+    Run.Sink = sink;
+    At = OutputBuffer.data();
+    MakePlan();
+}
+
+void internal::PutFieldValue(std::span<const std::uint8_t> record) {
+    const FieldPlan& f = Plans[0];
+    if (table::Descriptors[static_cast<std::size_t>(f.Field)].NullBit >= 0 &&
+        table::IsNull(record, f.Field))
+        return;
+    f.Write(f, record);
+}
+
 CsvResult WriteCsv(const CsvSettings& settings, CsvSink sink) {
     Run = RunRecord{};
     Run.Settings = settings;

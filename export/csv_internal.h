@@ -70,4 +70,13 @@ void PutText(std::span<const std::uint8_t> bytes, bool binary);
 // in the buffer, and leaves at least Reserve bytes of room after it.
 void PutMemo(std::span<const std::uint8_t> record, std::int16_t n, std::size_t reserve);
 
+// For rows of other values (--counts): a run of no rows made ready to write
+// field N's values alone, the delimiter Delimiter, the output to Sink
+// through the buffer and Flush.
+void PlanField(std::int16_t n, char delimiter, CsvSink sink);
+// Field N's value of Record (the field of PlanField) at At as the export
+// writes it, quoted as needed, nothing for a null. Needs room for 4 bytes a
+// byte of the field, and Slack.
+void PutFieldValue(std::span<const std::uint8_t> record);
+
 } // namespace exporter::internal

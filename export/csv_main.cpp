@@ -171,12 +171,16 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
     // Only with a condition, so that a plain --csv says nothing.
     if (chosen.Where != nullptr)
         CountLine(result, WriteLine);
-    if (result.End == CsvEnd::FileEnds) {
+    // A file shorter than its header's count: its whole records are all
+    // written (the table is read as holding them), and that is said.
+    const std::int32_t held =
+        result.End == CsvEnd::FileEnds ? result.Held : table::TableHeader.RecordCount;
+    if (held < table::TableHeader.CountedRecords) {
         Line line{LineStart};
         line.Append("the file ends at record ");
-        AppendNumber(line, static_cast<std::uint64_t>(result.Held));
+        AppendNumber(line, static_cast<std::uint64_t>(held));
         line.Append(" of ");
-        AppendNumber(line, static_cast<std::uint64_t>(table::TableHeader.RecordCount));
+        AppendNumber(line, static_cast<std::uint64_t>(table::TableHeader.CountedRecords));
         WriteLine(line);
         runtime::Halt(1);
     }

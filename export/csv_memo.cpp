@@ -210,6 +210,7 @@ void PutMemo(std::span<const std::uint8_t> record, std::int16_t n, std::size_t r
         Count(Loss::MemoPastEnd);
         return;
     case table::MemoStatus::Damaged:
+    case table::MemoStatus::FileDamaged:
         Count(Loss::MemoDamaged);
         return;
     case table::MemoStatus::ReadError:

@@ -160,4 +160,21 @@ struct CsvChoices {
 [[noreturn]] void CsvMain(std::string_view name, std::string_view encoding,
                           const CsvSettings& settings, const CsvChoices& choices);
 
+// The --counts mode: opens table Name as CsvMain does, finds field Field
+// (as --fields finds a name), counts its values (table::CountValues) over
+// the records that satisfy Where (empty: all; the deleted ones only with
+// Settings.Deleted) and writes to standard output a header row "value,count"
+// and a row for each distinct value, most frequent first, the value as the
+// export writes it (the empty value and null as nothing), separated by
+// Settings.Delimiter. Touches no terminal; every line goes to standard
+// error: a problem with the options as CsvMain's (exit code 1), "tabl:
+// field NOTES is a memo: --counts takes the other fields" (exit code 1),
+// "tabl: counts: no room for it in TMPDIR: " + the system's text (exit code
+// 1), "tabl: write error: " + the system's text (exit code 1), with a
+// --where "tabl: 12 of 250 records counted". Exit codes otherwise as
+// CsvMain's. Does not return.
+[[noreturn]] void CountsMain(std::string_view name, std::string_view encoding,
+                             const CsvSettings& settings, std::string_view where,
+                             std::string_view field);
+
 } // namespace exporter

@@ -37,6 +37,7 @@ std::vector<Seed> Seeds() {
     DamagedHeaderSeeds(seeds);
     MemoSeeds(seeds);
     CsvSeeds(seeds);
+    IndexSeeds(seeds);
     return seeds;
 }
 

@@ -3,7 +3,8 @@
 // width class, each damaged kind of the reliability suite, tables in their
 // own code pages, key scripts through every prompt and the record view,
 // sessions at other screen sizes, each later dialect with its memo file,
-// damaged headers and memo files, and tables exported as CSV, each with how
+// damaged headers and memo files, tables exported as CSV, and index files
+// of each format well-formed and damaged, each with how
 // its session must end. make_corpus writes
 // them; the reliability tests replay them.
 
@@ -32,6 +33,9 @@ struct Seed {
     // asks for one.
     std::optional<fuzzsession::SessionEnd> CsvEnd;
     std::optional<std::string> CsvText;
+    // Texts the page's last row must each have held (a note, the status
+    // row) as it asked for a key, for a seed about them.
+    std::vector<std::string> PageTexts;
 };
 
 // Every seed, in a fixed order.

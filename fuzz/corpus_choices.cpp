@@ -31,9 +31,10 @@ Script Prompt(fuzzsession::Step step, const Group& group, bool lower) {
 Seed SeedOf(std::string name, const Choices& c, std::string_view table, SessionEnd end,
             std::optional<std::string> label, int cols, int rows) {
     // The input's header holds a script of at most 255 bytes and a memo
-    // file of at most 65,535: a seed past them would mean something else.
-    if (c.Script.size() > 255 || c.Memo.size() > 65535 || c.Cpg.size() > 96 ||
-        c.RawName.size() > 40) {
+    // file and an index file of at most 65,535: a seed past them would mean
+    // something else.
+    if (c.Script.size() > 255 || c.Memo.size() > 65535 || c.IndexBytes.size() > 65535 ||
+        c.Cpg.size() > 96 || c.RawName.size() > 40) {
         std::fprintf(stderr, "seed %s: its choices do not fit the input's header\n", name.c_str());
         std::abort();
     }
@@ -43,6 +44,7 @@ Seed SeedOf(std::string name, const Choices& c, std::string_view table, SessionE
             std::move(label),
             cols,
             rows,
+            {},
             {},
             {},
             {}};

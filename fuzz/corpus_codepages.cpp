@@ -54,6 +54,21 @@ void CodePageSeeds(std::vector<Seed>& seeds) {
     const std::string cp437 = PageBytes("CP437", Cp437Words);
     const std::string cp1251Ldid = PageBytes("CP1251", CyrillicWords, 0x65);
     const std::string cp1252Ldid = PageBytes("CP1252", LatinWords, 0x57);
+    const std::string thai = PageBytes("CP874", ThaiWords);
+    const std::string big5 = PageBytes("CP950", ChineseWords);
+    // Mazovia is no iconv page: code page 437's bytes of "Niño" read "Nińo".
+    const std::string mazovia = PageBytes("CP437", Cp437Words, 0x69);
+    // More Thai text than the guess's 8 KiB sample holds: 300 records of
+    // 250 bytes cut from the words' lines.
+    const dbfwriter::Table words = dbfwriter::PageTable("CP874", ThaiWords);
+    std::string line;
+    for (const std::string& record : words.Records)
+        line += record.substr(0, 40);
+    dbfwriter::Table many;
+    many.Fields = {{"TEXT", 'C', 250, 0}};
+    for (std::size_t r = 0; r < 300; ++r)
+        many.Records.push_back(dbfwriter::RecordOf(many, {line.substr(r * 40 % 900, 250)}));
+    const std::string manyThai = dbfwriter::Bytes(many);
     const SessionEnd page = SessionEnd::Browsed;
     const SessionEnd refused = SessionEnd::Reported;
 
@@ -67,8 +82,9 @@ void CodePageSeeds(std::vector<Seed>& seeds) {
         {"cpg-koi8", WithCpg("koi8-r\n"), koi8, page, "KOI8-R (.cpg)"},
         {"cpg-oem", WithCpg("OEM"), cp437, page, ""},
         {"cpg-empty", WithCpg(""), utf8, page, "UTF-8 (data)"},
-        {"cpg-long", WithCpg(std::string(70, '1')), cp1251, page, ""},
-        {"cpg-binary", WithCpg(std::string("\x00\xFF\x1A\x80", 4)), cp866, page, ""},
+        // A .cpg that declares nothing: the guess reads the Cyrillic text.
+        {"cpg-long", WithCpg(std::string(70, '1')), cp1251, page, "CP1251 (guessed)"},
+        {"cpg-binary", WithCpg(std::string("\x00\xFF\x1A\x80", 4)), cp866, page, "CP866 (guessed)"},
         {"cpg-and-option", WithCpg("UTF-8", Encoding::Cp866), cp866, page, "CP866 (--encoding)"},
         {"cpg-over-ldid", WithCpg("1251"), cp1251Ldid, page, "CP1251 (.cpg)"},
         // Each --encoding.
@@ -94,6 +110,16 @@ void CodePageSeeds(std::vector<Seed>& seeds) {
         {"find-cp932", Finding("大阪", "Ж", Encoding::Cp932), cp932, page, "CP932 (--encoding)"},
         {"find-utf8", Finding("zürich", "Ж"), utf8, page, "UTF-8 (data)"},
         {"find-cp437", Finding("STRASSE", "Ж"), cp437, page, ""},
+        // The guess where nothing declares the page, and where something does.
+        {"guess-thai", {}, thai, page, "CP874 (guessed)"},
+        {"guess-big5", Finding("高雄縣", "Ж"), big5, page, "CP950 (guessed)"},
+        {"guess-cyrillic-866", {}, cp866, page, "CP866 (guessed)"},
+        {"guess-under-ldid", {}, cp1251Ldid, page, "CP866 (LDID 0x65)"},
+        {"guess-under-option", WithEncoding(Encoding::Cp437), thai, page, ""},
+        {"guess-latin-stays-437", {}, cp1252, page, ""},
+        {"guess-sample-full", {}, manyThai, page, "CP874 (guessed)"},
+        // Mazovia by its language driver, a table of Tabulon's own.
+        {"ldid-mazovia", Finding("nińo", "Ж"), mazovia, page, "CP620 (LDID 0x69)"},
     };
     for (const PageSeed& s : family)
         seeds.push_back(SeedOf(s.Name, s.Choices, s.Table, s.End, s.Label));

@@ -97,8 +97,9 @@ void CsvSeeds(std::vector<Seed>& seeds) {
     for (const auto& c : reliability::MalformedCases())
         if (c.Name == "all 256 byte values in the data")
             seeds.push_back(CsvSeed(SeedOf("csv-all-bytes", Csv(CsvDeleted, true), c.Bytes), done));
-    // Ends: a file shorter than its header says (after its whole records),
-    // a header refused, an unknown --encoding, a sink that refuses.
+    // Ends: a file shorter than its header says (after its whole records;
+    // browsed, it shows them), a header refused, an unknown --encoding, a
+    // sink that refuses.
     {
         dbfwriter::Table t = VfpTable().Table;
         t.RecordCount = 40;
@@ -107,7 +108,7 @@ void CsvSeeds(std::vector<Seed>& seeds) {
         t.RecordCount.reset();
         t.CutTo = dbfwriter::Bytes(t).size() - 30;
         seeds.push_back(
-            CsvSeed(SeedOf("csv-cut-in-record", Csv(), dbfwriter::Bytes(t), refused), refused));
+            CsvSeed(SeedOf("csv-cut-in-record", Csv(), dbfwriter::Bytes(t), done), refused));
         t.CutTo = 100;
         seeds.push_back(
             CsvSeed(SeedOf("csv-header-cut", Csv(), dbfwriter::Bytes(t), refused), refused));

@@ -1,7 +1,7 @@
 // The damaged header seeds: the header of each later layout damaged as the
 // reader's checks know it, each refused with its one line; the later
-// layouts under dBASE III's version byte; and the damage each layout takes
-// of its own.
+// layouts under dBASE III's version byte; the damage each layout takes
+// of its own; and dBASE II's headers.
 #include "fuzz/corpus_internal.h"
 
 #include <array>
@@ -71,8 +71,9 @@ constexpr std::array<Damage, 8> Damages = {{
      SessionEnd::Reported},
     {"record-length-0", [](dbfwriter::Table& t, const LayoutTable&) { t.RecordLength = 0; },
      SessionEnd::Reported},
+    // The whole records the file holds are browsed.
     {"records-cut", [](dbfwriter::Table& t, const LayoutTable&) { t.RecordCount = 40; },
-     SessionEnd::Reported},
+     SessionEnd::Browsed},
 }};
 
 // A damage of one layout's own: its table, the change, how the session
@@ -148,6 +149,49 @@ void DamagedHeaderSeeds(std::vector<Seed>& seeds) {
         seeds.push_back(
             SeedOf(std::string(l.Name) + "-as-dbase3", {}, dbfwriter::Bytes(t),
                    l.DescriptorSize == 48 ? SessionEnd::Reported : SessionEnd::Browsed));
+    }
+
+    // dBASE II: its 16-byte descriptors in 32 slots, well-formed, cut,
+    // without its end mark, damaged.
+    dbfwriter::Table dbase2;
+    dbase2.Version = 0x02;
+    dbase2.Fields = {{"EMP:NMBR", 'N', 4, 0}, {"NAME", 'C', 20, 0}, {"OK", 'L', 1, 0}};
+    for (int r = 1; r <= 12; ++r)
+        dbase2.Records.push_back(dbfwriter::RecordOf(
+            dbase2, {std::to_string(r), "Employee " + std::to_string(r), r % 2 ? "T" : "F"}));
+    struct Dbase2Damage {
+        const char* Name;
+        void (*Apply)(dbfwriter::Table& t);
+        SessionEnd End;
+    };
+    const Dbase2Damage dbase2Damages[] = {
+        {"dbase2", [](dbfwriter::Table&) {}, SessionEnd::Browsed},
+        {"dbase2-cut-in-descriptor", [](dbfwriter::Table& t) { t.CutTo = 8 + 16 + 5; },
+         SessionEnd::Reported},
+        {"dbase2-cut-before-records", [](dbfwriter::Table& t) { t.CutTo = 300; },
+         SessionEnd::Browsed},
+        {"dbase2-cut-in-record", [](dbfwriter::Table& t) { t.CutTo = 521 + 5 * 26 + 9; },
+         SessionEnd::Browsed},
+        {"dbase2-no-end-mark", [](dbfwriter::Table& t) { t.Terminator = false; },
+         SessionEnd::Browsed},
+        {"dbase2-32-fields",
+         [](dbfwriter::Table& t) {
+             t.Fields.resize(32, {"F", 'C', 1, 0});
+             t.Records.clear();
+             t.Records.push_back(std::string(30, 'x'));
+         },
+         SessionEnd::Browsed},
+        {"dbase2-record-length-0", [](dbfwriter::Table& t) { t.RecordLength = 0; },
+         SessionEnd::Reported},
+        {"dbase2-field-past-record", [](dbfwriter::Table& t) { t.RecordLength = 20; },
+         SessionEnd::Reported},
+        {"dbase2-count-past-file", [](dbfwriter::Table& t) { t.RecordCount = 65535; },
+         SessionEnd::Browsed},
+    };
+    for (const Dbase2Damage& d : dbase2Damages) {
+        dbfwriter::Table t = dbase2;
+        d.Apply(t);
+        seeds.push_back(SeedOf(d.Name, WithScript(OrdersScript()), dbfwriter::Bytes(t), d.End));
     }
 
     for (const OwnDamage& d : OwnDamages) {

@@ -200,6 +200,11 @@ inline constexpr std::array<std::string_view, 4> JapaneseWords = {"東京", "大
 inline constexpr std::array<std::string_view, 4> Cp437Words = {"Café", "Straße", "½ ¼", "Niño"};
 inline constexpr std::array<std::string_view, 5> Utf8Words = {"Zürich", "Москва", "東京", "Ελλάδα",
                                                               "naïve"};
+// For the guess of a page nothing declares.
+inline constexpr std::array<std::string_view, 4> ThaiWords = {"กรุงเทพ", "เชียงใหม่", "รองเท้า",
+                                                              "ภูเก็ต"};
+inline constexpr std::array<std::string_view, 8> ChineseWords = {
+    "臺北市", "高雄縣", "約克夏", "臺灣省", "徐小姐", "電話號碼", "地址", "品種"};
 
 // The table of Words in the code page Page, as its file's bytes.
 std::string PageBytes(const char* page, std::span<const std::string_view> words,
@@ -223,5 +228,8 @@ void DamagedHeaderSeeds(std::vector<Seed>& seeds);
 void MemoSeeds(std::vector<Seed>& seeds);
 // Tables out as CSV.
 void CsvSeeds(std::vector<Seed>& seeds);
+// Index files of each format beside the table, well-formed and damaged,
+// through O.
+void IndexSeeds(std::vector<Seed>& seeds);
 
 } // namespace fuzzcorpus

@@ -106,6 +106,27 @@ Script OrdersScript() {
     return s;
 }
 
+Script CountsScript() {
+    using namespace fuzzsession;
+    // F on the first field, on another under a filter and D, Enter on a
+    // value (its filter in force), the empty value's row, Esc at once (a
+    // long count stops), End and PgUp, F again under the value's filter.
+    Script s;
+    s += Prompt(StepCounts, Group().Move(StepDown).Enter());
+    s.Step(StepCtrlEnd);
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Typed("PRICE > 10").Enter());
+    s.Step(StepDeleted);
+    s += Prompt(StepField, Group().Typed("pr").Tab().Enter());
+    s += Prompt(StepCounts, Group().Move(StepEnd).Move(StepPgUp).Move(StepUp).Enter(), true);
+    s += Prompt(StepCounts, Group().Esc());
+    s += Prompt(StepField, Group().Typed("notes").Enter());
+    s += Prompt(StepCounts, Group().Move(StepPgDn).Move(StepHome).Enter());
+    s.Step(StepRight);
+    s += Prompt(StepCounts, Group().Move(StepEnd).Esc());
+    s += Prompt(StepFilter, Group().Key(KeyCtrlU).Enter());
+    return s;
+}
+
 void ScriptSeeds(std::vector<Seed>& seeds) {
     using namespace fuzzsession;
     const std::string mixed = dbfwriter::Bytes(dbfwriter::MixedTable());
@@ -118,6 +139,7 @@ void ScriptSeeds(std::vector<Seed>& seeds) {
     seeds.push_back(SeedOf("script-filter", WithScript(FilterScript()), mixed));
     seeds.push_back(SeedOf("script-filter-numbered", WithScript(FilterScript()), numbered));
     seeds.push_back(SeedOf("script-orders", WithScript(OrdersScript()), mixed));
+    seeds.push_back(SeedOf("script-counts", WithScript(CountsScript()), mixed));
     // Every third record deleted, the first and the last among them.
     dbfwriter::Table deleted = dbfwriter::MixedTable();
     deleted.Deleted.assign(deleted.Records.size(), false);
@@ -128,6 +150,8 @@ void ScriptSeeds(std::vector<Seed>& seeds) {
         SeedOf("script-filter-deleted", WithScript(FilterScript()), dbfwriter::Bytes(deleted)));
     seeds.push_back(
         SeedOf("script-orders-deleted", WithScript(OrdersScript()), dbfwriter::Bytes(deleted)));
+    seeds.push_back(
+        SeedOf("script-counts-deleted", WithScript(CountsScript()), dbfwriter::Bytes(deleted)));
     seeds.push_back(SeedOf("script-columns-wide", WithScript(ColumnsScript()),
                            dbfwriter::Bytes(dbfwriter::WideTable(30, 10, 'w'))));
     Script ends;

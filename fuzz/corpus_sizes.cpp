@@ -1,6 +1,7 @@
 // The screen size seeds: --fit on screens larger and smaller than the
 // design's (down to 40 x 12, and below it), resizes on the page, in the prompts and the structure
-// list, without --fit, on an empty table, and before each ending.
+// list, without --fit, on an empty table, and before each ending; and the
+// sizes of files against their header's count, cut short and longer.
 #include "fuzz/corpus_internal.h"
 
 namespace fuzzcorpus {
@@ -60,6 +61,46 @@ void SizeSeeds(std::vector<Seed>& seeds) {
     s.Resize(255, 255).Step(StepFindAgain).Resize(100, 30).Word(0x2D78);
     seeds.push_back(SeedOf("fit-find-x", Fitted(120, 40, s), utf8, SessionEnd::Browsed,
                            "UTF-8 (data)", 100, 30));
+
+    // Files shorter and longer than their header's count: browsed to the
+    // end and back, go to past the whole records, find, the record view
+    // and the orders, all within the records the file holds.
+    {
+        dbfwriter::Table mixedTable = dbfwriter::MixedTable();
+        Script walk;
+        walk.Step(StepCtrlEnd).Step(StepPgUp).Step(StepCtrlHome).Step(StepEnd);
+        walk += Prompt(StepGoTo, Group().Typed("43").Enter());
+        walk += Prompt(StepFind, Group().Typed("absent").Enter());
+        walk.Step(StepCtrlEnd).Step(StepRecordView).Step(StepDown);
+        Script sorted = walk;
+        sorted += OrdersScript();
+        const std::size_t whole = dbfwriter::Bytes(mixedTable).size() - 1;
+        const std::size_t length = 1 + 12 + 8 + 8 + 1 + 10;
+        struct Length {
+            const char* Name;
+            std::optional<std::int32_t> Count;
+            std::optional<std::size_t> CutTo;
+            bool EndMark;
+            std::string Extra;
+        };
+        const Length lengths[] = {
+            {"file-cut-at-record", {}, whole - 10 * length, false, ""},
+            {"file-cut-in-record", {}, whole - 10 * length - 7, false, ""},
+            {"file-cut-to-header", {}, whole - 43 * length, false, ""},
+            {"file-count-huge", 2000000000, {}, true, ""},
+            {"file-longer", 20, {}, false, ""},
+            {"file-longer-end-mark", {}, {}, true, std::string(3 * length, 'o')},
+        };
+        for (const Length& l : lengths) {
+            dbfwriter::Table t = mixedTable;
+            t.RecordCount = l.Count;
+            t.CutTo = l.CutTo;
+            t.EndOfFileMarker = l.EndMark;
+            const std::string bytes = dbfwriter::Bytes(t) + l.Extra;
+            seeds.push_back(SeedOf(l.Name, WithScript(walk), bytes));
+            seeds.push_back(SeedOf(std::string(l.Name) + "-sorted", WithScript(sorted), bytes));
+        }
+    }
 
     // The page's columns and the help screen at each size.
     for (const auto& [cols, rows] :

@@ -9,4 +9,5 @@ set(TABL_CORPUS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/corpus_dialects.cpp
     ${CMAKE_CURRENT_LIST_DIR}/corpus_headers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/corpus_memos.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/corpus_csv.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/corpus_csv.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/corpus_indexes.cpp)

@@ -60,6 +60,9 @@ ViewScriptRecord ViewScript;
 std::string_view PendingView;
 // The last screen of each record view (SessionReport::ViewText).
 std::string ViewScreens;
+// The page's last row as it asked for each step (SessionReport::PageText).
+std::string PageRows;
+inline constexpr std::size_t PageRowsKept = 65536;
 // The key script still to run, the key that ends the run when the script
 // has none, and whether it has been given.
 ByteReader Script;
@@ -281,10 +284,11 @@ void PushStep(ByteReader& script) {
         PushGroup(script, false, true);
         return;
     }
-    if (step == StepOrders) {
+    if (step == StepOrders || step == StepCounts) {
         // The list, as the structure list, reads its group whole; a sort's
-        // prompt after it takes the rest of the group.
-        PushLetter('O', byte);
+        // prompt after it takes the rest of the group, and an Esc queued
+        // may stop a long count.
+        PushLetter(step == StepOrders ? 'O' : 'F', byte);
         PushGroup(script, false, true);
         return;
     }
@@ -339,6 +343,8 @@ void RefillKeys() {
     if (browser::CurrentViewKind() != browser::ViewKind::Page)
         return;
     CloseViewScript();
+    if (PageRows.size() < PageRowsKept)
+        PageRows += screen::readback::DumpText(screen::ScreenRows, screen::ScreenRows);
     while (!Script.AtEnd()) {
         PendingView = {};
         PushStep(Script);
@@ -355,6 +361,7 @@ void ResetKeyScript() {
     ViewScript = {};
     PendingView = {};
     ViewScreens.clear();
+    PageRows.clear();
     Script = {};
     EndKey = 0;
     ScriptEnded = false;
@@ -379,6 +386,12 @@ std::string TakeViewScreens() {
     std::string screens;
     screens.swap(ViewScreens);
     return screens;
+}
+
+std::string TakePageRows() {
+    std::string rows;
+    rows.swap(PageRows);
+    return rows;
 }
 
 } // namespace fuzzsession

@@ -45,5 +45,8 @@ void SetViewGroup(std::string_view group);
 void CloseViewScript();
 // The last screens of the record views since the last call.
 std::string TakeViewScreens();
+// The page's last row each time it asked the script for a key, since the
+// last call (SessionReport::PageText).
+std::string TakePageRows();
 
 } // namespace fuzzsession

@@ -28,12 +28,18 @@
 //            delimiter (of CsvDelimiters), CsvWhere (--where: the Raw
 //            name's bytes are the condition), CsvFields (--fields: the
 //            .cpg's bytes are the names), CsvSinkFails (the sink refuses
-//            the bytes, as a full disk does)
-// then the .cpg's bytes, the name's, the script's, the memo file's, and the
-// rest of the input is the table file. A length that runs past the input
-// takes what is there; a missing header byte is 0. The memo file is named
-// like the table with the extension of the dialect its first byte names
-// (.DBT for a byte of none), and is written even when empty.
+//            the bytes, as a full disk does); and FlagIndex (write an
+//            index file), which alone adds
+//   byte 11  the index file's name, modulo IndexName::Count
+//   byte 12,13 the index file's length, little-endian
+// then the .cpg's bytes, the name's, the script's, the memo file's, the
+// index file's, and the rest of the input is the table file. A length that
+// runs past the input takes what is there; a missing header byte is 0. The
+// memo file is named like the table with the extension of the dialect its
+// first byte names (.DBT for a byte of none), and is written even when
+// empty; so is the index file. The table and the files beside it lie in a
+// directory of the session's own, so that the look for index files in the
+// table's directory finds only the session's.
 //
 // The key script is a series of steps (enum Step in session.h), handed to
 // the key loop a step at a time, each when the page asks for a key and none
@@ -61,6 +67,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "browser/browse.h"
@@ -74,6 +81,7 @@
 #include "screen/screen.h"
 #include "table/codepage.h"
 #include "table/dialect.h"
+#include "table/index.h"
 #include "table/memo.h"
 #include "table/table.h"
 
@@ -149,6 +157,8 @@ struct Setup {
     std::string_view Memo;
     std::uint8_t MemoRepeat = 0;
     std::uint8_t Csv = 0;
+    IndexName Index = IndexName::Cdx;
+    std::string_view IndexBytes;
     std::string_view Table;
 };
 
@@ -166,10 +176,17 @@ Setup SetupOf(const std::uint8_t* data, std::size_t size) {
     const std::size_t memoSize = memoLow | std::size_t{in.Next()} << 8;
     s.MemoRepeat = in.Next();
     s.Csv = in.Next();
+    std::size_t indexSize = 0;
+    if ((s.Csv & FlagIndex) != 0) {
+        s.Index = static_cast<IndexName>(in.Next() % static_cast<std::uint8_t>(IndexName::Count));
+        const std::size_t indexLow = in.Next();
+        indexSize = indexLow | std::size_t{in.Next()} << 8;
+    }
     s.Cpg = in.Take(cpgSize);
     s.RawName = in.Take(nameSize);
     s.Script = in.Take(scriptSize);
     s.Memo = in.Take(memoSize);
+    s.IndexBytes = in.Take(indexSize);
     s.Table = in.Take(size);
     return s;
 }
@@ -232,11 +249,18 @@ void StartProgram() {
     StartScreenBytes = 0;
 }
 
-const std::string& TablePath() {
+// The session's own directory, made at each session's start and removed at
+// its end, and the table in it.
+const std::string& SessionDirectory() {
     static const std::string path = [] {
         const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/tabl-fuzz-" + std::to_string(getpid()) + ".dbf";
+        return std::string(dir ? dir : "/tmp") + "/tabl-fuzz-" + std::to_string(getpid());
     }();
+    return path;
+}
+
+const std::string& TablePath() {
+    static const std::string path = SessionDirectory() + "/fuzz.dbf";
     return path;
 }
 
@@ -267,6 +291,25 @@ const std::string& MemoPath(const Setup& setup) {
                      dialect.MemoExtension == "FPT";
     const bool caps = (setup.Flags & FlagMemoCaps) != 0;
     return MemoPaths()[(fpt ? 2 : 0) + (caps ? 1 : 0)];
+}
+
+// The index file in each place the input can choose (IndexName's order).
+const std::array<std::string, static_cast<std::size_t>(IndexName::Count)>& IndexPaths() {
+    static const auto paths = [] {
+        const std::string base = TablePath().substr(0, TablePath().size() - 4);
+        const std::string dir = SessionDirectory() + "/";
+        return std::array<std::string, static_cast<std::size_t>(IndexName::Count)>{
+            base + ".cdx",      base + ".mdx",      dir + "orders.ndx", dir + "orders.ntx",
+            dir + "orders.idx", dir + "orders.cdx", dir + "orders.bak"};
+    }();
+    return paths;
+}
+
+// The --index of the input: the one place of no extension of an index.
+std::string_view NamedIndex(const Setup& setup) {
+    if ((setup.Csv & FlagIndex) == 0 || setup.Index != IndexName::Named)
+        return {};
+    return IndexPaths()[static_cast<std::size_t>(IndexName::Named)];
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -359,6 +402,7 @@ void EndSession(std::uint16_t key, browser::StartScreenRecord start) {
 // open.
 void Browse(const Setup& setup, const table::CodePageName& encoding) {
     browser::OpenTable(TablePath(), encoding.View(), State);
+    table::FindIndexes(NamedIndex(setup));
     // One name whatever the file's, so that every session's title is alike.
     browser::TableName.Assign("FUZZ.DBF");
     browser::SetKeyHelpArrows();
@@ -455,7 +499,8 @@ void Export(const Setup& setup, const table::CodePageName& encoding) {
     exporter::LossLines(result, KeepCsvLine);
     if (!where.empty())
         exporter::CountLine(result, KeepCsvLine);
-    if (result.End == exporter::CsvEnd::FileEnds)
+    if (result.End == exporter::CsvEnd::FileEnds ||
+        table::TableHeader.RecordCount < table::TableHeader.CountedRecords)
         runtime::Halt(1);
 }
 
@@ -478,6 +523,7 @@ SessionEnd RunProgram(const Setup& setup, bool exporting) {
     } else {
         end = EndCode == 0 ? SessionEnd::Browsed : SessionEnd::Reported;
     }
+    table::CloseIndexes();
     if (table::TableFile.Handle >= 0)
         runtime::CloseFile(table::TableFile);
     (void)runtime::IOResult();
@@ -492,9 +538,16 @@ SessionEnd RunProgram(const Setup& setup, bool exporting) {
 }
 
 SessionReport RunSession(const Setup& setup) {
+    if (mkdir(SessionDirectory().c_str(), 0700) != 0 && errno != EEXIST)
+        std::abort();
     for (const std::string& path : MemoPaths())
         unlink(path.c_str());
+    for (const std::string& path : IndexPaths())
+        unlink(path.c_str());
     if (!WriteFile(TablePath(), setup.Table))
+        std::abort();
+    if ((setup.Csv & FlagIndex) != 0 &&
+        !WriteFile(IndexPaths()[static_cast<std::size_t>(setup.Index)], setup.IndexBytes))
         std::abort();
     const bool cpg = (setup.Flags & FlagCpg) != 0;
     unlink(CpgPath().c_str());
@@ -507,12 +560,14 @@ SessionReport RunSession(const Setup& setup) {
     const bool browse = !csv || (setup.Flags & FlagCsvOnly) == 0;
     SessionReport report;
     (void)TakeViewScreens();
+    (void)TakePageRows();
     if (browse) {
         report.End = RunProgram(setup, false);
         report.CodePageLabel = std::string(table::CodePageLabel().View());
         report.Cols = screen::ScreenCols;
         report.Rows = screen::ScreenRows;
         report.ViewText = TakeViewScreens();
+        report.PageText = TakePageRows();
     }
     if (csv) {
         CsvBytes = 0;
@@ -531,6 +586,9 @@ SessionReport RunSession(const Setup& setup) {
         unlink(CpgPath().c_str());
     for (const std::string& path : MemoPaths())
         unlink(path.c_str());
+    for (const std::string& path : IndexPaths())
+        unlink(path.c_str());
+    rmdir(SessionDirectory().c_str());
     return report;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One fuzzing session: arbitrary bytes taken as the session's choices (a
-// .cpg and a memo file beside the table, an --encoding, --fit and the
-// screen's size, a key script, the CSV export) and a table file, driven
+// .cpg, a memo file and an index file beside the table, an --encoding,
+// --fit and the screen's size, a key script, the CSV export) and a table
+// file, driven
 // through the reader, the code page, the page, every movement command, find
 // and go to, the record view with its memo text and its keys, and the
 // structure list against the headless screen, and written out as CSV to a
@@ -41,6 +42,9 @@ struct SessionReport {
     SessionEnd CsvEnd = SessionEnd::Browsed;
     std::size_t CsvBytes = 0;
     std::string CsvText;
+    // The page's last row (its notes, the status row) each time the page
+    // asked the key script for a key, one after another (its first 64 KiB).
+    std::string PageText;
 };
 
 // Runs one session over an input of Size bytes at Data: the choices, then
@@ -65,12 +69,30 @@ inline constexpr std::uint8_t FlagMemoCaps = 0x20; // its extension in capitals 
 inline constexpr std::uint8_t FlagCsv = 0x40;      // the table is then exported as CSV
 inline constexpr std::uint8_t FlagCsvOnly = 0x80;  // with FlagCsv: the export alone
 
-// The export's settings, the input's byte 10.
+// The export's settings, the input's byte 10, and its flag of the index file.
 inline constexpr std::uint8_t CsvDeleted = 0x01;     // --deleted
 inline constexpr std::uint8_t CsvDelimiterShift = 1; // bits 1-3: the delimiter, of CsvDelimiters
 inline constexpr std::uint8_t CsvSinkFails = 0x10;   // the sink refuses the bytes (a full disk)
 inline constexpr std::uint8_t CsvWhere = 0x20;  // --where: the Raw choice's name is its condition
 inline constexpr std::uint8_t CsvFields = 0x40; // --fields: the .cpg's bytes are its names
+// An index file is written beside the table: the header has three bytes
+// more (its name, of IndexName, and its length) and its bytes follow the
+// memo file's. Inputs made before there was an index file have it clear.
+inline constexpr std::uint8_t FlagIndex = 0x80;
+
+// The index file's name, the header's byte 11 modulo their count: the
+// production index (the table's name), a file of the table's directory,
+// or --index naming a file of no extension of an index.
+enum class IndexName : std::uint8_t {
+    Cdx,      // the table's name with .cdx
+    Mdx,      // the table's name with .mdx
+    Ndx,      // orders.ndx
+    Ntx,      // orders.ntx
+    Idx,      // orders.idx
+    OtherCdx, // orders.cdx
+    Named,    // orders.bak, given as --index
+    Count,
+};
 inline constexpr std::string_view CsvDelimiters = ",;\t| A.'";
 
 // The --encoding choices, the input's second byte modulo their count.
@@ -122,6 +144,7 @@ enum Step : std::uint8_t {
     StepFilter,     // "&", then a group (the condition, Tab completing names)
     StepDeleted,    // "D": the deleted records hidden or shown
     StepOrders,     // "O", then a group of the list's keys (and the sort's prompt) queued whole
+    StepCounts,     // "F", then a group of the counts' keys queued whole (Esc may stop the count)
     StepCount,
 };
 inline constexpr std::uint8_t LowerCase = 0x80;
@@ -162,8 +185,10 @@ enum ViewKey : std::uint8_t {
 };
 inline constexpr std::uint8_t ViewLimit = 32;
 
-// The input's own header, before its byte strings and the table.
+// The input's own header, before its byte strings and the table; with
+// FlagIndex, IndexHeaderSize bytes more.
 inline constexpr std::size_t HeaderSize = 11;
+inline constexpr std::size_t IndexHeaderSize = 3;
 
 struct Choices {
     std::uint8_t Flags = 0;
@@ -177,7 +202,9 @@ struct Choices {
     // The memo file's bytes after its first 512 (all of a shorter one)
     // written this many times more, so that a memo may reach past one read.
     std::uint8_t MemoRepeat = 0;
-    std::uint8_t Csv = 0; // the export's settings, with FlagCsv
+    std::uint8_t Csv = 0; // the export's settings, with FlagCsv; FlagIndex
+    IndexName Index = IndexName::Cdx;
+    std::string IndexBytes; // the index file's bytes (at most 65,535), with FlagIndex
 };
 
 // The input of Choices and a table file.
@@ -194,7 +221,12 @@ inline std::string InputOf(const Choices& c, std::string_view table) {
     s.push_back(static_cast<char>(c.Memo.size() >> 8 & 0xFF));
     s.push_back(static_cast<char>(c.MemoRepeat));
     s.push_back(static_cast<char>(c.Csv));
-    return s + c.Cpg + c.RawName + c.Script + c.Memo + std::string(table);
+    if ((c.Csv & FlagIndex) == 0)
+        return s + c.Cpg + c.RawName + c.Script + c.Memo + std::string(table);
+    s.push_back(static_cast<char>(c.Index));
+    s.push_back(static_cast<char>(c.IndexBytes.size() & 0xFF));
+    s.push_back(static_cast<char>(c.IndexBytes.size() >> 8 & 0xFF));
+    return s + c.Cpg + c.RawName + c.Script + c.Memo + c.IndexBytes + std::string(table);
 }
 
 } // namespace fuzzsession

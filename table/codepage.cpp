@@ -32,6 +32,13 @@ constexpr std::size_t SampleSize = 64 * 1024;
 
 // The one buffer of the .cpg file and of the data samples.
 std::array<std::uint8_t, SampleSize> SampleBuffer;
+// The guess's sample: the bytes of the text fields that hold a byte above
+// 0x7F, one after another with a line end after each. 8 KiB tell a script
+// as well as 64 KiB do, and uchardet reads 64 KiB in some 4 ms, which a
+// start-up should not spend.
+constexpr std::size_t GuessSampleSize = 8 * 1024;
+std::array<std::uint8_t, GuessSampleSize> GuessBuffer;
+std::size_t GuessBytes = 0;
 
 // A name that can be a code page's: printable ASCII without blanks, no "/"
 // (iconv's "//TRANSLIT" and "ISO-10646/UTF8/" forms are not code pages),
@@ -140,6 +147,34 @@ Utf8Look LookAtRecords(std::span<const std::uint8_t> records) {
         }
     }
     return sawNonAscii ? Utf8Look::WellFormed : Utf8Look::Ascii;
+}
+
+// Adds the looked-at fields of Records that hold a byte above 0x7F to the
+// guess's sample, their trailing blanks left out, while it has room.
+void CollectGuessSample(std::span<const std::uint8_t> records) {
+    const auto rl = static_cast<std::size_t>(TableHeader.RecordLength);
+    if (rl == 0 || AsciiPrefix(records) == records.size())
+        return;
+    for (std::size_t r = 0; r + rl <= records.size(); r += rl) {
+        const auto record = records.subspan(r, rl);
+        for (std::int16_t f = 1; f <= StoredFieldCount; ++f) {
+            const FieldDescriptor& descriptor = Descriptors[static_cast<std::size_t>(f)];
+            const std::size_t at = FieldOffsets[static_cast<std::size_t>(f)];
+            if (!LookedAt(descriptor) || at < 2 || at - 1 >= rl)
+                continue;
+            auto field = record.subspan(
+                at - 1, std::min<std::size_t>(descriptor.FieldLength, rl - (at - 1)));
+            while (!field.empty() && field.back() == ' ')
+                field = field.first(field.size() - 1);
+            if (AsciiPrefix(field) == field.size())
+                continue;
+            if (GuessBytes + field.size() + 1 > GuessBuffer.size())
+                return;
+            std::copy(field.begin(), field.end(), GuessBuffer.begin() + GuessBytes);
+            GuessBytes += field.size();
+            GuessBuffer[GuessBytes++] = '\n';
+        }
+    }
 }
 
 // --- The declarations
@@ -272,6 +307,7 @@ bool DataLooksLikeUtf8() {
         for (std::int64_t r = first; r < first + records; r += perRead) {
             const std::int64_t n = std::min(perRead, first + records - r);
             auto sample = ReadSample(r, n);
+            CollectGuessSample(sample);
             Utf8Look l = LookAtRecords(sample);
             if (l == Utf8Look::IllFormed)
                 return false;
@@ -323,6 +359,17 @@ bool ChooseDeclared(std::string_view given, std::uint8_t ldid) {
     if (CpgFileCodePage(name) && UseCodePage(name, CodePageSource::CpgFile))
         return true;
     return ChooseDriversPage(ldid);
+}
+
+// Where nothing declares the page: UTF-8 when the look finds it, else the
+// page the guess names from the look's sample of text.
+bool ChooseFromData() {
+    GuessBytes = 0;
+    if (DataLooksLikeUtf8())
+        return UseCodePage("UTF-8", CodePageSource::Data);
+    CodePageName guessed;
+    return GuessCodePage({GuessBuffer.data(), GuessBytes}, guessed) &&
+           UseCodePage(guessed, CodePageSource::Guess);
 }
 
 } // namespace
@@ -381,6 +428,22 @@ bool UseCodePage(std::string_view name, CodePageSource source) {
         CodePage = r;
         return true;
     }
+    std::array<char32_t, 256> own{};
+    if (OwnPageChars(canonical, own)) {
+        InstallDecoder(NoDescriptor, true, true);
+        for (int b = 0; b < 0x20; ++b)
+            own[static_cast<std::size_t>(b)] = screen::Cp437Char(static_cast<std::uint8_t>(b));
+        own[0x7F] = screen::Cp437Char(0x7F);
+        CodePage.Kind = CodePageKind::SingleByte;
+        CodePage.Source = source;
+        CodePage.Name = canonical;
+        CodePage.Unavailable = 0;
+        CodePage.Chars = own;
+        CodePage.LeadBytes = {};
+        CodePage.Utf8Chars = Utf8Table(own);
+        CodePage.FoldBuilt = false;
+        return true;
+    }
     iconv_t cd = OpenDecoder(canonical);
     if (cd == NoDescriptor)
         return false;
@@ -407,10 +470,8 @@ bool UseCodePage(std::string_view name, CodePageSource source) {
 
 void ChooseCodePage(std::string_view given) {
     const std::uint8_t ldid = TableHeader.Bytes[LanguageDriverAt];
-    if (!ChooseDeclared(given, ldid)) {
-        if (!DataLooksLikeUtf8() || !UseCodePage("UTF-8", CodePageSource::Data))
-            UseCodePage("CP437", CodePageSource::Default);
-    }
+    if (!ChooseDeclared(given, ldid) && !ChooseFromData())
+        UseCodePage("CP437", CodePageSource::Default);
     CodePage.LanguageDriver = ldid;
 }
 
@@ -450,6 +511,9 @@ runtime::BoundedString<80> CodePageLabel() {
         break;
     case CodePageSource::Data:
         label.Append(" (data)");
+        break;
+    case CodePageSource::Guess:
+        label.Append(" (guessed)");
         break;
     }
     if (CodePage.Unavailable != 0)

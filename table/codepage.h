@@ -33,6 +33,7 @@ enum class CodePageSource : std::uint8_t {
     LanguageDriver, // byte 29 of the header
     DriverName,     // dBASE 7's language driver name (header bytes 32 to 63)
     Data,           // the look at the records found well-formed UTF-8
+    Guess,          // the look's sample named a page (uchardet)
 };
 
 inline constexpr std::size_t CodePageNameSize = 32;
@@ -52,9 +53,9 @@ struct CodePageRecord {
     // The header's byte 29, for the structure list's label.
     std::uint8_t LanguageDriver = 0;
     // The code page the language driver (byte 29 or dBASE 7's name) of a
-    // table after dBASE III declares when iconv has no converter for it
-    // (620, 895): CP437 is shown in its place, and the label says so. 0
-    // otherwise.
+    // table after dBASE III declares when iconv has no converter for it and
+    // Tabulon no table of its own (10006 where glibc lacks it): CP437 is
+    // shown in its place, and the label says so. 0 otherwise.
     std::uint16_t Unavailable = 0;
     // Cp437 and SingleByte: the character of every byte, U+FFFD where the
     // page has none; bytes below 0x20 and 0x7F hold their CP437 glyphs.
@@ -107,8 +108,8 @@ bool LanguageDriverCodePage(std::uint8_t ldid, CodePageName& name);
 // The code page of a dBASE 7 language driver name, compared without regard
 // to ASCII case: Borland's "DB", the code page, a country and a digit
 // ("DB866RU0" -> "CP866"), and DBWINUS0, DBWINWE0, DBWINES0 (1252),
-// DB437GR0 (737), DBHEBREW (862), DB867CZ0 (Kamenicky, 895). False for a
-// name not in the table and for pages iconv lacks (895).
+// DB437GR0 (737), DBHEBREW (862), DB867CZ0 (Kamenicky, 895, by a table of
+// Tabulon's own). False for a name not in the table.
 bool DriverNameCodePage(std::string_view driver, CodePageName& name);
 
 // The look at the data: Records holds whole records of the header's
@@ -135,7 +136,8 @@ bool UseCodePage(std::string_view name, CodePageSource source);
 // opened read-only without blocking, at most 64 bytes read), else byte 29
 // of the header (in a dBASE 7 table whose byte 29 is 0, LanguageDriverName
 // instead), else the look at the data (every record when they take at most
-// 192 KiB, else the first, middle and last 64 KiB of records), else CP437.
+// 192 KiB, else the first, middle and last 64 KiB of records), else the
+// guess from that look's sample of text (GuessCodePage), else CP437.
 // A declared page that UseCodePage refuses falls to the next source; a .cpg
 // that fills the 64 bytes without ending its first line declares nothing.
 // In a dBASE III table a language driver whose page iconv lacks declares
@@ -207,8 +209,8 @@ std::size_t TextToUtf8(std::string_view bytes, bool binary, std::span<char> out)
 // The structure list's label of the code page in use: "CP1252 (LDID
 // 0x57)", "CP866 (DB866RU0)" (the driver name as the file holds it), "UTF-8
 // (.cpg)", "UTF-8 (data)", "CP866 (--encoding)"; for an unavailable page
-// "CP620 (LDID 0x69) unavailable, CP437 shown", "CP895 (DB867CZ0)
-// unavailable, CP437 shown"; otherwise empty for CP437, declared or not,
+// "CP10006 (LDID 0x98) unavailable, CP437 shown"; a guessed page "CP874
+// (guessed)"; otherwise empty for CP437, declared or not,
 // whose structure list stays as it always was; the name alone for another
 // page made current with the source Default.
 runtime::BoundedString<80> CodePageLabel();

@@ -1,8 +1,9 @@
 #pragma once
 // Shared by the code page's own files only: codepage.cpp (choosing the
-// page), languagedriver.cpp (the language drivers' tables), decode.cpp
-// (the iconv probe, the decoders and the UTF-8 validator) and encode.cpp
-// (text into the page, and the fold table).
+// page), languagedriver.cpp (the language drivers' tables), ownpages.cpp
+// (the pages iconv lacks), decode.cpp (the iconv probe, the decoders and
+// the UTF-8 validator), encode.cpp (text into the page, and the fold
+// table) and codepage_guess.cpp (the guess where nothing declares a page).
 
 #include <iconv.h>
 
@@ -105,6 +106,22 @@ std::array<std::uint8_t, 256> FoldTable(CodePageKind kind, const std::array<char
 // Closes the search text's converter into the page in use, if one was
 // opened: the page is changing.
 void CloseTextEncoder();
+
+// --- ownpages.cpp: the pages iconv lacks
+
+// The character of every byte of a page that Tabulon decodes by a table of
+// its own (CP620 Mazovia, CP895 Kamenicky), by its canonical name, into
+// Chars (bytes below 0x80 as themselves); false for every other name.
+bool OwnPageChars(std::string_view name, std::array<char32_t, 256>& chars);
+
+// --- codepage_guess.cpp: the guess where nothing declares the page
+
+// The page uchardet names for Sample (bytes of the text fields), as
+// EncodingName gives it, when it is one of the scripts it tells reliably
+// (Cyrillic, Greek, Hebrew, Arabic, Thai, Chinese, Japanese, Korean) and it
+// named one with confidence; false otherwise, and for a sample with fewer
+// than 12 bytes above 0x7F (64 for a one-byte page).
+bool GuessCodePage(std::span<const std::uint8_t> sample, CodePageName& name);
 
 // --- languagedriver.cpp
 

@@ -2,7 +2,8 @@
 // Shared by the condition's own files only: condition_parse.cpp (the
 // language), condition_values.cpp (values and the comparisons by kind),
 // condition.cpp (a record tested) and regex.cpp (the regular expressions);
-// and by sort_keys.cpp, whose keys read the stored values as these do.
+// and by sort_keys.cpp, whose keys read the stored values as these do, and
+// counts.cpp, whose empty values are these.
 
 #include <array>
 #include <cstddef>

@@ -2,8 +2,9 @@
 // page's tables one byte at a time, DecodeText for the screen, TextToUtf8
 // for output files, and the UTF-8 validator that judges the data and
 // decodes file names. No conversion table is written here by hand: the
-// single-byte tables come from iconv, and the multi-byte pages are
-// converted by iconv field by field.
+// single-byte tables come from iconv (or, for the two pages it lacks,
+// ownpages.cpp), and the multi-byte pages are converted by iconv field by
+// field.
 #include "table/codepage.h"
 
 #include <iconv.h>
@@ -413,7 +414,8 @@ bool ProbePage(iconv_t cd, bool utf8, PageProbe& p) {
 }
 
 bool Usable(const CodePageName& name) {
-    if (name == "CP437")
+    std::array<char32_t, 256> own{};
+    if (name == "CP437" || OwnPageChars(name, own))
         return true;
     iconv_t cd = OpenDecoder(name);
     if (cd == NoDescriptor)

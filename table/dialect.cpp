@@ -13,13 +13,14 @@ namespace {
 
 // One row a dialect, in the order of DialectKind: its kind, name and short
 // name, its descriptors' size and start, its memo file's layout and
-// extension.
-constexpr std::array<DialectRecord, 5> Dialects{{
+// extension (dBASE II has no memo fields).
+constexpr std::array<DialectRecord, 6> Dialects{{
     {DialectKind::Dbase3, "", "III", 32, 32, MemoFormat::DbtIII, "DBT"},
     {DialectKind::Dbase4, "dBASE IV", "IV", 32, 32, MemoFormat::DbtIV, "DBT"},
     {DialectKind::Dbase7, "dBASE 7", "7", 48, 68, MemoFormat::DbtIV, "DBT"},
     {DialectKind::FoxPro2, "FoxPro 2", "FoxPro", 32, 32, MemoFormat::Fpt, "FPT"},
     {DialectKind::VisualFoxPro, "Visual FoxPro", "VFP", 32, 32, MemoFormat::Fpt, "FPT"},
+    {DialectKind::Dbase2, "dBASE II", "II", 16, 8, MemoFormat::DbtIII, "DBT"},
 }};
 static_assert([] {
     for (std::size_t k = 0; k < Dialects.size(); ++k)
@@ -35,9 +36,8 @@ struct VersionRow {
 
 using enum DialectKind;
 
-// dBASE II's 0x02 has a layout of its own and is not here; neither is any
-// byte no dialect is known to write.
-constexpr std::array<VersionRow, 14> Versions{{
+// No byte that no dialect is known to write is here.
+constexpr std::array<VersionRow, 15> Versions{{
     {0x03, Dbase3},
     {0x83, Dbase3},
     {0x43, Dbase4}, // SQL table
@@ -52,6 +52,7 @@ constexpr std::array<VersionRow, 14> Versions{{
     {0x30, VisualFoxPro},
     {0x31, VisualFoxPro}, // with an autoincrement field
     {0x32, VisualFoxPro}, // with V, Q or W fields
+    {0x02, Dbase2},
 }};
 
 } // namespace

@@ -26,9 +26,12 @@ enum DialectBit : std::uint8_t {
     Seven = 4,
     Fox = 8,
     Vfp = 16,
+    II = 32,
 };
 constexpr std::uint8_t Later = IV | Seven | Fox | Vfp;
 constexpr std::uint8_t All = III | Later;
+// dBASE II knows C, N and L only.
+constexpr std::uint8_t Every = All | II;
 
 std::uint8_t BitOf(DialectKind kind) {
     switch (kind) {
@@ -42,6 +45,8 @@ std::uint8_t BitOf(DialectKind kind) {
         return Fox;
     case DialectKind::VisualFoxPro:
         return Vfp;
+    case DialectKind::Dbase2:
+        return II;
     }
     return III;
 }
@@ -67,11 +72,11 @@ struct FieldTypeRow {
 // field; the later dialects the whole table. A letter found in no row for
 // the dialect is "Unknown", its bytes shown as they are.
 constexpr std::array<FieldTypeRow, 22> FieldTypes{{
-    {'C', All, FieldKind::Character, "Character", WidthRule::Length, 0, false},
-    {'N', All, FieldKind::Number, "Numeric", WidthRule::Length, 0, true},
+    {'C', Every, FieldKind::Character, "Character", WidthRule::Length, 0, false},
+    {'N', Every, FieldKind::Number, "Numeric", WidthRule::Length, 0, true},
     {'D', III, FieldKind::Date, "Date", WidthRule::Length, 0, false},
     {'D', Later, FieldKind::Date, "Date", WidthRule::Fixed, 8, false},
-    {'L', All, FieldKind::Logical, "Logical", WidthRule::Length, 0, false},
+    {'L', Every, FieldKind::Logical, "Logical", WidthRule::Length, 0, false},
     {'M', All, FieldKind::Memo, "Memo", WidthRule::Length, 0, false},
     {'F', Later, FieldKind::Number, "Float", WidthRule::Length, 0, true},
     {'G', Later, FieldKind::Memo, "General", WidthRule::Length, 0, false},

@@ -532,11 +532,14 @@ bool CheckNodeAddress(std::uint8_t file, std::int64_t offset, std::uint32_t unit
 
 bool CheckRecordNumber(std::uint8_t file, std::int64_t offset, std::int64_t record,
                        IndexMessage& message) {
-    if (record < 1 || record > TableHeader.RecordCount)
+    // Against the header's count: a file cut short still has its index,
+    // whose records past the cut the walk leaves out.
+    const std::int32_t counted = std::max(TableHeader.RecordCount, TableHeader.CountedRecords);
+    if (record < 1 || record > counted)
         return IndexFail(message, file,
                          "page 0x%llx lists record %lld, not one of the table's 1 to %d",
                          static_cast<unsigned long long>(offset), static_cast<long long>(record),
-                         static_cast<int>(TableHeader.RecordCount));
+                         static_cast<int>(counted));
     return true;
 }
 

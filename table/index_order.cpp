@@ -135,6 +135,9 @@ bool Push(Walk& w, std::uint32_t page) {
 }
 
 bool Emit(WalkState& s, std::int32_t record) {
+    // A record of a file cut short that the file does not hold.
+    if (record > s.Records)
+        return true;
     if (TestBit(s.Placed, static_cast<std::uint64_t>(record))) {
         IndexFail(s.Damage, s.Layout.File, "record %d is listed twice", static_cast<int>(record));
         return Damage(s);

@@ -177,6 +177,13 @@ void OpenMemoFile() {
         return;
     }
     MemoFile.BlockSize = BlockSizeOf(MemoFile.Format, got);
+    // An .FPT whose header gives no block size places no memo anywhere.
+    if (MemoFile.BlockSize == 0) {
+        runtime::CloseFile(file);
+        (void)runtime::IOResult();
+        MemoFile.Failure = MemoStatus::FileDamaged;
+        return;
+    }
     MemoFile.HeaderSize = MemoFile.Format == MemoFormat::Fpt ? FptHeaderSize : MemoFile.BlockSize;
     MemoFile.Size = size;
     MemoFile.State = FileState::Open;
@@ -401,6 +408,11 @@ void MemoStatusNote(const MemoRecord& memo, MemoNote& note) {
         return;
     case MemoStatus::ReadError:
         AppendReadError(note, memo.Error);
+        return;
+    case MemoStatus::FileDamaged:
+        note.Append("(memo file ");
+        note.Append(MemoFileName());
+        note.Append(" is damaged: block size 0)");
         return;
     }
 }

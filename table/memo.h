@@ -45,12 +45,13 @@ inline std::size_t LineBreakLength(std::span<const std::uint8_t> bytes, std::siz
 inline constexpr std::size_t MemoChunkSize = 64 * 1024;
 
 enum class MemoStatus : std::uint8_t {
-    None,      // the pointer is 0: no memo, and the file is not opened
-    Found,     // the memo starts at Start
-    NoFile,    // no memo file beside the table (or it is no regular file)
-    PastEnd,   // its block lies at or past the end of the memo file
-    Damaged,   // in the header; an FPT type not 0-2; its head cut off, or a DBT length < 8
-    ReadError, // the system refused to open or read it; Error holds its errno
+    None,        // the pointer is 0: no memo, and the file is not opened
+    Found,       // the memo starts at Start
+    NoFile,      // no memo file beside the table (or it is no regular file)
+    PastEnd,     // its block lies at or past the end of the memo file
+    Damaged,     // in the header; an FPT type not 0-2; its head cut off, or a DBT length < 8
+    ReadError,   // the system refused to open or read it; Error holds its errno
+    FileDamaged, // the memo file's header is unusable (an .FPT of block size 0)
 };
 
 // One memo, located in the memo file.
@@ -110,6 +111,7 @@ runtime::BoundedString<255> MemoFileName();
 //   PastEnd    "(memo block 1234 is past the end of SALES.DBT)"
 //   Damaged    "(memo block 1234 is damaged)"
 //   ReadError  "(memo not read: " the system's text ")"
+//   FileDamaged "(memo file SALES.FPT is damaged: block size 0)"
 // and for a chunk that ended Cut or with an Error (after the bytes that are
 // there): "(memo cut short: 1200 of 5000 bytes)", for a memo without a
 // length "(memo cut short at the end of SALES.DBT)", or the read error's.

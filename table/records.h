@@ -44,4 +44,10 @@ std::int32_t ReadRecords(std::int32_t first, std::int32_t count, std::span<std::
 // errors::ReportError.
 std::int32_t WholeRecordsUpTo(std::int32_t limit);
 
+// Measures the open file against the header's count (table/filelength.cpp):
+// RecordCount becomes the whole records it holds when they are fewer, and
+// FileLength says what else it holds. Called by ReadTableHeader; a failure
+// of the system ends the program through errors::ReportError.
+void MeasureRecords();
+
 } // namespace table

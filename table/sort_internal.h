@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the sort's own files only: sort.cpp (the interface, the read of
-// the records, the sorted order's row), sort_keys.cpp (a record's key) and
-// sort_runs.cpp (the runs, their merge, the result and its inverse).
+// Shared by the sort's own files: sort.cpp (the interface, the read of the
+// records, the sorted order's row), sort_keys.cpp (a record's key) and
+// sort_runs.cpp (the runs, their merge, the result and its inverse); and by
+// counts.cpp, which orders the values of equal counts by their keys.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,13 @@ namespace table {
 
 // The longest key; a longer one is cut to this.
 inline constexpr std::size_t MaxKeyBytes = 512;
+
+// The first byte of every key: nulls, then empty values, then values that
+// cannot be read, then the values.
+inline constexpr std::uint8_t NullKey = 0;
+inline constexpr std::uint8_t EmptyKey = 1;
+inline constexpr std::uint8_t UnreadableKey = 2;
+inline constexpr std::uint8_t ValueKey = 3;
 
 // Makes ready the keys of field N (one SortableField accepts) in the code
 // page in use: the collator opened once, the plain ASCII path checked.

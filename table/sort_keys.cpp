@@ -29,13 +29,6 @@ namespace table {
 
 namespace {
 
-// The first byte of every key: nulls, then empty values, then values that
-// cannot be read, then the values.
-inline constexpr std::uint8_t NullKey = 0;
-inline constexpr std::uint8_t EmptyKey = 1;
-inline constexpr std::uint8_t UnreadableKey = 2;
-inline constexpr std::uint8_t ValueKey = 3;
-
 // A number's sign after ValueKey.
 inline constexpr std::uint8_t NegativeNumber = 1;
 inline constexpr std::uint8_t ZeroNumber = 2;

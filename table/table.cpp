@@ -13,6 +13,7 @@
 #include "table/bytes.h"
 #include "table/dialect.h"
 #include "table/fieldtypes.h"
+#include "table/refusal.h"
 
 namespace table {
 
@@ -45,12 +46,25 @@ struct DescriptorLayout {
 };
 inline constexpr DescriptorLayout Layout32{11, 11, 16, 17};
 inline constexpr DescriptorLayout Layout48{32, 32, 33, 34};
+inline constexpr DescriptorLayout Layout16{11, 11, 12, 15};
 inline constexpr std::size_t FlagsAt = 18;
 
 // dBASE 7: the language driver's name after the 32 header bytes, then 4
 // reserved bytes before the descriptors.
 inline constexpr std::size_t DriverNameSize = 32;
 inline constexpr std::size_t Dbase7HeaderRest = 36;
+
+// dBASE II: the record count at 1-2, the date at 3-5 (month, day, year),
+// the record length at 6-7, then 32 slots of descriptors from byte 8 and
+// the records from byte 521, whatever the slots hold.
+inline constexpr std::size_t Dbase2CountAt = 1;
+inline constexpr std::size_t Dbase2MonthAt = 3;
+inline constexpr std::size_t Dbase2DayAt = 4;
+inline constexpr std::size_t Dbase2YearAt = 5;
+inline constexpr std::size_t Dbase2RecordLengthAt = 6;
+inline constexpr std::size_t Dbase2HeaderBytes = 8;
+inline constexpr int Dbase2Slots = 32;
+inline constexpr std::int32_t Dbase2HeaderLength = 521;
 
 // The header area ends with a terminator byte after the descriptors.
 inline constexpr int HeaderAreaOverhead = HeaderSize + 1;
@@ -72,6 +86,7 @@ void TakeHeaderFields(TableHeaderRecord& h, bool signedLengths) {
     h.UpdateMonth = h.Bytes[MonthAt];
     h.UpdateDay = h.Bytes[DayAt];
     h.RecordCount = static_cast<std::int32_t>(Le32(h.Bytes, RecordCountAt));
+    h.CountedRecords = h.RecordCount;
     const std::uint16_t headerLength = Le16(h.Bytes, HeaderLengthAt);
     const std::uint16_t recordLength = Le16(h.Bytes, RecordLengthAt);
     h.HeaderLength = signedLengths ? static_cast<std::int16_t>(headerLength) : headerLength;
@@ -88,6 +103,22 @@ void TakeDescriptorFields(FieldDescriptor& d, const DescriptorLayout& layout) {
     d.Flags = 0;
     d.NullBit = -1;
     d.VarLengthBit = -1;
+}
+
+// dBASE II's header in place of the 32-byte one: its values, and Bytes
+// kept to its 8 bytes (the rest, its first descriptors, read again as
+// such), so that no later look at bytes 28 and 29 finds flags or a
+// language driver there.
+void TakeDbase2Header(TableHeaderRecord& h) {
+    h.Version = h.Bytes[VersionAt];
+    h.RecordCount = Le16(h.Bytes, Dbase2CountAt);
+    h.CountedRecords = h.RecordCount;
+    h.UpdateMonth = h.Bytes[Dbase2MonthAt];
+    h.UpdateDay = h.Bytes[Dbase2DayAt];
+    h.UpdateYear = h.Bytes[Dbase2YearAt];
+    h.RecordLength = Le16(h.Bytes, Dbase2RecordLengthAt);
+    h.HeaderLength = Dbase2HeaderLength;
+    std::fill(h.Bytes.begin() + Dbase2HeaderBytes, h.Bytes.end(), 0);
 }
 
 // Reads one descriptor of DescriptorSize bytes into D; how many arrived.
@@ -108,10 +139,37 @@ void ReadDbase3Descriptors() {
     StoredFieldCount = FieldCount;
     for (std::int16_t i = 1; i <= FieldCount; ++i) {
         FieldDescriptor& d = Descriptors[static_cast<std::size_t>(i)];
-        if (ReadDescriptor(d, DescriptorSize) < DescriptorSize)
-            errors::ReportError(errors::ErrHeader);
+        const std::size_t got = ReadDescriptor(d, DescriptorSize);
+        if (got < DescriptorSize)
+            Refuse(Refusal::HeaderCut,
+                   HeaderSize + std::int64_t{DescriptorSize} * (i - 1) +
+                       static_cast<std::int64_t>(got),
+                   TableHeader.HeaderLength);
         TakeDescriptorFields(d, Layout32);
     }
+}
+
+// dBASE II's slots of 16 bytes from byte 8, up to the first that starts
+// with the terminator or the 32nd.
+void ReadDbase2Descriptors() {
+    runtime::SeekFile(TableFile, Dbase2HeaderBytes);
+    runtime::CheckIO();
+    errors::ReportError(runtime::ErrorCode);
+    std::int16_t count = 0;
+    for (std::int64_t position = Dbase2HeaderBytes; count < Dbase2Slots;
+         position += Dialect.DescriptorSize) {
+        FieldDescriptor& d = Descriptors[static_cast<std::size_t>(count + 1)];
+        const std::size_t got = ReadDescriptor(d, Dialect.DescriptorSize);
+        if (got >= 1 && d.Bytes[0] == DescriptorEnd)
+            break;
+        if (got < Dialect.DescriptorSize)
+            Refuse(Refusal::HeaderCut, position + static_cast<std::int64_t>(got),
+                   Dbase2HeaderLength);
+        TakeDescriptorFields(d, Layout16);
+        ++count;
+    }
+    FieldCount = count;
+    StoredFieldCount = count;
 }
 
 // A later dialect's descriptors, up to the terminator, which must come
@@ -125,14 +183,19 @@ void ReadTerminatedDescriptors() {
         Dialect.Kind == DialectKind::FoxPro2 || Dialect.Kind == DialectKind::VisualFoxPro;
     std::int16_t count = 0;
     for (;;) {
-        if (position >= TableHeader.HeaderLength || count == MaxFields)
-            errors::ReportError(errors::ErrHeader);
+        if (count == MaxFields)
+            Refuse(Refusal::TooManyFields, MaxFields);
+        if (position >= TableHeader.HeaderLength)
+            Refuse(Refusal::NoDescriptorEnd, TableHeader.HeaderLength);
         FieldDescriptor& d = Descriptors[static_cast<std::size_t>(count + 1)];
         const std::size_t got = ReadDescriptor(d, size);
         if (got >= 1 && d.Bytes[0] == DescriptorEnd)
             break;
-        if (got < size || position + static_cast<std::int64_t>(size) > TableHeader.HeaderLength)
-            errors::ReportError(errors::ErrHeader);
+        if (got < size)
+            Refuse(Refusal::HeaderCut, position + static_cast<std::int64_t>(got),
+                   TableHeader.HeaderLength);
+        if (position + static_cast<std::int64_t>(size) > TableHeader.HeaderLength)
+            Refuse(Refusal::DescriptorPastEnd, count + 1, TableHeader.HeaderLength);
         TakeDescriptorFields(d, layout);
         // FoxPro keeps a character field's high length byte in place of
         // its decimals: C(300) occurs.
@@ -193,27 +256,38 @@ void MoveHiddenFieldsLast() {
 // Order of the tests: a short header first (whatever its first byte), then
 // the version, then the values no real table has (negative lengths or count,
 // empty records), then each descriptor as it is read, and last whether the
-// fields fit in the record. Every failure but the version is ErrHeader.
+// fields fit in the record. Every failure but the version is ErrHeader,
+// each with its reason (table/refusal.h).
 void ReadTableHeader() {
+    errors::ContentReason = {};
     std::size_t got = runtime::BlockRead(TableFile, TableHeader.Bytes.data(), HeaderSize);
     runtime::CheckIO();
     errors::ReportError(runtime::ErrorCode);
+    if (got == 0)
+        Refuse(Refusal::Empty);
     if (got < HeaderSize)
-        errors::ReportError(errors::ErrHeader);
+        Refuse(Refusal::HeaderCut, static_cast<std::int64_t>(got), HeaderSize);
     const bool known = DialectOf(TableHeader.Bytes[VersionAt], Dialect);
     if (!known)
         Dialect = DialectRecord{};
     TakeHeaderFields(TableHeader, Dialect.Kind == DialectKind::Dbase3);
+    if (Dialect.Kind == DialectKind::Dbase2)
+        TakeDbase2Header(TableHeader);
     LanguageDriverName = {};
     NullFlagsField = 0;
     if (!known)
-        errors::ReportError(errors::ErrNotDbase3);
-    if (TableHeader.HeaderLength < 0 || TableHeader.RecordLength <= 0 ||
-        TableHeader.RecordCount < 0)
-        errors::ReportError(errors::ErrHeader);
+        Refuse(Refusal::Version, TableHeader.Bytes[VersionAt]);
+    if (TableHeader.HeaderLength < 0)
+        Refuse(Refusal::HeaderLength, TableHeader.HeaderLength);
+    if (TableHeader.RecordLength <= 0)
+        Refuse(Refusal::RecordLength, TableHeader.RecordLength);
+    if (TableHeader.RecordCount < 0)
+        Refuse(Refusal::RecordCount, TableHeader.RecordCount);
 
     if (Dialect.Kind == DialectKind::Dbase3) {
         ReadDbase3Descriptors();
+    } else if (Dialect.Kind == DialectKind::Dbase2) {
+        ReadDbase2Descriptors();
     } else {
         if (Dialect.Kind == DialectKind::Dbase7) {
             std::array<std::uint8_t, Dbase7HeaderRest> rest{};
@@ -221,7 +295,8 @@ void ReadTableHeader() {
             runtime::CheckIO();
             errors::ReportError(runtime::ErrorCode);
             if (got < rest.size())
-                errors::ReportError(errors::ErrHeader);
+                Refuse(Refusal::HeaderCut, HeaderSize + static_cast<std::int64_t>(got),
+                       TableHeader.HeaderLength);
             std::size_t length = 0;
             while (length < DriverNameSize && rest[length] != 0)
                 ++length;
@@ -231,16 +306,21 @@ void ReadTableHeader() {
     }
 
     std::int32_t fieldBytes = 0;
+    std::int16_t pastRecord = 0;
     for (std::int16_t i = 1; i <= StoredFieldCount; ++i) {
         FieldDescriptor& d = Descriptors[static_cast<std::size_t>(i)];
         ClassifyField(d);
         fieldBytes += d.FieldLength;
+        // The deletion flag comes before the fields.
+        if (pastRecord == 0 && 1 + fieldBytes > TableHeader.RecordLength)
+            pastRecord = i;
     }
     AssignNullBits();
-    // The deletion flag comes before the fields.
-    if (1 + fieldBytes > TableHeader.RecordLength)
-        errors::ReportError(errors::ErrHeader);
+    if (pastRecord != 0)
+        Refuse(Refusal::FieldPastRecord, pastRecord, TableHeader.RecordLength,
+               FieldName(Descriptors[static_cast<std::size_t>(pastRecord)]));
     MoveHiddenFieldsLast();
+    MeasureRecords();
 }
 
 std::string_view FieldName(const FieldDescriptor& field) {

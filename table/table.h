@@ -31,19 +31,39 @@ inline constexpr int MaxRecordLength = 65535;
 // The deletion flag's mark: a record whose first byte is this is deleted.
 inline constexpr std::uint8_t DeletedFlag = '*';
 
-// The header bytes exactly as read, and its fields assembled little-endian.
-// HeaderLength and RecordLength are a dBASE III table's signed 16-bit values
-// (a negative one is refused) and the other dialects' unsigned ones.
+// The header bytes exactly as read (dBASE II's 8, the rest zero), and its
+// fields assembled little-endian. HeaderLength and RecordLength are a
+// dBASE III table's signed 16-bit values (a negative one is refused) and
+// the other dialects' unsigned ones (dBASE II: 521 and bytes 6-7).
 struct TableHeaderRecord {
     std::array<std::uint8_t, HeaderSize> Bytes{};
     std::uint8_t Version = 0;
     std::uint8_t UpdateYear = 0;
     std::uint8_t UpdateMonth = 0;
     std::uint8_t UpdateDay = 0;
+    // The records the table is read as holding: the count the header
+    // gives, or the whole records the file holds when it holds fewer. Every
+    // order, movement, find, filter, sort and view keeps within them, so
+    // nothing reads past the file.
     std::int32_t RecordCount = 0;
+    // The count the header gives (bytes 4-7; dBASE II's 1-2).
+    std::int32_t CountedRecords = 0;
     std::int32_t HeaderLength = 0;
     std::int32_t RecordLength = 0;
 };
+
+// What the file holds beside what its header counts, measured once by
+// ReadTableHeader from the file's size.
+struct FileLengthRecord {
+    // A file shorter than its count: the bytes of the record after its
+    // whole ones that it holds (0 when it ends between two records).
+    std::int32_t CutBytes = 0;
+    // A file longer than its count: the whole records after the counted
+    // ones (FileLengthNote tells them only when the byte right after the
+    // counted ones is not the end mark 0x1A).
+    std::int64_t MoreRecords = 0;
+};
+extern FileLengthRecord FileLength;
 
 // One field descriptor exactly as read, with its used fields taken out, and
 // what the open worked out of it.
@@ -93,11 +113,22 @@ extern std::array<std::uint8_t, MaxRecordLength + 1> RecordBuffer;
 // Reads and validates TableHeader from the just-opened TableFile, chooses
 // the dialect (table::Dialect) from the version byte and fills Descriptors
 // 1 to StoredFieldCount: a dBASE III table's (HeaderLength - 33) div 32 of
-// them, another dialect's up to its terminator, each classified
-// (ClassifyField), the hidden ones moved after the others. Returns only on
-// success: every failure ends the program through errors::ReportError
-// (ErrHeader, ErrNotDbase3, or the operating system's code).
+// them, dBASE II's up to its terminator in its 32 slots, another dialect's
+// up to its terminator, each classified (ClassifyField), the hidden ones
+// moved after the others; then measures the file against the count
+// (RecordCount, FileLength). Returns only on success: every failure ends
+// the program through errors::ReportError (ErrHeader or ErrNotDbase3 with
+// errors::ContentReason saying why, or the operating system's code).
 void ReadTableHeader();
+
+// The start-up note of a file that does not hold what its header counts:
+// "The file holds 30 whole records; its header counts 67", "The file holds
+// 30 whole records and 10 bytes of record 31; its header counts 67", "The
+// file holds 3 more records after the 67 its header counts"; empty when
+// the file holds its counted records and no more, or the byte after them
+// is the end mark 0x1A (the byte is read here, not at the open). A text
+// longer than Room leaves out "of record 31", then the cut record's bytes.
+runtime::BoundedString<96> FileLengthNote(std::size_t room = 96);
 
 // Fills FieldOffsets 1 to StoredFieldCount: the fields back to back in their
 // stored order from position 2. Called once, after ReadTableHeader.

@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view HelpText =
     "Usage:\n"
     "  dbfwrite sample NAME DIR\n"
-    "      Write the bundled sample NAME (sales, wide, fields40, empty, or all)\n"
+    "      Write the bundled sample NAME (sales, wide, fields40, empty, or all;\n"
+    "      dbase2, the dBASE II test fixture, only by its name)\n"
     "      as DIR/NAME.dbf; sales also writes its memo file DIR/sales.dbt.\n"
     "  dbfwrite grid PATH RECORDS FIELDS WIDTH [--sparse]\n"
     "      Write a table of RECORDS records (0 to 2147483647) with FIELDS\n"

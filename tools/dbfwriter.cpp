@@ -28,10 +28,11 @@ struct LayoutRecord {
     bool Displacement; // the field's offset in the record at 12-15, flags at 18
 };
 
-constexpr std::array<LayoutRecord, 3> Layouts{{
+constexpr std::array<LayoutRecord, 4> Layouts{{
     {32, 32, 11, 11, 16, 17, 0, true, false},  // Layout::Dbase3
     {32, 32, 11, 11, 16, 17, 263, true, true}, // Layout::Vfp
     {68, 48, 31, 32, 33, 34, 0, false, false}, // Layout::Dbase7
+    {8, 16, 11, 11, 12, 15, 0, false, false},  // Layout::Dbase2
 }};
 
 struct VersionLayout {
@@ -40,12 +41,13 @@ struct VersionLayout {
 };
 
 // Every other version byte has dBASE III's layout.
-constexpr std::array<VersionLayout, 5> VersionLayouts{{
+constexpr std::array<VersionLayout, 6> VersionLayouts{{
     {0x30, Layout::Vfp},
     {0x31, Layout::Vfp},
     {0x32, Layout::Vfp},
     {0x04, Layout::Dbase7},
     {0x8C, Layout::Dbase7},
+    {0x02, Layout::Dbase2},
 }};
 
 constexpr std::size_t DisplacementAt = 12;
@@ -54,6 +56,7 @@ constexpr std::size_t DriverNameAt = 32;
 constexpr std::size_t DriverNameSize = 32;
 constexpr char DescriptorEnd = 0x0D;
 constexpr char EndOfFile = 0x1A;
+constexpr std::size_t Dbase2RecordsAt = 521;
 
 // Memo files.
 constexpr std::size_t DbtIIIBlockSize = 512;
@@ -118,6 +121,35 @@ std::size_t LaidOutBlockSize(std::uint16_t blockSize) {
     return blockSize == 0 ? 1 : blockSize;
 }
 
+// The 32-byte layouts' record count, header length and record length.
+void PutHeaderLengths(const Table& t, std::string& out, std::size_t dataLength) {
+    PutLe32(out, 4,
+            static_cast<std::uint32_t>(
+                t.RecordCount.value_or(static_cast<std::int32_t>(t.Records.size()))));
+    PutLe16(
+        out, 8,
+        static_cast<std::uint16_t>(t.HeaderLength.value_or(static_cast<std::int32_t>(out.size()))));
+    PutLe16(out, 10,
+            static_cast<std::uint16_t>(
+                t.RecordLength.value_or(static_cast<std::int32_t>(dataLength + 1))));
+}
+
+// The records after the header, the end mark, and the cut.
+void AppendRecords(const Table& t, std::string& out, std::size_t dataLength) {
+    out.reserve(out.size() + t.Records.size() * (dataLength + 1) + 1);
+    for (std::size_t r = 0; r < t.Records.size(); ++r) {
+        bool deleted = r < t.Deleted.size() && t.Deleted[r];
+        out += deleted ? '*' : ' ';
+        std::string data = t.Records[r];
+        data.resize(dataLength, ' ');
+        out += data;
+    }
+    if (t.EndOfFileMarker)
+        out += EndOfFile;
+    if (t.CutTo && *t.CutTo < out.size())
+        out.resize(*t.CutTo);
+}
+
 } // namespace
 
 Layout LayoutOf(const Table& t) {
@@ -150,12 +182,19 @@ std::string Bytes(const Table& t) {
     std::size_t descriptorsEnd = layout.HeaderSize + layout.DescriptorSize * fields;
     std::string out(descriptorsEnd, '\0');
 
+    const bool dbase2 = LayoutOf(t) == Layout::Dbase2;
     out[0] = static_cast<char>(t.Version);
-    out[1] = static_cast<char>(t.Year);
-    out[2] = static_cast<char>(t.Month);
-    out[3] = static_cast<char>(t.Day);
-    out[28] = static_cast<char>(t.TableFlags);
-    out[29] = static_cast<char>(t.LanguageDriver);
+    if (dbase2) {
+        out[3] = static_cast<char>(t.Month);
+        out[4] = static_cast<char>(t.Day);
+        out[5] = static_cast<char>(t.Year);
+    } else {
+        out[1] = static_cast<char>(t.Year);
+        out[2] = static_cast<char>(t.Month);
+        out[3] = static_cast<char>(t.Day);
+        out[28] = static_cast<char>(t.TableFlags);
+        out[29] = static_cast<char>(t.LanguageDriver);
+    }
     if (LayoutOf(t) == Layout::Dbase7)
         std::copy_n(t.DriverName.data(), std::min(t.DriverName.size(), DriverNameSize),
                     out.begin() + DriverNameAt);
@@ -184,28 +223,18 @@ std::string Bytes(const Table& t) {
     }
     out += t.AfterTerminator;
 
-    PutLe32(out, 4,
-            static_cast<std::uint32_t>(
-                t.RecordCount.value_or(static_cast<std::int32_t>(t.Records.size()))));
-    PutLe16(
-        out, 8,
-        static_cast<std::uint16_t>(t.HeaderLength.value_or(static_cast<std::int32_t>(out.size()))));
-    PutLe16(out, 10,
-            static_cast<std::uint16_t>(
-                t.RecordLength.value_or(static_cast<std::int32_t>(dataLength + 1))));
-
-    out.reserve(out.size() + t.Records.size() * (dataLength + 1) + 1);
-    for (std::size_t r = 0; r < t.Records.size(); ++r) {
-        bool deleted = r < t.Deleted.size() && t.Deleted[r];
-        out += deleted ? '*' : ' ';
-        std::string data = t.Records[r];
-        data.resize(dataLength, ' ');
-        out += data;
+    if (dbase2) {
+        PutLe16(out, 1,
+                static_cast<std::uint16_t>(
+                    t.RecordCount.value_or(static_cast<std::int32_t>(t.Records.size()))));
+        PutLe16(out, 6,
+                static_cast<std::uint16_t>(
+                    t.RecordLength.value_or(static_cast<std::int32_t>(dataLength + 1))));
+        out.resize(static_cast<std::size_t>(t.HeaderLength.value_or(Dbase2RecordsAt)), '\0');
+    } else {
+        PutHeaderLengths(t, out, dataLength);
     }
-    if (t.EndOfFileMarker)
-        out += EndOfFile;
-    if (t.CutTo && *t.CutTo < out.size())
-        out.resize(*t.CutTo);
+    AppendRecords(t, out, dataLength);
     return out;
 }
 

@@ -33,7 +33,11 @@ struct Field {
 // backlink after the 0x0D; dBASE 7's 68 header bytes (the language driver's
 // name at 32 to 63) and 48-byte descriptors. Visual FoxPro's descriptors
 // also hold the field's offset in the record (1 for the first) at 12-15.
-enum class Layout : std::uint8_t { Dbase3, Vfp, Dbase7 };
+// dBASE II's: the record count at 1-2 (16 bits), the date at 3-5 (month,
+// day, year), the record length at 6-7, 16-byte descriptors from byte 8
+// (name 11, type, length, a 2-byte address, decimals), the 0x0D in the
+// first unused of its 32 slots, the records from byte 521.
+enum class Layout : std::uint8_t { Dbase3, Vfp, Dbase7, Dbase2 };
 
 struct Table {
     std::uint8_t Version = 0x03;
@@ -41,7 +45,7 @@ struct Table {
     std::uint8_t Month = 5;
     std::uint8_t Day = 4;
     // Unset: from the version byte (0x30 to 0x32 Vfp, 0x04 and 0x8C Dbase7,
-    // every other Dbase3).
+    // 0x02 Dbase2, every other Dbase3).
     std::optional<Layout> HeaderLayout;
     std::uint8_t TableFlags = 0;     // byte 28
     std::uint8_t LanguageDriver = 0; // byte 29
@@ -57,7 +61,8 @@ struct Table {
 
     // Overrides for damaged tables; unset means "as a correct table has it".
     std::optional<std::int32_t> RecordCount;
-    std::optional<std::int32_t> HeaderLength; // written as 16 bits
+    std::optional<std::int32_t> HeaderLength; // written as 16 bits (dBASE II: where
+                                              // the records start, not written)
     std::optional<std::int32_t> RecordLength; // written as 16 bits
     // The 0x0D after the descriptors; false leaves it out of the file and of
     // the header length.

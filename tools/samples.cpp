@@ -1,5 +1,6 @@
 // The bundled sample tables of `dbfwrite sample` (Sales and its memo file,
-// Wide, Fields40, Empty) and the value helpers they are made with.
+// Wide, Fields40, Empty, and the dBASE II fixture) and the value helpers
+// they are made with.
 #include "tools/dbfwrite_internal.h"
 
 #include <algorithm>
@@ -190,6 +191,39 @@ dbfwriter::Table Empty() {
     return t;
 }
 
+// A dBASE II table as old disks hold them: 9 employees in records of 127
+// bytes (the deletion mark and 126 bytes of fields), names with ":", C, N
+// and L fields, one record deleted, the date bytes 0/0/0.
+dbfwriter::Table Dbase2() {
+    constexpr std::array<std::string_view, 9> Last{"ANDERSON", "BAKER",  "CARTER", "DUNN",  "ELLIS",
+                                                   "FOSTER",   "GARCIA", "HOLMES", "IRVING"};
+    constexpr std::array<std::string_view, 9> First{"MARY",  "JOHN",  "LINDA",  "ROBERT", "SUSAN",
+                                                    "JAMES", "ELENA", "WALTER", "GRACE"};
+    constexpr std::array<std::string_view, 4> Cities{"DENVER", "BOULDER", "PUEBLO", "GREELEY"};
+    constexpr std::array<std::string_view, 4> Depts{"ACCOUNTING", "SHIPPING", "SALES", "PERSONNEL"};
+    dbfwriter::Table t;
+    t.Version = 0x02;
+    t.Year = 0;
+    t.Month = 0;
+    t.Day = 0;
+    t.Fields = {{"EMP:NMBR", 'N', 3, 0}, {"LAST", 'C', 20, 0}, {"FIRST", 'C', 15, 0},
+                {"ADDR", 'C', 25, 0},    {"CITY", 'C', 15, 0}, {"ZIP:CODE", 'C', 10, 0},
+                {"PHONE", 'C', 12, 0},   {"DEPT", 'C', 16, 0}, {"SALARY", 'N', 9, 2},
+                {"HIRED:Y", 'L', 1, 0}};
+    Generator g{19810401};
+    for (std::size_t r = 0; r < Last.size(); ++r) {
+        const std::string number = std::to_string(101 + r);
+        t.Records.push_back(dbfwriter::RecordOf(
+            t, {number, std::string(Last[r]), std::string(First[r]),
+                std::to_string(100 + g.Below(900)) + " MAIN ST", std::string(g.Pick(Cities)),
+                "80" + Digits(g.Below(1000), 3), "303-555-" + Digits(g.Below(10000), 4),
+                std::string(g.Pick(Depts)), Format("%.2f", 9000 + g.Below(30000)),
+                g.Below(2) == 0 ? "T" : "F"}));
+    }
+    t.Deleted = {false, false, false, false, true};
+    return t;
+}
+
 // The lines a sales note is made of; "{C}" stands for the customer, "{I}"
 // the invoice number, "{A}" its amount and "{D}" its date (MM/DD/YY).
 constexpr std::array<std::string_view, 20> NoteLines{
@@ -290,13 +324,16 @@ struct Sample {
     dbfwriter::Table (*Make)();
     // The memo file DIR/NAME.dbt from the table; none when null.
     std::string (*MakeMemos)(const dbfwriter::Table&);
+    // Among "all", the tables of samples/; the others are test fixtures.
+    bool InAll;
 };
 
-constexpr std::array<Sample, 4> Samples{{
-    {"sales", Sales, SalesMemos},
-    {"wide", Wide, nullptr},
-    {"fields40", Fields40, nullptr},
-    {"empty", Empty, nullptr},
+constexpr std::array<Sample, 5> Samples{{
+    {"sales", Sales, SalesMemos, true},
+    {"wide", Wide, nullptr, true},
+    {"fields40", Fields40, nullptr, true},
+    {"empty", Empty, nullptr, true},
+    {"dbase2", Dbase2, nullptr, false},
 }};
 
 } // namespace
@@ -304,7 +341,7 @@ constexpr std::array<Sample, 4> Samples{{
 int WriteSamples(std::string_view name, const std::string& dir) {
     bool any = false;
     for (const Sample& s : Samples) {
-        if (name != "all" && name != s.Name)
+        if (name == "all" ? !s.InAll : name != s.Name)
             continue;
         any = true;
         std::string path = dir + "/" + std::string(s.Name) + ".dbf";

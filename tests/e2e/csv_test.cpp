@@ -184,7 +184,8 @@ TEST(CsvEndToEnd, RealTablesReadBackFieldByField) {
         {"undeclared_cp1252.dbf", "cp437", ""},
         {"ldid13_ascii.dbf", "cp932", ""},
         {"PYACFL.DBF", "cp437", ""},
-        {"WSPMST.DBF", "cp437", ""},
+        // The two that declare nothing, their pages guessed.
+        {"WSPMST.DBF", "cp874", ""},
         {"dbase_03.dbf", "cp437", ""},
         {"dbase_31.dbf", "cp1252", ""},
         {"dbase_83.dbf", "cp437", ""},
@@ -192,7 +193,7 @@ TEST(CsvEndToEnd, RealTablesReadBackFieldByField) {
         {"dbase_8b_missing_memo.dbf", "cp437",
          "tabl: memo file dbase_8b_missing_memo.dbt not found: 9 memo fields left empty\n"},
         {"dbase_currency.dbf", "cp874", ""},
-        {"dbase_not_latin1.dbf", "cp437", ""},
+        {"dbase_not_latin1.dbf", "cp950", ""},
         {"vfp9_30.dbf", "cp1252", ""},
         {"vfp9_30_memo.dbf", "cp1252", ""},
         {"vfp9_memo_bs1.dbf", "cp1252", ""},
@@ -579,8 +580,17 @@ TEST(CsvEndToEnd, ErrorsAreOneLineOnStandardError) {
     };
     const std::vector<ErrorCase> cases = {
         {"no such table", {"--csv", dir.Path + "/none"}, "", 1},
-        {"not a table", {"--csv", notDbase}, "tabl: Not a dBASE III database.\n", 1},
-        {"a short header", {"--csv", shortHeader}, "tabl: Error in database header.\n", 1},
+        // The header's refusals, each with the line that says why.
+        {"not a table",
+         {"--csv", notDbase},
+         "tabl: Not a dBASE III database.\ntabl: " + notDbase +
+             ": not a .dbf table (its first byte is 0x78)\n",
+         1},
+        {"a short header",
+         {"--csv", shortHeader},
+         "tabl: Error in database header.\ntabl: " + shortHeader +
+             ": the header ends at byte 3 of 32\n",
+         1},
         {"no name", {"--csv"}, usage, 1},
         {"a wrong delimiter",
          {"--csv", "--delimiter=ab", notDbase},

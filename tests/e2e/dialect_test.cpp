@@ -2,8 +2,8 @@
 // tests/fixtures/real that other programs wrote, and tables of the writer
 // with every binary type, against a decoding of the file of this test's
 // own (dbf_decode.py): the title's date, each field page Ctrl+Right
-// reaches and the structure list. Then dBASE II and an unknown version
-// byte refused as before, a damaged header of each later layout, find in
+// reaches and the structure list. Then an unknown version byte refused as
+// before, a damaged header of each later layout, find in
 // integers, amounts and dates with times, and --fit showing the whole label.
 
 #include <gtest/gtest.h>
@@ -116,15 +116,15 @@ std::string Joined(const std::vector<std::string>& rows) {
                                          << t.Screen();
 }
 
-// Opens Path in a fresh terminal and checks what Decode says it must show:
-// the title, each field page Ctrl+Right reaches, the structure list; then
-// Esc twice ends the run with exit code 0.
-void ExpectAsDecoded(const std::string& path) {
+// Opens Path in a fresh terminal (Options before it) and checks what
+// Decode says it must show: the title, each field page Ctrl+Right reaches,
+// the structure list; then Esc twice ends the run with exit code 0.
+void ExpectAsDecoded(const std::string& path, const std::string& options = {}) {
     SCOPED_TRACE(path);
     const Decoded d = Decode(path);
     ASSERT_EQ(d.Error, "");
     e2e::Tmux t;
-    t.Start(e2e::TablPath() + " " + path);
+    t.Start(e2e::TablPath() + " " + options + path);
     ASSERT_TRUE(e2e::SettledOn(t, "Record: 1 of " + d.Count));
     const auto rows = t.Rows();
     ASSERT_FALSE(rows.empty());
@@ -155,9 +155,12 @@ class DialectEndToEnd : public ::testing::Test {
 TEST_F(DialectEndToEnd, RealTablesShowWhatTheirFilesHold) {
     for (const char* file :
          {"PYACFL.DBF", "dbase_03.dbf", "dbase_03_fixed.dbf", "dbase_31.dbf", "dbase_83.dbf",
-          "dbase_8b.dbf", "dbase_8b_missing_memo.dbf", "dbase_currency.dbf", "dbase_not_latin1.dbf",
-          "vfp9_30.dbf", "vfp9_30_memo.dbf", "vfp9_memo_bs1.dbf"})
+          "dbase_8b.dbf", "dbase_8b_missing_memo.dbf", "dbase_currency.dbf", "vfp9_30.dbf",
+          "vfp9_30_memo.dbf", "vfp9_memo_bs1.dbf"})
         ExpectAsDecoded(e2e::RealFixturesDir() + "/" + file);
+    // Its Big5 is guessed (tests/e2e/cutfiles_test.cpp shows it); the
+    // decoder here reads the one-byte pages, so its bytes as CP437.
+    ExpectAsDecoded(e2e::RealFixturesDir() + "/dbase_not_latin1.dbf", "--encoding=437 ");
 }
 
 // The decoding is checked itself on a few cells the file's bytes spell out.
@@ -333,26 +336,6 @@ std::vector<std::string> AfterCommand(e2e::Tmux& t) {
     return lines;
 }
 
-// A dBASE II table in its own layout: the record count (u16) at 1, the
-// date at 3 to 5, the record length at 6, 16-byte descriptors from 8, the
-// records from 521.
-std::string Dbase2Table() {
-    std::string bytes(521, '\0');
-    bytes[0] = 0x02;
-    bytes[1] = 2;
-    bytes[6] = 11;
-    const char* names[] = {"EMP:NMBR", "NAME"};
-    const std::uint8_t lengths[] = {4, 6};
-    for (int f = 0; f < 2; ++f) {
-        const std::size_t at = 8 + 16 * static_cast<std::size_t>(f);
-        bytes.replace(at, std::string(names[f]).size(), names[f]);
-        bytes[at + 11] = f == 0 ? 'N' : 'C';
-        bytes[at + 12] = static_cast<char>(lengths[f]);
-    }
-    bytes[8 + 32] = 0x0D;
-    return bytes + "    1Anvil  " + "    2Forge " + "\x1A";
-}
-
 // Each ends with its one line below the banner, before the terminal is
 // taken over, and exit code 1.
 TEST_F(DialectEndToEnd, RefusedAndDamagedTablesEndWithOneLine) {
@@ -372,7 +355,6 @@ TEST_F(DialectEndToEnd, RefusedAndDamagedTablesEndWithOneLine) {
     std::string unknown = dbfwriter::Bytes(VfpTable());
     unknown[0] = '\x05';
     const Case cases[] = {
-        {"dBASE II", Dbase2Table(), version},
         {"unknown version byte 0x05 in Visual FoxPro's layout", unknown, version},
         {"unknown version byte 0xE5", damaged(0xE5, [](auto&) {}), version},
         {"dBASE IV cut inside a descriptor", damaged(0x8B, [](auto& t) { t.CutTo = 32 + 32 + 17; }),
@@ -398,7 +380,10 @@ TEST_F(DialectEndToEnd, RefusedAndDamagedTablesEndWithOneLine) {
         EXPECT_EQ(lines[1].rfind("Tabulon v", 0), 0u) << ctx;
         EXPECT_EQ(lines[7], "") << ctx;
         EXPECT_EQ(lines[8], c.line) << ctx;
-        EXPECT_EQ(lines[9], "EXIT:1") << ctx;
+        // Then the line that says why.
+        ASSERT_GE(lines.size(), 11u) << ctx;
+        EXPECT_EQ(lines[9].rfind("tabl: bad: ", 0), 0u) << ctx;
+        EXPECT_EQ(lines[10], "EXIT:1") << ctx;
         e2e::ExpectTerminalGivenBack(t, c.what);
     }
 }

@@ -1,8 +1,8 @@
 // Failures as a user meets them in a terminal: a table that cannot be opened
 // (missing, a directory, unreadable, a missing directory on the way), with
 // the name as typed and the system's reason below the line, and a table
-// whose header claims more records than the file holds. Each ends with its
-// line on the normal screen and exit code 1.
+// cut short while it is shown. Each ends with its line on the normal
+// screen and exit code 1.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -107,7 +107,7 @@ TEST_F(ErrorsEndToEnd, OpenFailuresReportOneLineBelowTheBanner) {
     }
 }
 
-// A header claiming 250 records over a file cut after 40 and a half: the
+// A file cut after 40 and a half of its 250 records while it is shown: the
 // first page shows; the last record that cannot be read ends the program
 // with the page kept above a blank row and the message.
 TEST_F(ErrorsEndToEnd, ShortRecordWhileBrowsingKeepsThePageAboveTheMessage) {
@@ -120,11 +120,12 @@ TEST_F(ErrorsEndToEnd, ShortRecordWhileBrowsingKeepsThePageAboveTheMessage) {
     std::size_t headerLength = word(8), recordLength = word(10);
     std::size_t cut = headerLength + 40 * recordLength + recordLength / 2;
     ASSERT_LT(cut, bytes.size());
-    dir_.Put("cut.dbf", bytes.substr(0, cut));
+    const std::string path = dir_.Put("cut.dbf", bytes);
 
     Tmux t;
     t.Start("cd " + dir_.Path + " && " + e2e::TablPath() + " cut");
     ASSERT_TRUE(e2e::SettledOn(t, "Record: 1 of 250"));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut)), 0);
     std::string before = t.Screen();
     std::vector<std::string> page = Lines(before);
     ASSERT_EQ(page.size(), 25u);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -468,11 +470,12 @@ TEST(FindShortFile, NotFoundSaysWhereTheFileEnds) {
     dbfwriter::Table table = dbfwriter::GridTable(1000, 3);
     const std::size_t header = 32 + 32 * 3 + 1;
     const std::size_t record = 1 + 3 * 10;
-    table.CutTo = header + 990 * record + record / 2;
     const std::string path = dir.Put("short.dbf", table);
     e2e::Tmux t;
     t.Start(e2e::TablPath() + " " + path);
     ASSERT_TRUE(e2e::SettledOn(t, Position(1, 1000))) << t.Screen();
+    // Cut as it is shown.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(header + 990 * record + record / 2)), 0);
     const std::string help = Row(t, 25);
     const auto before = AboveRow25(t);
     t.Type("/zzz");

@@ -37,9 +37,7 @@ class TerminalEnding : public ::testing::Test {
         ASSERT_NE(mkdtemp(buf.data()), nullptr);
         dir_ = buf.data();
         ASSERT_TRUE(dbfwriter::WriteFile(dir_ + "/stock.dbf", dbfwriter::NumberedTable(60)));
-        auto broken = dbfwriter::NumberedTable(30);
-        broken.RecordCount = 40;
-        ASSERT_TRUE(dbfwriter::WriteFile(dir_ + "/broken.dbf", broken));
+        ASSERT_TRUE(dbfwriter::WriteFile(dir_ + "/broken.dbf", dbfwriter::NumberedTable(40)));
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
@@ -87,6 +85,9 @@ TEST_F(TerminalEnding, ExitKeys) {
 TEST_F(TerminalEnding, ReportedErrorAfterTheTakeOver) {
     e2e::Tmux t;
     Launch(t, "broken.dbf");
+    // The file cut to 30 of its 40 records while it is shown.
+    const std::string path = dir_ + "/broken.dbf";
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(32 + 32 + 1 + 30 * 21)), 0);
     t.Keys({"C-End"});
     ExpectUsableTerminal(t, 1, "a record past the end of the file");
     EXPECT_NE(t.NormalScreen().find(reliability::RecordMessage), std::string::npos) << t.Screen();

@@ -302,7 +302,7 @@ TEST_F(SpineEndToEnd, AnEmptyTableShowsItsStructureAndEndsOnItsKey) {
 TEST_F(SpineEndToEnd, BadTablesEndWithOneLineBeforeTheTakeOver) {
     std::string sales = Sample("sales.dbf");
     std::string wrongVersion = sales;
-    wrongVersion[0] = '\x02';
+    wrongVersion[0] = '\x05';
     Put("version.dbf", wrongVersion);
     Put("short.dbf", sales.substr(0, 20));
     struct Case {
@@ -311,8 +311,9 @@ TEST_F(SpineEndToEnd, BadTablesEndWithOneLineBeforeTheTakeOver) {
         const char* reason; // the line after it, "" for none
     };
     const Case cases[] = {
-        {"version", "Not a dBASE III database.", ""},
-        {"short", "Error in database header.", ""},
+        {"version", "Not a dBASE III database.",
+         "tabl: version: not a .dbf table (its first byte is 0x05)"},
+        {"short", "Error in database header.", "tabl: short: the header ends at byte 20 of 32"},
         {"missing", "File not found at address ", "tabl: missing: No such file or directory"}};
     for (const auto& c : cases) {
         Tmux t;

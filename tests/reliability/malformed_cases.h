@@ -42,9 +42,6 @@ inline std::vector<MalformedCase> MalformedCases() {
     auto line = [&](std::string name, const dbfwriter::Table& t, const char* message) {
         cases.push_back({std::move(name), Bytes(t), Outcome::Line, message, ""});
     };
-    auto late = [&](std::string name, const dbfwriter::Table& t) {
-        cases.push_back({std::move(name), Bytes(t), Outcome::PageThenLine, RecordMessage, ""});
-    };
 
     page("well-formed", BaseTable(), "Anvil");
     {
@@ -68,8 +65,14 @@ inline std::vector<MalformedCase> MalformedCases() {
         t.Version = v;
         page("version " + std::to_string(v), t, "Anvil");
     }
-    // Every other version byte, dBASE II's among them, is refused.
-    for (std::uint8_t v : {0x00, 0x02, 0x05, 0x7F, 0x80, 0x8E, 0xB3, 0xE5, 0xFF}) {
+    // dBASE II's 0x02 reads its own layout (the writer lays it out so).
+    {
+        auto t = BaseTable();
+        t.Version = 0x02;
+        page("version 2, dBASE II", t, "Anvil");
+    }
+    // Every other version byte is refused.
+    for (std::uint8_t v : {0x00, 0x05, 0x7F, 0x80, 0x8E, 0xB3, 0xE5, 0xFF}) {
         auto t = BaseTable();
         t.Version = v;
         line("version " + std::to_string(v), t, VersionMessage);
@@ -229,10 +232,12 @@ inline std::vector<MalformedCase> MalformedCases() {
         t.RecordLength = static_cast<std::int16_t>(rl);
         line("record length " + std::to_string(rl), t, HeaderMessage);
     }
+    // Records longer than the file: not one whole record, the structure
+    // list alone.
     for (int rl : {4000, 4001, 32767}) {
         auto t = BaseTable();
         t.RecordLength = static_cast<std::int16_t>(rl);
-        late("record length " + std::to_string(rl), t);
+        page("record length " + std::to_string(rl), t, "Decimals");
     }
     page("record length 4001 filled", WideTable(16, 250, 'r'), "rrrrrrrrrr");
     page("record length 32767 filled", WideTable(128, 255, 'r'), "rrrrrrrrrr");
@@ -249,10 +254,10 @@ inline std::vector<MalformedCase> MalformedCases() {
     }
     {
         // The terminator byte is never read: the header is whole, the
-        // records are missing.
+        // records are missing, and the table holds none.
         auto t = BaseTable();
         t.CutTo = 192;
-        late("cut after the last descriptor", t);
+        page("cut after the last descriptor", t, "Decimals");
     }
 
     // Record counts.
@@ -266,16 +271,16 @@ inline std::vector<MalformedCase> MalformedCases() {
         t.RecordCount = 1;
         page("record count 1", t, "Anvil");
     }
+    // A count past the file: the whole records the file holds are browsed.
     for (std::int32_t n : {4, 25, 2147483647}) {
         auto t = BaseTable();
         t.RecordCount = n;
-        late("record count " + std::to_string(n), t);
+        page("record count " + std::to_string(n), t, "Crucible");
     }
     {
-        // The first page reads; only the last one reaches past the file.
         auto t = NumberedTable(30);
         t.RecordCount = 40;
-        late("record count past the file, found by Ctrl+End", t);
+        page("record count past the file, browsed to its end and back", t, "ROW 1 ");
     }
     for (std::int32_t n : {-1, -2147483647 - 1}) {
         auto t = BaseTable();
@@ -286,13 +291,13 @@ inline std::vector<MalformedCase> MalformedCases() {
         auto t = BaseTable();
         t.EndOfFileMarker = false;
         t.CutTo = Bytes(t).size() - 1;
-        late("cut inside the last record", t);
+        page("cut inside the last record", t, "Bellows");
     }
     {
         auto t = NumberedTable(30);
         t.EndOfFileMarker = false;
         t.CutTo = Bytes(t).size() - 5;
-        late("cut inside the last record, found by Ctrl+End", t);
+        page("cut inside the last record, browsed to its end and back", t, "ROW 1 ");
     }
     {
         auto t = BaseTable();

@@ -69,10 +69,16 @@ TEST(MalformedTables, GiveAPageOrOneLine) {
                                                                               << r.Grid;
             EXPECT_NE(r.Grid.find(c.GridText), std::string::npos) << c.Name << "\n" << r.Grid;
             break;
-        case Outcome::Line:
+        case Outcome::Line: {
             EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
-            ExpectOneLineBelowBanner(r, c.Message, true, "", c.Name);
+            // The header's refusals say why on a second line (the texts are
+            // the table reader's tests').
+            const std::size_t why = r.Err.find("\ntabl: " + path + ": ");
+            ASSERT_NE(why, std::string::npos) << c.Name << "\n" << Describe(r);
+            ExpectOneLineBelowBanner(r, c.Message, true,
+                                     r.Err.substr(why + 1, r.Err.size() - why - 2), c.Name);
             break;
+        }
         case Outcome::PageThenLine:
             EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << Describe(r);
             EXPECT_EQ(GridRow(r.Grid, 24), c.Message) << c.Name << "\n" << r.Grid;
@@ -104,7 +110,8 @@ TEST(MalformedTables, NonTablesGiveOneLine) {
     ASSERT_EQ(mkfifo((dir + "/pipe.dbf").c_str(), 0600), 0);
     ASSERT_EQ(symlink("/dev/null", (dir + "/device.dbf").c_str()), 0);
     const NonTable cases[] = {
-        {"text", dir + "/text.dbf", "Not a dBASE III database.", true, ""},
+        {"text", dir + "/text.dbf", "Not a dBASE III database.", true,
+         "not a .dbf table (its first byte is 0x41)"},
         {"directory", dir + "/folder.dbf", "File access denied at address ", false,
          "Is a directory"},
         {"fifo", dir + "/pipe.dbf", "File access denied at address ", false, "Not a regular file"},

@@ -117,8 +117,9 @@ class NoWrite : public ::testing::Test {
 };
 
 TEST_F(NoWrite, HeadlessSessionsLeaveTheTableAsItWas) {
+    // A header refused: the report and its reason line.
     auto damaged = dbfwriter::NumberedTable(30);
-    damaged.RecordCount = 40;
+    damaged.RecordLength = 0;
     const std::string broken = tableDir_ + "/broken.dbf";
     ASSERT_TRUE(dbfwriter::WriteFile(broken, damaged));
     struct Session {

@@ -52,7 +52,8 @@ TEST(FuzzRegressions, SessionEndsLikeTheProgram) {
 }
 
 // Every seed ends as it should, with the code page, the screen's size,
-// the record view's text and the export's end it was made to reach.
+// the record view's text, the export's end and the page's note or status
+// row it was made to reach.
 TEST(FuzzRegressions, EverySeedReachesWhatItIsFor) {
     int index = 0;
     for (const fuzzcorpus::Seed& seed : fuzzcorpus::Seeds()) {
@@ -80,6 +81,10 @@ TEST(FuzzRegressions, EverySeedReachesWhatItIsFor) {
                 << "the CSV never held \"" << *seed.CsvText << "\"; it began:\n"
                 << report.CsvText;
         }
+        for (const std::string& text : seed.PageTexts)
+            EXPECT_NE(report.PageText.find(text), std::string::npos)
+                << "the page's last row never held \"" << text << "\"; it held:\n"
+                << report.PageText;
     }
 }
 

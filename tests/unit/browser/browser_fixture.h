@@ -25,6 +25,23 @@
 
 namespace browser_test {
 
+// Writes T as Path, the file extended (sparse, reading as NULs) to the
+// records its header counts: a table of any count without its records.
+inline void WriteCounted(const std::string& path, const dbfwriter::Table& t) {
+    const std::string bytes = dbfwriter::Bytes(t);
+    ASSERT_TRUE(dbfwriter::WriteBytes(path, bytes));
+    auto byte = [&](std::size_t at) {
+        return static_cast<std::int64_t>(static_cast<std::uint8_t>(bytes[at]));
+    };
+    const std::int64_t header = byte(8) | byte(9) << 8;
+    const std::int64_t length = byte(10) | byte(11) << 8;
+    const std::int64_t count = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+    const std::int64_t size = header + count * length;
+    if (size > static_cast<std::int64_t>(bytes.size())) {
+        ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    }
+}
+
 // A path in the test's temporary directory, unique to this process.
 inline std::string TempTablePath(const std::string& stem) {
     const char* dir = std::getenv("TMPDIR");
@@ -101,17 +118,22 @@ class BrowserTest : public ::testing::Test {
     }
 
     // A fresh world with table T, for one case of a table of cases.
-    void Reopen(const dbfwriter::Table& t) {
+    void Reopen(const dbfwriter::Table& t, bool counted = false) {
         TearDown();
         SetUp();
         state_ = browser::BrowseState{};
-        Open(t);
+        Open(t, counted);
     }
 
-    // Writes T, opens it and reads its header and offsets, as the start-up does.
-    void Open(const dbfwriter::Table& t) {
+    // Writes T, opens it and reads its header and offsets, as the start-up
+    // does; with Counted the file holds the records its header counts
+    // (WriteCounted).
+    void Open(const dbfwriter::Table& t, bool counted = false) {
         path_ = TempTablePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_TRUE(dbfwriter::WriteFile(path_, t));
+        if (counted)
+            WriteCounted(path_, t);
+        else
+            ASSERT_TRUE(dbfwriter::WriteFile(path_, t));
         runtime::OpenFile(table::TableFile, path_, ".DBF");
         ASSERT_EQ(runtime::IOResult(), 0);
         table::ReadTableHeader();

@@ -446,6 +446,8 @@ TEST_F(CommandsTest, MovesAtTheEndOfHugeTablesReadOnlyTheWindow) {
         const std::int64_t size = std::int64_t{table::TableHeader.HeaderLength} +
                                   std::int64_t{count} * table::TableHeader.RecordLength;
         ASSERT_EQ(::truncate(path_.c_str(), size), 0);
+        // The file now holds the count: measured again, as an open does.
+        table::MeasureRecords();
         DrawPage();
         struct Move {
             const char* key;

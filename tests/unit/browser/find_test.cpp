@@ -247,13 +247,10 @@ TEST_F(FindTest, MessagesOfSearchesThatFindNothing) {
 }
 
 TEST_F(FindTest, AShortFileIsSearchedAsFarAsItGoes) {
-    dbfwriter::Table t = GridTable(1000, 2);
-    t.RecordCount = 1000;
-    dbfwriter::Table cut = t;
-    // 990 whole records and part of the 991st.
-    cut.CutTo = 32 * 3 + 1 + 990 * 21 + 5;
-    Open(cut);
+    // Cut as it is shown to 990 whole records and part of the 991st.
+    Open(GridTable(1000, 2));
     DrawPage(1);
+    ASSERT_EQ(::truncate(path_.c_str(), 32 * 3 + 1 + 990 * 21 + 5), 0);
     Type(U"absent");
     browser::FindText(state_, false, browser::PagePlace);
     EXPECT_EQ(Row(25), " Not found: the file ends at record 990 of 1000");

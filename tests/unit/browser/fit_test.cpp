@@ -378,9 +378,10 @@ class Fit : public BrowserTest {
 
     // BrowseMain with "--fit TABLE" (or "TABLE" alone) on a terminal of
     // Cols x Rows, the script and two Esc: one is left when the run ended
-    // where it should.
+    // where it should. Without Queued nothing is queued: the keys come from
+    // a refill (screen::headless::SetRefill) as the page asks for them.
     void Run(int cols, int rows, const std::string& table, const std::vector<Step>& script,
-             bool fit = true) {
+             bool fit = true, bool queued = true) {
         screen::headless::SetTerminalSize(cols, rows);
         words_ = {"tabl"};
         if (fit)
@@ -397,7 +398,8 @@ class Fit : public BrowserTest {
             else
                 screen::headless::PushResize(s.Cols, s.Rows);
         }
-        screen::headless::PushKeys({KeyEsc, KeyEsc});
+        if (queued)
+            screen::headless::PushKeys({KeyEsc, KeyEsc});
         browser::BrowseMain();
     }
 
@@ -936,20 +938,37 @@ TEST_F(Fit, EndsAfterAResizeOnTheScreenAsItIsThen) {
     EXPECT_EQ(w.CursorY, c.key == KeyQ ? 1 : 7) << ctx;
 }
 
+// The table the refill cuts short and the size it cuts it to.
+std::string CutPath;
+off_t CutSize = 0;
+
+// At the page's first key: the file cut to its first 300 records, then
+// Ctrl+PgDn, which reads past its end.
+void CutThenLastPage() {
+    if (CutPath.empty())
+        return;
+    ASSERT_EQ(::truncate(CutPath.c_str(), CutSize), 0);
+    CutPath.clear();
+    screen::headless::PushKeys({KeyCtrlPgDn, KeyEsc, KeyEsc});
+}
+
 TEST_F(Fit, AShortRecordReadIsReportedOnTheLastRows) {
-    // The header claims 1000 records, the file holds 300: Ctrl+PgDn reads
-    // past its end while the first page is still on the screen.
-    dbfwriter::Table t = GridTable(300, 3);
-    t.RecordCount = 1000;
-    const std::string shortTable = Write("short.dbf", t);
+    // 1000 records, the file cut to 300 while the first page is on the
+    // screen: Ctrl+PgDn reads past its end.
+    const dbfwriter::Table t = GridTable(1000, 3);
     for (const Size& s : Sizes) {
         const std::string ctx = Name(s.Cols, s.Rows);
         Fresh();
+        const std::string shortTable = Write("short.dbf", t);
+        CutPath = shortTable;
+        CutSize = static_cast<off_t>(32 + 3 * 32 + 1 + 300 * 31);
+        screen::headless::SetRefill(CutThenLastPage);
         const Ended end = RunToTheEnd([&] {
             errors::ErrorTrapInit();
             errors::RunErrorMessageInit();
-            Run(s.Cols, s.Rows, shortTable, {KeyCtrlPgDn});
+            Run(s.Cols, s.Rows, shortTable, {}, true, false);
         });
+        screen::headless::SetRefill(nullptr);
         ASSERT_EQ(end.Code, 1) << ctx;
         ASSERT_EQ(end.Lines.size(), static_cast<std::size_t>(2 * s.Rows + 1)) << ctx;
         // The screen scrolled up by one under the message: the headings on

@@ -319,6 +319,7 @@ const std::vector<KeyName>& KeyNames() {
         {"&", {'&'}},
         {"D", {'D', 'd'}},
         {"O", {'O', 'o'}},
+        {"F", {'F', 'f'}},
         {"C", {'C', 'c'}},
         {"Tab", {0x09}},
         {"Text typed or pasted", TypedCharacters()},
@@ -501,9 +502,15 @@ TEST_F(HelpTableTest, NamesEveryKeyOfTheListsAndNoOther) {
         screen::headless::PushKeys({KeyDown});
         browser::OrderList(state_);
     });
-    // The keys of all three named, and each key named acting in one at least.
+    // The counts of the first field: the bar on the second value.
+    const std::set<std::uint16_t> counts = ActingWords(ViewKind::Counts, [&] {
+        screen::headless::PushKeys({KeyDown});
+        browser::CountsView(state_);
+    });
+    // The keys of all four named, and each key named acting in one at least.
     acting.insert(help.begin(), help.end());
     acting.insert(orders.begin(), orders.end());
+    acting.insert(counts.begin(), counts.end());
     ExpectNamed("the lists", HelpPlace::Lists, acting);
 }
 
@@ -629,7 +636,7 @@ TEST_F(HelpScreenTest, AResizeLaysItOutAgainAndThePageAfterItIsTheNewSizes) {
     const Case cases[] = {
         {"same top line", 80, 25, {KeyDown, KeyDown, KeyDown}, 132, 43, {}, 3},
         {"the last page full", 80, 25, {KeyEnd}, 132, 43, {}, lines - 39},
-        {"all lines", 80, 25, {KeyEnd}, 200, 70, {}, 0},
+        {"all lines", 80, 25, {KeyEnd}, 200, 90, {}, 0},
         {"smaller", 132, 43, {KeyPgDn}, 80, 25, {}, lines - 39},
         {"keys after it", 80, 25, {}, 132, 43, {KeyEnd}, lines - 39},
     };

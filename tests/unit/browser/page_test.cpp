@@ -183,8 +183,9 @@ TEST_F(PageTest, SetPageLaysOutSingleFieldPagesByFieldLength) {
         std::int16_t records;
         int pageBottom;
     };
+    // Records of the deletion flag alone.
     dbfwriter::Table noFields;
-    noFields.RecordCount = 30;
+    noFields.Records.assign(30, "");
     dbfwriter::Table headerLengthOne = noFields;
     headerLengthOne.HeaderLength = 1;
     std::vector<Case> cases = {
@@ -248,7 +249,7 @@ TEST_F(PageTest, RecordWindowIsFullWheneverTheTableAllowsIt) {
     for (const Case& c : cases) {
         dbfwriter::Table t = WideTable(0, c.length);
         t.RecordCount = c.count;
-        Reopen(t);
+        Reopen(t, true);
         browser::SetPage(state_, c.asked, 1);
         EXPECT_EQ(state_.FirstPosition, c.first) << c.count << " records, asked " << c.asked;
         EXPECT_EQ(state_.LastPosition, c.last) << c.count << " records, asked " << c.asked;
@@ -313,7 +314,7 @@ TEST_F(PageTest, RecordPositionTakesTwentyFourCellsAndKeepsTheirAttributes) {
         {huge, MaxRecords, "2147483647 of 214748364 "},
     };
     for (const Case& c : cases) {
-        Reopen(c.table);
+        Reopen(c.table, true);
         screen::PutText(std::string(80, '#'), 1, 1, 0x4A);
         screen::PutText("ab", 1, 60, 0x30);
         const auto before = screen::readback::Counters();

@@ -411,7 +411,9 @@ TEST_F(Spine, WritesTheRecordCountWithoutLeadingBlanksCutToNine) {
         // A full first page is held; the records past it are never read.
         dbfwriter::Table t = GridTable(21, 1);
         t.RecordCount = c.count;
-        Run({Write("count.dbf", t)}, {KeyEsc});
+        const std::string path = Write("count.dbf", t);
+        WriteCounted(path, t);
+        Run({path}, {KeyEsc});
         EXPECT_EQ(RowBytes(1).substr(55, 24),
                   (std::string(c.position) + std::string(24, ' ')).substr(0, 24))
             << c.count;

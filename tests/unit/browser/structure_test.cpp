@@ -274,30 +274,39 @@ TEST_F(StructureViewTest, HeadingNamesTheDialectAndTheCodePage) {
     };
     const Case cases[] = {
         {"Visual FoxPro, its short name", 80, 0x30, 0x03, "", "VFP, CP1252 (LDID 0x03)"},
-        {"Visual FoxPro, its short name, then cut", 80, 0x31, 0x69, "",
-         "VFP, CP620 (LDID 0x69) unavailab"},
+        // 0x98, Greek Macintosh, is a page glibc lacks: CP437 shown.
+        {"Visual FoxPro, its short name, then cut", 80, 0x31, 0x98, "",
+         "VFP, CP10006 (LDID 0x98) unavail"},
+        {"Visual FoxPro, Mazovia by a table of its own", 80, 0x31, 0x69, "",
+         "Visual FoxPro, CP620 (LDID 0x69)"},
         {"Visual FoxPro, code page 437", 80, 0x30, 0x01, "", "Visual FoxPro"},
         {"FoxPro 2, whole", 80, 0xF5, 0xC9, "", "FoxPro 2, CP1251 (LDID 0xC9)"},
-        {"FoxPro 2, its short name, then cut", 80, 0xFB, 0x69, "",
-         "FoxPro, CP620 (LDID 0x69) unavai"},
+        {"FoxPro 2, its short name, then cut", 80, 0xFB, 0x98, "",
+         "FoxPro, CP10006 (LDID 0x98) unav"},
         {"dBASE IV without a code page", 80, 0x8B, 0x00, "", "dBASE IV"},
-        {"dBASE IV, its short name, then cut", 80, 0x8B, 0x69, "",
-         "IV, CP620 (LDID 0x69) unavailabl"},
+        {"dBASE IV, its short name, then cut", 80, 0x8B, 0x98, "",
+         "IV, CP10006 (LDID 0x98) unavaila"},
         {"dBASE 7's driver name", 80, 0x04, 0x00, "DBWINUS0", "dBASE 7, CP1252 (DBWINUS0)"},
-        {"dBASE 7, its short name, then cut", 80, 0x04, 0x00, "DB867CZ0",
-         "7, CP895 (DB867CZ0) unavailable,"},
+        {"dBASE 7, Kamenicky by a table of its own", 80, 0x04, 0x00, "DB867CZ0",
+         "dBASE 7, CP895 (DB867CZ0)"},
+        {"dBASE II", 80, 0x02, 0x00, "", "dBASE II"},
         {"dBASE III", 80, 0x03, 0x57, "", "CP1252 (LDID 0x57)"},
         {"dBASE III without a code page", 80, 0x83, 0x00, "", ""},
         // --fit: the row's end moves.
         {"Visual FoxPro to the last column of 81", 81, 0x30, 0x03, "",
          "Visual FoxPro, CP1252 (LDID 0x03)"},
-        {"Visual FoxPro at 100, its short name", 100, 0x31, 0x69, "",
-         "VFP, CP620 (LDID 0x69) unavailable, CP437 shown"},
-        {"Visual FoxPro at 132, whole", 132, 0x31, 0x69, "",
-         "Visual FoxPro, CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"Visual FoxPro at 100, its short name", 100, 0x31, 0x98, "",
+         "VFP, CP10006 (LDID 0x98) unavailable, CP437 shown"},
+        {"Visual FoxPro at 132, whole", 132, 0x31, 0x98, "",
+         "Visual FoxPro, CP10006 (LDID 0x98) unavailable, CP437 shown"},
     };
+    table::CodePageName greek;
+    const bool greekMac =
+        table::EncodingName("MAC-GREEK", greek) || table::EncodingName("MACGREEK", greek);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.ldid == 0x98 && greekMac)
+            continue;
         dbfwriter::Table t = GridTable(1, 3);
         t.Version = c.version;
         t.LanguageDriver = c.ldid;

@@ -827,18 +827,27 @@ TEST_F(CsvTest, WritesTheWholeRecordsOfAShortFile) {
         std::size_t Bytes;
         std::int32_t Held;
     };
-    for (const CutCase c :
-         {CutCase{header + 7 * 13, 7}, CutCase{header + 7 * 13 + 5, 7}, CutCase{header, 0}}) {
-        SCOPED_TRACE(c.Bytes);
-        t.CutTo = c.Bytes;
-        Open(t);
-        const CsvResult result = Export();
-        EXPECT_EQ(result.End, CsvEnd::FileEnds);
-        EXPECT_EQ(result.Held, c.Held);
-        const auto rows = ParseCsv(Captured, ',');
-        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.Held) + 1);
-        for (std::int32_t r = 1; r <= c.Held; ++r)
-            EXPECT_EQ(rows[static_cast<std::size_t>(r)][1], "r" + std::to_string(r) + "f2");
+    // Cut while the export reads it: the run ends where the file does.
+    // Opened cut: the table holds its whole records, and the run ends well
+    // (the --csv mode says the file is short).
+    for (const bool opened : {false, true}) {
+        for (const CutCase c :
+             {CutCase{header + 7 * 13, 7}, CutCase{header + 7 * 13 + 5, 7}, CutCase{header, 0}}) {
+            SCOPED_TRACE(std::to_string(c.Bytes) + (opened ? " opened cut" : " cut after"));
+            t.CutTo = opened ? std::optional<std::size_t>(c.Bytes) : std::nullopt;
+            Open(t);
+            if (!opened) {
+                ASSERT_EQ(truncate(Path("t.dbf").c_str(), static_cast<off_t>(c.Bytes)), 0);
+            }
+            const CsvResult result = Export();
+            EXPECT_EQ(result.End, opened ? CsvEnd::Done : CsvEnd::FileEnds);
+            EXPECT_EQ(result.Held, opened ? 0 : c.Held);
+            EXPECT_EQ(table::TableHeader.RecordCount, opened ? c.Held : 10);
+            const auto rows = ParseCsv(Captured, ',');
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.Held) + 1);
+            for (std::int32_t r = 1; r <= c.Held; ++r)
+                EXPECT_EQ(rows[static_cast<std::size_t>(r)][1], "r" + std::to_string(r) + "f2");
+        }
     }
 }
 

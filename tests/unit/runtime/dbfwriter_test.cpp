@@ -119,7 +119,7 @@ TEST(DbfWriter, ChoosesTheLayoutFromTheVersionByte) {
         dbfwriter::Layout Expected;
     };
     const Case cases[] = {
-        {0x02, dbfwriter::Layout::Dbase3}, {0x03, dbfwriter::Layout::Dbase3},
+        {0x02, dbfwriter::Layout::Dbase2}, {0x03, dbfwriter::Layout::Dbase3},
         {0x04, dbfwriter::Layout::Dbase7}, {0x2F, dbfwriter::Layout::Dbase3},
         {0x30, dbfwriter::Layout::Vfp},    {0x31, dbfwriter::Layout::Vfp},
         {0x32, dbfwriter::Layout::Vfp},    {0x33, dbfwriter::Layout::Dbase3},

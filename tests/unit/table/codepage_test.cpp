@@ -183,8 +183,9 @@ TEST_F(CodePageTest, EncodingNameTakesNumbersAndIconvNames) {
         // Refused: unknown to iconv, not a name, or no table's code page.
         {"", nullptr},
         {"0", nullptr},
-        {"895", nullptr},
-        {"620", nullptr},
+        // The two pages iconv lacks, read by tables of Tabulon's own.
+        {"895", "CP895"},
+        {"620", "CP620"},
         {"1234567", nullptr},
         {"01252", nullptr},
         {"auto", nullptr},
@@ -277,9 +278,9 @@ TEST_F(CodePageTest, CpgContentsDeclareTheirCodePage) {
         {"ISO 8859", nullptr},
         {"ISO 88590", nullptr},
         {"ANSI X", nullptr},
-        {"895", nullptr},
-        {"CP 895", nullptr},
-        {"OEM 620", nullptr},
+        {"895", "CP895"},
+        {"CP 895", "CP895"},
+        {"OEM 620", "CP620"},
         {"UTF-16", nullptr},
         {"nonsense", nullptr},
         {"auto", nullptr},
@@ -356,9 +357,9 @@ TEST_F(CodePageTest, LanguageDriversNameTheirCodePages) {
         {0x96, "MAC-CYRILLIC"},
         {0x97, "MAC-CENTRALEUROPE"},
         {0x98, greekMac},
-        // Pages glibc lacks: Kamenicky and Mazovia
-        {0x68, std::nullopt},
-        {0x69, std::nullopt},
+        // Pages glibc lacks, read by tables of their own: Kamenicky, Mazovia
+        {0x68, "CP895"},
+        {0x69, "CP620"},
         // Not in the table
         {0x05, std::nullopt},
         {0x0C, std::nullopt},
@@ -409,8 +410,8 @@ TEST_F(CodePageTest, DriverNamesNameTheirCodePages) {
         {"DBWINES0", "CP1252"},
         {"DB437GR0", "CP737"},
         {"DBHEBREW", "CP862"},
-        // Kamenicky: iconv has no converter for it.
-        {"DB867CZ0", nullptr},
+        // Kamenicky: iconv has no converter for it; a table of its own.
+        {"DB867CZ0", "CP895"},
         // Not in the table.
         {"", nullptr},
         {"DB866RU", nullptr},
@@ -441,9 +442,9 @@ TEST_F(CodePageTest, EveryDeclaredLanguageDriverIsAUsableCodePage) {
         ++declared;
         EXPECT_TRUE(table::UseCodePage(name, CodePageSource::LanguageDriver)) << name.View();
     }
-    // 67 rows in the table; 895, 620 and (in glibc) Greek Macintosh are missing.
+    // 67 rows in the table; (in glibc) Greek Macintosh is missing.
     int greek = IconvHas("MAC-GREEK") || IconvHas("MACGREEK") ? 1 : 0;
-    EXPECT_EQ(declared, 64 + greek);
+    EXPECT_EQ(declared, 66 + greek);
 }
 
 // --- UseCodePage and the kinds
@@ -486,7 +487,7 @@ TEST_F(CodePageTest, UseCodePageSortsPagesIntoKinds) {
 TEST_F(CodePageTest, UseCodePageRefusesWhatIsNoTableCodePageAndKeepsTheOld) {
     ASSERT_TRUE(table::UseCodePage("CP1251", CodePageSource::CpgFile));
     for (const char* name :
-         {"", "NOPE", "CP895", "UTF-16", "UTF-7", "ISO-2022-JP", "CP1252//TRANSLIT", "CP 1252"}) {
+         {"", "NOPE", "CP896", "UTF-16", "UTF-7", "ISO-2022-JP", "CP1252//TRANSLIT", "CP 1252"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(table::UseCodePage(name, CodePageSource::Option));
         EXPECT_EQ(CodePage.Name.View(), "CP1251");
@@ -1283,8 +1284,10 @@ TEST_F(CodePageTest, ChoosesFromTheSourcesInOrder) {
          CodePageSource::LanguageDriver, "CP1252 (LDID 0x57)"},
         {"LDID CP437 over UTF-8 data", "", std::nullopt, 0x01, Utf8Cafe, "CP437",
          CodePageSource::LanguageDriver, ""},
-        {"an LDID iconv lacks falls to the data", "", std::nullopt, 0x68, Utf8Cafe, "UTF-8",
+        {"an LDID iconv lacks falls to the data", "", std::nullopt, 0x98, Utf8Cafe, "UTF-8",
          CodePageSource::Data, "UTF-8 (data)"},
+        {"Kamenicky, which iconv lacks, by a table of its own", "", std::nullopt, 0x68, Utf8Cafe,
+         "CP895", CodePageSource::LanguageDriver, "CP895 (LDID 0x68)"},
         {"an unknown LDID falls to the data", "", std::nullopt, 0xEE, Utf8Cafe, "UTF-8",
          CodePageSource::Data, "UTF-8 (data)"},
         {"the .cpg over the LDID", "", "UTF-8", 0x57, AnsiCafe, "UTF-8", CodePageSource::CpgFile,
@@ -1304,8 +1307,12 @@ TEST_F(CodePageTest, ChoosesFromTheSourcesInOrder) {
         {"an unusable --encoding falls to the .cpg", "UTF-16", "KOI8-R", 0, AnsiCafe, "KOI8-R",
          CodePageSource::CpgFile, "KOI8-R (.cpg)"},
     };
+    // Greek Macintosh is a page iconv lacks only where glibc has none.
+    const bool greekMac = IconvHas("MAC-GREEK") || IconvHas("MACGREEK");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.ldid == 0x98 && greekMac)
+            continue;
         std::filesystem::remove(Path("t.cpg"));
         if (c.cpg)
             WriteCpg(*c.cpg);
@@ -1349,31 +1356,35 @@ TEST_F(CodePageTest, LaterDialectsTakeTheLanguageDriverOrShowCp437) {
         const char* label;
     };
     const Case cases[] = {
-        {"Visual FoxPro, Mazovia: CP437, no look at the data", 0x30, 0x69, "", "", std::nullopt,
-         Utf8Cafe, "CP437", CodePageSource::LanguageDriver, 620,
-         "CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"Visual FoxPro, Mazovia: its own table, no look at the data", 0x30, 0x69, "", "",
+         std::nullopt, Utf8Cafe, "CP620", CodePageSource::LanguageDriver, 0, "CP620 (LDID 0x69)"},
+        // A page iconv lacks that has no table of Tabulon's either (where
+        // glibc has no Greek Macintosh): CP437, marked.
+        {"Visual FoxPro, Greek Macintosh: CP437, no look at the data", 0x30, 0x98, "", "",
+         std::nullopt, Utf8Cafe, "CP437", CodePageSource::LanguageDriver, 10006,
+         "CP10006 (LDID 0x98) unavailable, CP437 shown"},
         {"then a table that declares nothing: no mark left", 0x30, 0, "", "", std::nullopt, "plain",
          "CP437", CodePageSource::Default, 0, ""},
-        {"Visual FoxPro, Kamenicky", 0x31, 0x68, "", "", std::nullopt, Utf8Cafe, "CP437",
-         CodePageSource::LanguageDriver, 895, "CP895 (LDID 0x68) unavailable, CP437 shown"},
-        {"FoxPro 2, Mazovia", 0xF5, 0x69, "", "", std::nullopt, Utf8Cafe, "CP437",
-         CodePageSource::LanguageDriver, 620, "CP620 (LDID 0x69) unavailable, CP437 shown"},
-        {"dBASE IV, Mazovia", 0x8B, 0x69, "", "", std::nullopt, "plain", "CP437",
-         CodePageSource::LanguageDriver, 620, "CP620 (LDID 0x69) unavailable, CP437 shown"},
-        {"dBASE III, Mazovia: declares nothing, the data decides", 0x03, 0x69, "", "", std::nullopt,
-         Utf8Cafe, "UTF-8", CodePageSource::Data, 0, "UTF-8 (data)"},
-        {"dBASE III with memo, Mazovia, ASCII: CP437 unmarked", 0x83, 0x69, "", "", std::nullopt,
-         "plain", "CP437", CodePageSource::Default, 0, ""},
+        {"Visual FoxPro, Kamenicky", 0x31, 0x68, "", "", std::nullopt, Utf8Cafe, "CP895",
+         CodePageSource::LanguageDriver, 0, "CP895 (LDID 0x68)"},
+        {"FoxPro 2, Mazovia", 0xF5, 0x69, "", "", std::nullopt, Utf8Cafe, "CP620",
+         CodePageSource::LanguageDriver, 0, "CP620 (LDID 0x69)"},
+        {"dBASE IV, Mazovia", 0x8B, 0x69, "", "", std::nullopt, "plain", "CP620",
+         CodePageSource::LanguageDriver, 0, "CP620 (LDID 0x69)"},
+        {"dBASE III, Mazovia: declared, as every page read", 0x03, 0x69, "", "", std::nullopt,
+         Utf8Cafe, "CP620", CodePageSource::LanguageDriver, 0, "CP620 (LDID 0x69)"},
+        {"dBASE III with memo, Mazovia, ASCII", 0x83, 0x69, "", "", std::nullopt, "plain", "CP620",
+         CodePageSource::LanguageDriver, 0, "CP620 (LDID 0x69)"},
         {"Visual FoxPro, CP1251", 0x30, 0xC9, "", "", std::nullopt, Utf8Cafe, "CP1251",
          CodePageSource::LanguageDriver, 0, "CP1251 (LDID 0xC9)"},
         {"Visual FoxPro, an unknown LDID: the data", 0x30, 0xEE, "", "", std::nullopt, Utf8Cafe,
          "UTF-8", CodePageSource::Data, 0, "UTF-8 (data)"},
         {"Visual FoxPro, LDID 0: the data", 0x32, 0, "", "", std::nullopt, Utf8Cafe, "UTF-8",
          CodePageSource::Data, 0, "UTF-8 (data)"},
-        {"the .cpg over an unavailable LDID", 0x30, 0x69, "", "", "1251", Utf8Cafe, "CP1251",
+        {"the .cpg over the LDID", 0x30, 0x69, "", "", "1251", Utf8Cafe, "CP1251",
          CodePageSource::CpgFile, 0, "CP1251 (.cpg)"},
-        {"--encoding over an unavailable LDID", 0x30, 0x69, "", "866", std::nullopt, Utf8Cafe,
-         "CP866", CodePageSource::Option, 0, "CP866 (--encoding)"},
+        {"--encoding over the LDID", 0x30, 0x69, "", "866", std::nullopt, Utf8Cafe, "CP866",
+         CodePageSource::Option, 0, "CP866 (--encoding)"},
         {"dBASE 7, DB866RU0", 0x04, 0, "DB866RU0", "", std::nullopt, Utf8Cafe, "CP866",
          CodePageSource::DriverName, 0, "CP866 (DB866RU0)"},
         {"dBASE 7, the name as a list writes it", 0x8C, 0, "db866ru0", "", std::nullopt, "plain",
@@ -1382,24 +1393,26 @@ TEST_F(CodePageTest, LaterDialectsTakeTheLanguageDriverOrShowCp437) {
          CodePageSource::DriverName, 0, "CP1252 (DBWINUS0)"},
         {"dBASE 7, DB437US0 over UTF-8 data: CP437 unmarked", 0x04, 0, "DB437US0", "", std::nullopt,
          Utf8Cafe, "CP437", CodePageSource::DriverName, 0, ""},
-        {"dBASE 7, Kamenicky", 0x04, 0, "DB867CZ0", "", std::nullopt, Utf8Cafe, "CP437",
-         CodePageSource::DriverName, 895, "CP895 (DB867CZ0) unavailable, CP437 shown"},
+        {"dBASE 7, Kamenicky", 0x04, 0, "DB867CZ0", "", std::nullopt, Utf8Cafe, "CP895",
+         CodePageSource::DriverName, 0, "CP895 (DB867CZ0)"},
         {"dBASE 7, a name not in the table: the data", 0x04, 0, "ancyrr", "", std::nullopt,
          Utf8Cafe, "UTF-8", CodePageSource::Data, 0, "UTF-8 (data)"},
         {"dBASE 7, no name: the data", 0x8C, 0, "", "", std::nullopt, Utf8Cafe, "UTF-8",
          CodePageSource::Data, 0, "UTF-8 (data)"},
         {"dBASE 7, byte 29 over the name", 0x04, 0x57, "DB866RU0", "", std::nullopt, Utf8Cafe,
          "CP1252", CodePageSource::LanguageDriver, 0, "CP1252 (LDID 0x57)"},
-        {"dBASE 7, byte 29 unavailable", 0x04, 0x69, "DB866RU0", "", std::nullopt, Utf8Cafe,
-         "CP437", CodePageSource::LanguageDriver, 620,
-         "CP620 (LDID 0x69) unavailable, CP437 shown"},
+        {"dBASE 7, byte 29 over the name, a page of Tabulon's own", 0x04, 0x69, "DB866RU0", "",
+         std::nullopt, Utf8Cafe, "CP620", CodePageSource::LanguageDriver, 0, "CP620 (LDID 0x69)"},
         {"dBASE 7, the .cpg over the name", 0x04, 0, "DB867CZ0", "", "UTF-8", Utf8Cafe, "UTF-8",
          CodePageSource::CpgFile, 0, "UTF-8 (.cpg)"},
         {"dBASE 7, --encoding over the name", 0x04, 0, "DB866RU0", "1251", std::nullopt, Utf8Cafe,
          "CP1251", CodePageSource::Option, 0, "CP1251 (--encoding)"},
     };
+    const bool greekMac = IconvHas("MAC-GREEK") || IconvHas("MACGREEK");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.ldid == 0x98 && greekMac)
+            continue;
         std::filesystem::remove(Path("t.cpg"));
         if (c.cpg)
             WriteCpg(*c.cpg);

@@ -192,9 +192,10 @@ TEST_F(ConditionSearchTest, TheProgressStopsAndAShortFileEnds) {
         EXPECT_EQ(found.Result.Reached, c.reached) << c.text;
         EXPECT_EQ(Calls, 1) << c.text;
     }
-    // 5000 whole records and part of the next: both say where it ends.
-    t.CutTo = 32 * 4 + 1 + 5000 * 40 + 7;
+    // Cut after the open to 5000 whole records and part of the next: both
+    // say where it ends.
     Open(t, memo);
+    ASSERT_EQ(truncate((dir_ + "/t.dbf").c_str(), 32 * 4 + 1 + 5000 * 40 + 7), 0);
     for (const char* text : {"absent", "AMOUNT < 0", "alpha"}) {
         table::Condition cond;
         table::ConditionError e;

@@ -336,6 +336,49 @@ TEST_F(IndexOrder, ProgressStopsALongWalkWhereItGot) {
     EXPECT_TRUE(table::IndexCounts().Complete);
 }
 
+// A file cut short keeps its index: the records the tag lists past the
+// whole records the file holds are left out, the rest walked in its order;
+// a record past the header's count is still damage.
+TEST_F(IndexOrder, LeavesOutWhatAFileCutShortLacks) {
+    constexpr std::int32_t Records = 60;
+    constexpr std::int32_t Held = 40;
+    dbfwriter::Table t = dbfwriter::GridTable(Records, 1, 10);
+    const std::size_t header = dbfwriter::Bytes(dbfwriter::GridTable(0, 1, 10)).size() - 1;
+    t.CutTo = header + Held * 11 + 5; // 40 whole records and a part
+    WriteTable("grid.dbf", t);
+    ASSERT_EQ(table::TableHeader.RecordCount, Held);
+    const std::vector<std::int32_t> all = Shuffled(Records, 4);
+    std::vector<std::int32_t> some(all.begin(), all.begin() + 30);
+    std::vector<std::int32_t> beyond = all;
+    beyond.push_back(Records + 1);
+    Put("grid.cdx", indexwriter::Cdx({TagOf("ALL", all, 4), TagOf("SOME", some, 4),
+                                      TagOf("BEYOND", beyond, 4)}));
+    ASSERT_EQ(table::FindIndexes({}), 3U);
+    std::vector<std::int32_t> want;
+    for (const std::int32_t r : all)
+        if (r <= Held)
+            want.push_back(r);
+    ASSERT_EQ(Use("ALL"), "");
+    EXPECT_EQ(WalkRecords(), want);
+    EXPECT_EQ(WalkRecords(true), Reversed(want));
+    EXPECT_EQ(table::IndexCounts().Listed, Held);
+    // SOME lists fewer than the file holds: the others after it.
+    ASSERT_EQ(Use("SOME"), "");
+    std::vector<bool> listed(Held + 1);
+    want.clear();
+    for (const std::int32_t r : some)
+        if (r <= Held) {
+            want.push_back(r);
+            listed[static_cast<std::size_t>(r)] = true;
+        }
+    for (std::int32_t r = 1; r <= Held; ++r)
+        if (!listed[static_cast<std::size_t>(r)])
+            want.push_back(r);
+    EXPECT_EQ(WalkRecords(), want);
+    EXPECT_NE(Use("BEYOND").find("lists record 61, not one of the table's 1 to 60"),
+              std::string::npos);
+}
+
 TEST_F(IndexOrder, LooksFurtherBetweenKeysUntilTheTagIsRead) {
     constexpr std::int32_t Records = 100000;
     Build(Records, 0);

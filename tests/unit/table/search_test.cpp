@@ -619,21 +619,15 @@ TEST_F(Search, EndsAtTheLastWholeRecordOfAShortFile) {
         {"no records there", 6, header, {"r1f1", 4, Fwd, SearchEnd::FileEnds, 0}},
         {"header cut", 6, header - 10, {"r1f1", 3, Fwd, SearchEnd::FileEnds, 0}},
     };
+    // The table is opened whole, then the file is cut as it is shown: an
+    // open measures the file and reads only the records it holds.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbfwriter::Table t = dbfwriter::GridTable(6, 2, 5);
-        t.RecordCount = c.count;
-        const bool headerCut = c.what == std::string("header cut");
-        if (!headerCut)
-            t.CutTo = c.cutTo;
-        if (headerCut) {
-            // The header as read before the cut, then the file cut short.
-            Open(t);
-            ASSERT_EQ(table::TableHeader.HeaderLength, static_cast<std::int16_t>(header));
-            ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(*c.cutTo)), 0);
-        } else {
-            Open(t);
-        }
+        dbfwriter::Table t = dbfwriter::GridTable(c.count, 2, 5);
+        Open(t);
+        ASSERT_EQ(table::TableHeader.HeaderLength, static_cast<std::int16_t>(header));
+        ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(c.cutTo.value_or(header + 6 * 11))),
+                  0);
         Check(c.expect, Find(c.expect.text, c.expect.from, c.expect.backward));
     }
 }

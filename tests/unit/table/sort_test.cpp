@@ -753,10 +753,16 @@ TEST_F(Sort, PutsTheRecordsAFileCutShortLacksWithTheEmptyValues) {
     dbfwriter::Table none = t;
     none.Records.clear();
     const std::size_t header = dbfwriter::Bytes(none).size() - 1;
-    t.CutTo = header + 5 * 11 + 4; // 5 whole records and a part
+    // Cut after the open (as it is shown) to 5 whole records and a part.
     Open(t);
+    ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(header + 5 * 11 + 4)), 0);
     ASSERT_TRUE(table::StartSort(1, false, nullptr));
     EXPECT_EQ(Walk(), (std::vector<std::int32_t>{2, 6, 7, 8, 5, 3, 4, 1}));
+    // Opened cut, the table holds its 5 whole records, and the sort them.
+    t.CutTo = header + 5 * 11 + 4;
+    Open(t);
+    ASSERT_TRUE(table::StartSort(1, false, nullptr));
+    EXPECT_EQ(Walk(), (std::vector<std::int32_t>{2, 5, 3, 4, 1}));
 }
 
 } // namespace

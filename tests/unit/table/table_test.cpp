@@ -68,6 +68,7 @@ class TableReader : public ::testing::Test {
             runtime::CloseFile(table::TableFile);
         (void)runtime::IOResult();
         runtime::SetOutputDriver(nullptr);
+        errors::FileNameAsTyped = {};
         if (!path_.empty())
             std::remove(path_.c_str());
     }
@@ -94,48 +95,69 @@ struct Rejected {
     const char* what;
     std::function<void(dbfwriter::Table&)> damage;
     const char* message;
+    // The reason line's words after "tabl: NAME: ", a regular expression.
+    const char* reason;
 };
 
 const char* const HeaderText = "Error in database header\\.";
 const char* const VersionText = "Not a dBASE III database\\.";
 
+// The design's line, then the reason line of the check that failed.
+std::string TwoLines(const char* message, const std::string& reason) {
+    return std::string(message) + "\ntabl: people\\.dbf: " + reason + "\n";
+}
+
 TEST_F(TableReader, RejectsDamagedHeaders) {
     const Rejected cases[] = {
-        {"empty file", [](auto& t) { t.CutTo = 0; }, HeaderText},
-        {"one byte 0x03", [](auto& t) { t.CutTo = 1; }, HeaderText},
-        {"31 bytes 0x03", [](auto& t) { t.CutTo = 31; }, HeaderText},
+        {"empty file", [](auto& t) { t.CutTo = 0; }, HeaderText, "the file is empty"},
+        {"one byte 0x03", [](auto& t) { t.CutTo = 1; }, HeaderText,
+         "the header ends at byte 1 of 32"},
+        {"31 bytes 0x03", [](auto& t) { t.CutTo = 31; }, HeaderText,
+         "the header ends at byte 31 of 32"},
         {"31 bytes, wrong version",
          [](auto& t) {
-             t.Version = 0x02;
+             t.Version = 0x01;
              t.CutTo = 31;
          },
-         HeaderText},
-        {"version 0x00", [](auto& t) { t.Version = 0x00; }, VersionText},
-        {"version 0x02", [](auto& t) { t.Version = 0x02; }, VersionText},
-        {"version 0x05", [](auto& t) { t.Version = 0x05; }, VersionText},
-        {"version 0xE5", [](auto& t) { t.Version = 0xE5; }, VersionText},
-        {"version 0xFF", [](auto& t) { t.Version = 0xFF; }, VersionText},
+         HeaderText, "the header ends at byte 31 of 32"},
+        {"version 0x00", [](auto& t) { t.Version = 0x00; }, VersionText,
+         "not a \\.dbf table \\(its first byte is 0x00\\)"},
+        {"version 0x01", [](auto& t) { t.Version = 0x01; }, VersionText,
+         "not a \\.dbf table \\(its first byte is 0x01\\)"},
+        {"version 0x05", [](auto& t) { t.Version = 0x05; }, VersionText,
+         "not a \\.dbf table \\(its first byte is 0x05\\)"},
+        {"version 0xE5", [](auto& t) { t.Version = 0xE5; }, VersionText,
+         "not a \\.dbf table \\(its first byte is 0xE5\\)"},
+        {"version 0xFF", [](auto& t) { t.Version = 0xFF; }, VersionText,
+         "not a \\.dbf table \\(its first byte is 0xFF\\)"},
+        {"a text file", [](auto& t) { t.Version = 'T'; }, VersionText,
+         "not a \\.dbf table \\(its first byte is 0x54\\)"},
         {"only the 32 header bytes, wrong version",
          [](auto& t) {
              t.Version = 0xE5;
              t.CutTo = 32;
          },
-         VersionText},
+         VersionText, "not a \\.dbf table \\(its first byte is 0xE5\\)"},
         // The version is tested before the values that only damage gives.
         {"wrong version and negative header length",
          [](auto& t) {
-             t.Version = 0x02;
+             t.Version = 0x01;
              t.HeaderLength = -1;
          },
-         VersionText},
-        {"negative header length", [](auto& t) { t.HeaderLength = -97; }, HeaderText},
-        {"negative record length", [](auto& t) { t.RecordLength = -20; }, HeaderText},
-        {"record length 0", [](auto& t) { t.RecordLength = 0; }, HeaderText},
-        {"negative record count", [](auto& t) { t.RecordCount = -1; }, HeaderText},
+         VersionText, "not a \\.dbf table \\(its first byte is 0x01\\)"},
+        {"negative header length", [](auto& t) { t.HeaderLength = -97; }, HeaderText,
+         "its header length, -97, is negative"},
+        {"negative record length", [](auto& t) { t.RecordLength = -20; }, HeaderText,
+         "its record length is -20"},
+        {"record length 0", [](auto& t) { t.RecordLength = 0; }, HeaderText,
+         "its record length is 0"},
+        {"negative record count", [](auto& t) { t.RecordCount = -1; }, HeaderText,
+         "its record count, -1, is negative"},
         {"record count 0x80000000",
-         [](auto& t) { t.RecordCount = static_cast<std::int32_t>(0x80000000u); }, HeaderText},
-        {"fields one byte longer than the record", [](auto& t) { t.RecordLength = 19; },
-         HeaderText},
+         [](auto& t) { t.RecordCount = static_cast<std::int32_t>(0x80000000u); }, HeaderText,
+         "its record count, -2147483648, is negative"},
+        {"fields one byte longer than the record", [](auto& t) { t.RecordLength = 19; }, HeaderText,
+         "field 3 \\(OK\\) runs past the record's 19 bytes"},
         // 258 fields of 255 bytes: a 16-bit sum would wrap to 254 and fit.
         {"field lengths past 65535 in all",
          [](auto& t) {
@@ -143,22 +165,28 @@ TEST_F(TableReader, RejectsDamagedHeaders) {
              t.Records.clear();
              t.RecordLength = 300;
          },
-         HeaderText},
-        {"file ends inside descriptor 2", [](auto& t) { t.CutTo = 32 + 32 + 20; }, HeaderText},
-        {"file ends right after descriptor 2", [](auto& t) { t.CutTo = 32 + 64; }, HeaderText},
+         HeaderText, "field 2 \\(WIDE\\) runs past the record's 300 bytes"},
+        {"file ends inside descriptor 2", [](auto& t) { t.CutTo = 32 + 32 + 20; }, HeaderText,
+         "the header ends at byte 84 of 129"},
+        {"file ends right after descriptor 2", [](auto& t) { t.CutTo = 32 + 64; }, HeaderText,
+         "the header ends at byte 96 of 129"},
+        // Descriptor 4 is the 0x0D and the 0x1A, and the file's end.
         {"header length claims a fourth descriptor past the end",
          [](auto& t) {
              t.Records.clear();
              t.HeaderLength = 161;
          },
-         HeaderText},
+         HeaderText, "the header ends at byte 130 of 161"},
     };
+    errors::FileNameAsTyped.Assign("people.dbf");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dbfwriter::Table t = People();
         c.damage(t);
         Open(t);
-        EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1), c.message) << c.what;
+        EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1),
+                    TwoLines(c.message, c.reason))
+            << c.what;
         runtime::CloseFile(table::TableFile);
         (void)runtime::IOResult();
     }
@@ -212,7 +240,9 @@ TEST_F(TableReader, AssemblesHeaderFieldsLittleEndian) {
     EXPECT_EQ(h.UpdateYear, 126);
     EXPECT_EQ(h.UpdateMonth, 12);
     EXPECT_EQ(h.UpdateDay, 31);
-    EXPECT_EQ(h.RecordCount, 0x01020304);
+    EXPECT_EQ(h.CountedRecords, 0x01020304);
+    // Not one whole record of 258 bytes is in the file.
+    EXPECT_EQ(h.RecordCount, 0);
     EXPECT_EQ(h.HeaderLength, 129);
     EXPECT_EQ(h.RecordLength, 0x0102);
     EXPECT_EQ(h.Bytes[4], 0x04);
@@ -423,9 +453,9 @@ std::string Name(int i) {
     return std::string(table::FieldName(table::Descriptors[static_cast<std::size_t>(i)]));
 }
 
-// Every byte value: the sixteen of the dialects open with their layout and
-// the same three fields; every other byte, dBASE II's 0x02 among them, is
-// refused as before.
+// Every byte value: the seventeen of the dialects open with their layout
+// and the same three fields (dBASE II's 0x02 in its own); every other byte
+// is refused as before.
 TEST_F(TableReader, OpensTheVersionBytesOfEveryDialectAndRefusesTheRest) {
     using K = table::DialectKind;
     struct Known {
@@ -437,7 +467,7 @@ TEST_F(TableReader, OpensTheVersionBytesOfEveryDialectAndRefusesTheRest) {
         {0x63, K::Dbase4},       {0x7B, K::Dbase4},       {0x8B, K::Dbase4},
         {0xCB, K::Dbase4},       {0x04, K::Dbase7},       {0x8C, K::Dbase7},
         {0xF5, K::FoxPro2},      {0xFB, K::FoxPro2},      {0x30, K::VisualFoxPro},
-        {0x31, K::VisualFoxPro}, {0x32, K::VisualFoxPro},
+        {0x31, K::VisualFoxPro}, {0x32, K::VisualFoxPro}, {0x02, K::Dbase2},
     };
     for (int b = 0; b < 256; ++b) {
         const auto version = static_cast<std::uint8_t>(b);
@@ -484,39 +514,73 @@ TEST_F(TableReader, ChecksTheHeaderOfEachLaterLayout) {
         const char* what;
         std::function<void(dbfwriter::Table&, const Layout&)> damage;
         bool opens;
+        // The reason line's words, a regular expression, from the layout
+        // and the damaged table's header length.
+        std::function<std::string(const Layout&, std::int32_t)> reason;
     };
+    auto num = [](std::int64_t n) { return std::to_string(n); };
     const Damage damages[] = {
-        {"good", [](auto&, const auto&) {}, true},
+        {"good", [](auto&, const auto&) {}, true, nullptr},
         {"file ends inside descriptor 2",
-         [](auto& t, const auto& l) { t.CutTo = l.descriptorsAt + l.descriptorSize + 20; }, false},
+         [](auto& t, const auto& l) { t.CutTo = l.descriptorsAt + l.descriptorSize + 20; }, false,
+         [&](const Layout& l, std::int32_t hl) {
+             return "the header ends at byte " + num(l.descriptorsAt + l.descriptorSize + 20) +
+                    " of " + num(hl);
+         }},
         {"file ends right after descriptor 3, no terminator",
-         [](auto& t, const auto& l) { t.CutTo = l.descriptorsAt + 3 * l.descriptorSize; }, false},
+         [](auto& t, const auto& l) { t.CutTo = l.descriptorsAt + 3 * l.descriptorSize; }, false,
+         [&](const Layout& l, std::int32_t hl) {
+             return "the header ends at byte " + num(l.descriptorsAt + 3 * l.descriptorSize) +
+                    " of " + num(hl);
+         }},
         {"header length ends inside descriptor 3",
          [](auto& t, const auto& l) {
              t.HeaderLength = l.descriptorsAt + 2 * l.descriptorSize + 5;
          },
-         false},
+         false,
+         [&](const Layout&, std::int32_t hl) {
+             return "field 3 runs past the header's " + num(hl) + " bytes";
+         }},
         {"header length ends where the terminator would be",
          [](auto& t, const auto& l) { t.HeaderLength = l.descriptorsAt + 3 * l.descriptorSize; },
-         false},
+         false,
+         [&](const Layout&, std::int32_t hl) {
+             return "its fields have no end mark \\(0x0D\\) within the header's " + num(hl) +
+                    " bytes";
+         }},
+        // Blanks read as descriptors up to the header's end.
         {"no terminator before the header's end",
          [](auto& t, const auto&) {
              t.Terminator = false;
              t.AfterTerminator = std::string(100, ' ');
          },
-         false},
+         false,
+         [&](const Layout&, std::int32_t hl) {
+             return "(field [0-9]+ runs past the header's " + num(hl) +
+                    " bytes|its fields have no end mark \\(0x0D\\) within the header's " + num(hl) +
+                    " bytes)";
+         }},
         {"header length shorter than the first descriptor",
-         [](auto& t, const auto& l) { t.HeaderLength = l.descriptorsAt - 1; }, false},
+         [](auto& t, const auto& l) { t.HeaderLength = l.descriptorsAt - 1; }, false,
+         [&](const Layout&, std::int32_t hl) {
+             return "its fields have no end mark \\(0x0D\\) within the header's " + num(hl) +
+                    " bytes";
+         }},
         {"a field one byte past the record", [](auto& t, const auto&) { t.RecordLength = 19; },
-         false},
-        {"record length 0", [](auto& t, const auto&) { t.RecordLength = 0; }, false},
+         false,
+         [](const Layout&, std::int32_t) {
+             return std::string("field 3 \\(OK\\) runs past the record's 19 bytes");
+         }},
+        {"record length 0", [](auto& t, const auto&) { t.RecordLength = 0; }, false,
+         [](const Layout&, std::int32_t) { return std::string("its record length is 0"); }},
         {"header length of the terminator alone, 32 + 32n + 1 in the 32-byte layouts",
          [](auto& t, const auto& l) {
              t.Backlink.clear();
              t.HeaderLength = l.descriptorsAt + 3 * l.descriptorSize + 1;
          },
-         true},
+         true, nullptr},
     };
+    errors::FileNameAsTyped.Assign("people.dbf");
     for (const Layout& l : layouts) {
         for (const Damage& d : damages) {
             SCOPED_TRACE(std::string(l.name) + ": " + d.what);
@@ -541,7 +605,10 @@ TEST_F(TableReader, ChecksTheHeaderOfEachLaterLayout) {
                 EXPECT_EQ(Field(1), "Bob       ");
                 EXPECT_EQ(Field(3), "F");
             } else {
-                EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1), HeaderText);
+                const std::int32_t hl = table::Le16(
+                    {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 8);
+                EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1),
+                            TwoLines(HeaderText, d.reason(l, hl)));
             }
             runtime::CloseFile(table::TableFile);
             (void)runtime::IOResult();
@@ -907,6 +974,192 @@ TEST(FileNumbers, AreAssembledByteByByteInTheirOrder) {
     EXPECT_EQ(table::Be64(b), 0x0102030405060788u);
     EXPECT_EQ(table::Le64(b, 1), 0xFF88070605040302u);
     EXPECT_EQ(table::Be64(b, 1), 0x02030405060788FFu);
+}
+
+} // namespace
+
+namespace {
+
+// --- Files that do not hold what their header counts
+
+class FileLength : public TableReader {};
+
+TEST_F(FileLength, ReadsTheWholeRecordsAFileHoldsAndSaysWhatElseItHolds) {
+    // People(): a header of 129 bytes, 3 records of 20.
+    struct Case {
+        const char* what;
+        std::function<void(dbfwriter::Table&)> change;
+        std::string extra; // bytes after the file the writer lays out
+        std::int32_t records;
+        std::int32_t cutBytes;
+        std::int64_t more;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"cut inside the header, after its descriptors", [](auto& t) { t.CutTo = 128; }, "", 0, 0,
+         0, "The file holds 0 whole records; its header counts 3"},
+        {"cut where the records start", [](auto& t) { t.CutTo = 129; }, "", 0, 0, 0,
+         "The file holds 0 whole records; its header counts 3"},
+        {"cut at a record's start", [](auto& t) { t.CutTo = 129 + 20; }, "", 1, 0, 0,
+         "The file holds 1 whole record; its header counts 3"},
+        {"cut inside a record", [](auto& t) { t.CutTo = 129 + 20 + 7; }, "", 1, 7, 0,
+         "The file holds 1 whole record and 7 bytes of record 2; its header counts 3"},
+        {"one byte of a record", [](auto& t) { t.CutTo = 129 + 40 + 1; }, "", 2, 1, 0,
+         "The file holds 2 whole records and 1 byte of record 3; its header counts 3"},
+        {"ends after the last record, no end mark", [](auto& t) { t.EndOfFileMarker = false; }, "",
+         3, 0, 0, ""},
+        {"ends with the end mark", [](auto&) {}, "", 3, 0, 0, ""},
+        {"one more record, no end mark",
+         [](auto& t) {
+             t.RecordCount = 2;
+             t.EndOfFileMarker = false;
+         },
+         "", 2, 0, 1, "The file holds 1 more record after the 2 its header counts"},
+        {"more records, then the end mark", [](auto& t) { t.RecordCount = 1; }, "", 1, 0, 2,
+         "The file holds 2 more records after the 1 its header counts"},
+        // Old bytes after the end mark are no records.
+        {"the end mark, then old bytes", [](auto&) {}, std::string(45, 'x'), 3, 0, 2, ""},
+        {"a count of 0 over three records",
+         [](auto& t) {
+             t.RecordCount = 0;
+             t.EndOfFileMarker = false;
+         },
+         "", 0, 0, 3, "The file holds 3 more records after the 0 its header counts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbfwriter::Table t = People();
+        c.change(t);
+        OpenBytes(dbfwriter::Bytes(t) + c.extra);
+        table::ReadTableHeader();
+        table::ComputeFieldOffsets();
+        EXPECT_EQ(table::TableHeader.RecordCount, c.records);
+        EXPECT_EQ(table::TableHeader.CountedRecords, t.RecordCount.value_or(3));
+        EXPECT_EQ(table::FileLength.CutBytes, c.cutBytes);
+        EXPECT_EQ(table::FileLength.MoreRecords, c.more);
+        EXPECT_EQ(table::FileLengthNote().View(), c.note);
+        // Every record the table is read as holding reads.
+        for (std::int32_t n = 1; n <= c.records; ++n)
+            table::ReadRecord(n);
+        runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+    }
+}
+
+// The note keeps to the message row: "of record N", then the bytes, left out.
+TEST_F(FileLength, TheNoteLeavesOutWhatDoesNotFit) {
+    dbfwriter::Table t = dbfwriter::GridTable(250, 2);
+    t.CutTo = 32 + 64 + 1 + 17 * 21 + 5;
+    OpenAndRead(t);
+    const std::string full =
+        "The file holds 17 whole records and 5 bytes of record 18; its header counts 250";
+    EXPECT_EQ(table::FileLengthNote().View(), full);
+    EXPECT_EQ(table::FileLengthNote(full.size()).View(), full);
+    EXPECT_EQ(table::FileLengthNote(78).View(),
+              "The file holds 17 whole records and 5 bytes; its header counts 250");
+    EXPECT_EQ(table::FileLengthNote(60).View(),
+              "The file holds 17 whole records; its header counts 250");
+}
+
+TEST_F(FileLength, TheOpenReadsNoRecordToMeasure) {
+    dbfwriter::Table t = People();
+    t.RecordCount = 1;
+    Open(t);
+    const runtime::FileCounters before = runtime::FileStats;
+    table::ReadTableHeader();
+    // The header and its three descriptors: the design's reads.
+    EXPECT_EQ(runtime::FileStats.Reads - before.Reads, 4u);
+    EXPECT_EQ(table::FileLength.MoreRecords, 2);
+}
+
+// --- dBASE II
+
+dbfwriter::Table Dbase2People() {
+    dbfwriter::Table t = People();
+    t.Version = 0x02;
+    t.Fields = {{"NAME", 'C', 10, 0}, {"EMP:NMBR", 'N', 8, 0}, {"OK", 'L', 1, 0}};
+    t.Records = {dbfwriter::RecordOf(t, {"Ann", "101", "T"}),
+                 dbfwriter::RecordOf(t, {"Bob", "102", "F"}),
+                 dbfwriter::RecordOf(t, {"Cy", "103", "T"})};
+    t.Month = 4;
+    t.Day = 1;
+    t.Year = 84;
+    return t;
+}
+
+TEST_F(TableReader, ReadsADbase2HeaderAsItsOwnLayout) {
+    dbfwriter::Table t = Dbase2People();
+    OpenAndRead(t);
+    const auto& h = table::TableHeader;
+    EXPECT_EQ(table::Dialect.Kind, table::DialectKind::Dbase2);
+    EXPECT_EQ(table::Dialect.Name, "dBASE II");
+    EXPECT_EQ(h.RecordCount, 3);
+    EXPECT_EQ(h.RecordLength, 20);
+    EXPECT_EQ(h.HeaderLength, 521);
+    EXPECT_EQ(h.UpdateMonth, 4);
+    EXPECT_EQ(h.UpdateDay, 1);
+    EXPECT_EQ(h.UpdateYear, 84);
+    // No flags and no language driver where the 32-byte header has them.
+    EXPECT_EQ(h.Bytes[28], 0);
+    EXPECT_EQ(h.Bytes[29], 0);
+    ASSERT_EQ(table::FieldCount, 3);
+    EXPECT_EQ(Name(2), "EMP:NMBR");
+    EXPECT_EQ(table::Descriptors[2].FieldType, 'N');
+    EXPECT_EQ(table::Descriptors[2].Kind, table::FieldKind::Number);
+    EXPECT_EQ(table::Descriptors[3].Kind, table::FieldKind::Logical);
+    table::ReadRecord(3);
+    EXPECT_EQ(Field(1), "Cy        ");
+    EXPECT_EQ(Field(2), "     103");
+    EXPECT_EQ(Field(3), "T");
+    EXPECT_EQ(table::FileLengthNote().View(), "");
+}
+
+TEST_F(TableReader, OpensDbase2sThirtyTwoFieldsWithoutAnEndMarkSlot) {
+    dbfwriter::Table t;
+    t.Version = 0x02;
+    for (int i = 1; i <= 32; ++i)
+        t.Fields.push_back({"F" + std::to_string(i), 'C', 2, 0});
+    t.Records = {dbfwriter::RecordOf(t, {"a", "b"})};
+    OpenAndRead(t);
+    EXPECT_EQ(table::FieldCount, 32);
+    table::ReadRecord(1);
+    EXPECT_EQ(Field(2), "b ");
+}
+
+TEST_F(TableReader, RefusesADamagedDbase2HeaderSayingWhy) {
+    const Rejected cases[] = {
+        {"cut inside its first 32 bytes", [](auto& t) { t.CutTo = 20; }, HeaderText,
+         "the header ends at byte 20 of 32"},
+        {"cut inside descriptor 3", [](auto& t) { t.CutTo = 8 + 32 + 5; }, HeaderText,
+         "the header ends at byte 45 of 521"},
+        {"cut before the end mark", [](auto& t) { t.CutTo = 8 + 48; }, HeaderText,
+         "the header ends at byte 56 of 521"},
+        {"record length 0", [](auto& t) { t.RecordLength = 0; }, HeaderText,
+         "its record length is 0"},
+        {"a field past the record", [](auto& t) { t.RecordLength = 19; }, HeaderText,
+         "field 3 \\(OK\\) runs past the record's 19 bytes"},
+    };
+    errors::FileNameAsTyped.Assign("people.dbf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbfwriter::Table t = Dbase2People();
+        c.damage(t);
+        Open(t);
+        EXPECT_EXIT(table::ReadTableHeader(), ::testing::ExitedWithCode(1),
+                    TwoLines(c.message, c.reason));
+        runtime::CloseFile(table::TableFile);
+        (void)runtime::IOResult();
+    }
+}
+
+// A dBASE II file cut among its records is read as the whole ones it holds.
+TEST_F(TableReader, ReadsTheWholeRecordsOfACutDbase2File) {
+    dbfwriter::Table t = Dbase2People();
+    t.CutTo = 521 + 20 + 3;
+    OpenAndRead(t);
+    EXPECT_EQ(table::TableHeader.RecordCount, 1);
+    EXPECT_EQ(table::FileLengthNote().View(),
+              "The file holds 1 whole record and 3 bytes of record 2; its header counts 3");
 }
 
 } // namespace
