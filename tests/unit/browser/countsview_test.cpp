@@ -58,8 +58,16 @@ class CountsViewTest : public BrowserTest {
         state_ = browser::BrowseState{};
         OpenRegions();
     }
-    void PressF(std::initializer_list<std::uint16_t> keys) {
-        screen::headless::PushKeys(keys);
+    // F with Keys given to the list once it asks for its first key: queued
+    // before, the count's look for Esc between its blocks would take them.
+    void PressF(const std::vector<std::uint16_t>& keys) {
+        static std::vector<std::uint16_t> Queued;
+        Queued = keys;
+        screen::headless::SetRefill([] {
+            screen::headless::SetRefill(nullptr);
+            for (const std::uint16_t k : Queued)
+                screen::headless::PushKeys({k});
+        });
         browser::CountsView(state_);
     }
 };
@@ -140,9 +148,7 @@ TEST_F(CountsViewTest, EnterFiltersByTheValueUnderTheBar) {
     };
     for (const Case& c : cases) {
         Fresh();
-        for (std::uint16_t k : c.Keys)
-            screen::headless::PushKeys({k});
-        browser::CountsView(state_);
+        PressF(c.Keys);
         ASSERT_TRUE(table::FilterInForce()) << c.Status;
         while (browser::LookBetweenKeys(state_)) {
         }
