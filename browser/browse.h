@@ -539,6 +539,31 @@ bool DeletedHidden();
 // that does not parse says why on the last row and changes nothing.
 void FilterByText(BrowseState& state, std::string_view text);
 
+// --- A list of rows with a bar (barlist.cpp): the orders, the counts
+
+// The rows 0 to Rows - 1, the one under the bar, the first on the page and
+// the page's height; PutRow draws row I (one on the page), with the bar's
+// attribute when it is the bar's, Draw the list whole.
+struct BarList {
+    std::int64_t Rows = 0;
+    std::int64_t Bar = 0;
+    std::int64_t Top = 0;
+    std::int64_t PageLines = 1;
+    // Enter ended the list on a row.
+    bool Chosen = false;
+    void (*PutRow)(std::int64_t i) = nullptr;
+    void (*Draw)() = nullptr;
+};
+// Whether row I is on the page.
+bool RowOnPage(const BarList& list, std::int64_t i);
+// The page's rows, the list first scrolled so that the bar is on it.
+void PutPageRows(BarList& list);
+// One key of the list: Up, Down, PgUp, PgDn, Home and End move the bar
+// (the list drawn whole when it scrolls); Enter ends the list choosing the
+// row under the bar (Chosen, when there is a row), Esc, Q and X end it
+// without. Returns whether the list goes on.
+bool BarListKey(BarList& list, std::uint16_t key);
+
 // --- The counts of a field's values (countsview.cpp)
 
 // "F": the counts of the page's first field's values over the records of

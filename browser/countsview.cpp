@@ -42,15 +42,12 @@ inline constexpr std::size_t ShareColumns = 7; // "100.0 %"
 inline constexpr std::size_t Gap = 2;
 
 struct CountsViewRecord {
-    std::int64_t Rows = 0;
-    std::int64_t Bar = 0;
-    std::int64_t Top = 0;
-    std::int64_t PageLines = 1;
+    // The value rows.
+    BarList Rows;
     // The first row of the value rows on the screen, after the summary.
     std::uint8_t FirstRow = 4;
     std::size_t ValueWidth = 7;
     std::size_t CountWidth = 1;
-    bool Chosen = false;
 };
 CountsViewRecord List;
 
@@ -206,11 +203,11 @@ TextLine SummaryLine(const Text& text) {
 }
 
 void PutRow(std::int64_t i) {
-    if (i < List.Top || i >= List.Top + List.PageLines || i >= List.Rows)
+    if (!RowOnPage(List.Rows, i))
         return;
-    const auto row = static_cast<std::uint8_t>(List.FirstRow + (i - List.Top));
+    const auto row = static_cast<std::uint8_t>(List.FirstRow + (i - List.Rows.Top));
     screen::PutGlyphs(RowLine(i), row, 1,
-                      i == List.Bar ? ScreenAttrs[HighlightAttr] : ScreenAttrs[0]);
+                      i == List.Rows.Bar ? ScreenAttrs[HighlightAttr] : ScreenAttrs[0]);
 }
 
 void LayOut() {
@@ -218,7 +215,7 @@ void LayOut() {
     const Text second = SecondSummary();
     List.FirstRow = static_cast<std::uint8_t>(RecordArea.Top + (second.Empty() ? 1 : 2));
     const int lines = RecordArea.Bottom - List.FirstRow + 1;
-    List.PageLines = std::max(lines, 1);
+    List.Rows.PageLines = std::max(lines, 1);
     List.CountWidth = std::max<std::size_t>(Grouped(s.LargestCount).Size(), 1);
     const std::size_t widest =
         std::max<std::size_t>(screen::ScreenCols * ValueShareOfWidth / 100, EmptyValue.size());
@@ -239,41 +236,8 @@ void DrawList() {
     if (!second.Empty())
         screen::PutGlyphs(SummaryLine(second), static_cast<std::uint8_t>(RecordArea.Top + 1), 1,
                           ScreenAttrs[2]);
-    List.Top = std::min(List.Top, List.Bar);
-    if (List.Bar >= List.Top + List.PageLines)
-        List.Top = List.Bar + 1 - List.PageLines;
-    for (std::int64_t i = List.Top; i < List.Top + List.PageLines && i < List.Rows; ++i)
-        PutRow(i);
+    PutPageRows(List.Rows);
 }
-
-void MoveBar(std::int64_t to) {
-    to = std::clamp<std::int64_t>(to, 0, std::max<std::int64_t>(List.Rows - 1, 0));
-    if (to == List.Bar)
-        return;
-    const std::int64_t from = List.Bar;
-    List.Bar = to;
-    if (to < List.Top || to >= List.Top + List.PageLines) {
-        List.Top = to < List.Top ? to : to + 1 - List.PageLines;
-        DrawList();
-        return;
-    }
-    PutRow(from);
-    PutRow(to);
-}
-
-struct ListKey {
-    screen::Scan ScanCode;
-    void (*Act)();
-};
-
-inline constexpr std::array<ListKey, 6> ListKeys = {{
-    {screen::ScanHome, [] { MoveBar(0); }},
-    {screen::ScanEnd, [] { MoveBar(List.Rows - 1); }},
-    {screen::ScanPgUp, [] { MoveBar(List.Bar - List.PageLines); }},
-    {screen::ScanPgDn, [] { MoveBar(List.Bar + List.PageLines); }},
-    {screen::ScanUp, [] { MoveBar(List.Bar - 1); }},
-    {screen::ScanDown, [] { MoveBar(List.Bar + 1); }},
-}};
 
 void ListDraw(BrowseState& state) {
     DrawFrame(state);
@@ -285,18 +249,7 @@ bool ListKeyPressed(BrowseState& state, std::uint16_t key) {
         ListDraw(state);
         return true;
     }
-    const char c = screen::CharOf(key);
-    if (c == screen::CharEnter) {
-        List.Chosen = List.Rows > 0;
-        return false;
-    }
-    if (c == screen::CharEsc || screen::IsEndKey(key))
-        return false;
-    if (c == 0)
-        for (const ListKey& k : ListKeys)
-            if (k.ScanCode == screen::ScanOf(key))
-                k.Act();
-    return true;
+    return BarListKey(List.Rows, key);
 }
 
 const ViewState CountsListView{ViewKind::Counts, ListDraw, nullptr, ListKeyPressed};
@@ -459,11 +412,13 @@ void CountsView(BrowseState& state) {
         }
         return;
     }
-    List.Rows = table::CountsResult().Rows;
+    List.Rows.Rows = table::CountsResult().Rows;
+    List.Rows.PutRow = PutRow;
+    List.Rows.Draw = DrawList;
     DrawList();
     RunView(state, CountsListView);
     ValueText condition;
-    const bool chosen = List.Chosen && RowCondition(List.Bar, condition);
+    const bool chosen = List.Rows.Chosen && RowCondition(List.Rows.Bar, condition);
     table::StopCounts();
     // The page as it was, then the filter chosen.
     screen::SetViewport(RecordArea.Left, RecordArea.Top, RecordArea.Right, RecordArea.Bottom);

@@ -43,21 +43,15 @@ inline constexpr std::size_t NameColumn = 2;
 inline constexpr std::size_t FileColumn = 14;
 inline constexpr std::size_t ExpressionColumn = 28;
 
-struct OrderListRecord {
-    std::size_t Rows = 0; // the stored order, the tags, the sort
-    std::size_t Bar = 0;
-    std::size_t Top = 0;
-    std::size_t PageLines = 1;
-    bool Chosen = false;
-};
-OrderListRecord List;
+// Its rows: the stored order, the tags, the sort.
+BarList List;
 
 std::size_t TagCount() {
     return table::IndexTagCount();
 }
 
 // Row I's text: the stored order, a tag, or the sort.
-TextLine RowText(std::size_t i) {
+TextLine RowText(std::int64_t i) {
     TextLine line;
     line.SetLength(screen::ScreenCols);
     if (i == 0) {
@@ -68,7 +62,7 @@ TextLine RowText(std::size_t i) {
         PlaceFileName(line, NameColumn, SortRow, screen::ScreenCols - 1);
         return line;
     }
-    const table::IndexTag& tag = table::IndexTagAt(i - 1);
+    const table::IndexTag& tag = table::IndexTagAt(static_cast<std::size_t>(i - 1));
     PlaceTableText(line, NameColumn, tag.Name.View(), FileColumn - NameColumn - 1);
     PlaceFileName(line, FileColumn, tag.File.View(), ExpressionColumn - FileColumn - 1);
     runtime::BoundedString<1024> text{tag.Expression.View()};
@@ -86,8 +80,8 @@ TextLine RowText(std::size_t i) {
     return line;
 }
 
-void PutRow(std::size_t i) {
-    if (i < List.Top || i >= List.Top + List.PageLines || i >= List.Rows)
+void PutRow(std::int64_t i) {
+    if (!RowOnPage(List, i))
         return;
     const auto row = static_cast<std::uint8_t>(RecordArea.Top + (i - List.Top));
     screen::PutGlyphs(RowText(i), row, 1,
@@ -99,43 +93,9 @@ void DrawList() {
     screen::ClearViewport();
     screen::PutText(errors::BlankLine.View().substr(0, screen::ScreenCols), 2, 1, ScreenAttrs[2]);
     screen::PutText(Heading.substr(0, screen::ScreenCols), 2, 1, ScreenAttrs[2]);
-    List.PageLines = static_cast<std::size_t>(RecordArea.Bottom - RecordArea.Top + 1);
-    List.Top = std::min(List.Top, List.Bar);
-    if (List.Bar >= List.Top + List.PageLines)
-        List.Top = List.Bar + 1 - List.PageLines;
-    for (std::size_t i = List.Top; i < List.Top + List.PageLines && i < List.Rows; ++i)
-        PutRow(i);
+    List.PageLines = RecordArea.Bottom - RecordArea.Top + 1;
+    PutPageRows(List);
 }
-
-// The bar to row I: the list scrolled when it leaves the page.
-void MoveBar(std::size_t to) {
-    to = std::min(to, List.Rows - 1);
-    if (to == List.Bar)
-        return;
-    const std::size_t from = List.Bar;
-    List.Bar = to;
-    if (to < List.Top || to >= List.Top + List.PageLines) {
-        List.Top = to < List.Top ? to : to + 1 - List.PageLines;
-        DrawList();
-        return;
-    }
-    PutRow(from);
-    PutRow(to);
-}
-
-struct ListKey {
-    screen::Scan ScanCode;
-    void (*Act)();
-};
-
-inline constexpr std::array<ListKey, 6> ListKeys = {{
-    {screen::ScanHome, [] { MoveBar(0); }},
-    {screen::ScanEnd, [] { MoveBar(List.Rows - 1); }},
-    {screen::ScanPgUp, [] { MoveBar(List.Bar > List.PageLines ? List.Bar - List.PageLines : 0); }},
-    {screen::ScanPgDn, [] { MoveBar(List.Bar + List.PageLines); }},
-    {screen::ScanUp, [] { MoveBar(List.Bar > 0 ? List.Bar - 1 : 0); }},
-    {screen::ScanDown, [] { MoveBar(List.Bar + 1); }},
-}};
 
 void ListDraw(BrowseState& state) {
     DrawFrame(state);
@@ -147,18 +107,7 @@ bool ListKeyPressed(BrowseState& state, std::uint16_t key) {
         ListDraw(state);
         return true;
     }
-    const char c = screen::CharOf(key);
-    if (c == screen::CharEnter) {
-        List.Chosen = true;
-        return false;
-    }
-    if (c == screen::CharEsc || screen::IsEndKey(key))
-        return false;
-    if (c == 0)
-        for (const ListKey& k : ListKeys)
-            if (k.ScanCode == screen::ScanOf(key))
-                k.Act();
-    return true;
+    return BarListKey(List, key);
 }
 
 const ViewState ListView{ViewKind::Orders, ListDraw, nullptr, ListKeyPressed};
@@ -218,7 +167,7 @@ bool ChooseSort(BrowseState& state) {
 }
 
 // Row I put in force; false when nothing changed.
-bool Choose(BrowseState& state, std::size_t i) {
+bool Choose(BrowseState& state, std::int64_t i) {
     if (i == 0) {
         table::StopSort();
         table::UseStoredOrder();
@@ -227,7 +176,7 @@ bool Choose(BrowseState& state, std::size_t i) {
     if (i == List.Rows - 1)
         return ChooseSort(state);
     table::IndexMessage message;
-    if (!table::UseIndexOrder(i - 1, FirstLookNanoseconds, message)) {
+    if (!table::UseIndexOrder(static_cast<std::size_t>(i - 1), FirstLookNanoseconds, message)) {
         ShowNote(message.View());
         return false;
     }
@@ -238,8 +187,10 @@ bool Choose(BrowseState& state, std::size_t i) {
 } // namespace
 
 void OrderList(BrowseState& state) {
-    List = OrderListRecord{};
-    List.Rows = TagCount() + 2;
+    List = BarList{};
+    List.Rows = static_cast<std::int64_t>(TagCount()) + 2;
+    List.PutRow = PutRow;
+    List.Draw = DrawList;
     const std::int32_t top = TopWindowRecord(state);
     DrawList();
     RunView(state, ListView);
