@@ -22,16 +22,9 @@ namespace exporter {
 
 namespace {
 
-inline constexpr std::uint16_t ReaderGoneExit = 128 + 13;
 inline constexpr std::string_view LineStart = "tabl: ";
 
 using Line = runtime::BoundedString<600>;
-
-void WriteLine(std::string_view text) {
-    Line line{text};
-    line.Append('\n');
-    runtime::WriteStandardError(line);
-}
 
 void AppendNumber(Line& line, std::int64_t n) {
     std::array<char, 24> digits{};
@@ -62,7 +55,7 @@ bool Satisfies(std::span<const std::uint8_t> record) {
         runtime::SystemErrorText(error, system);
         line.Append(system);
     }
-    WriteLine(line);
+    internal::WriteErrorLine(line);
     runtime::Halt(1);
 }
 
@@ -70,22 +63,11 @@ bool Satisfies(std::span<const std::uint8_t> record) {
 
 void CountsMain(std::string_view name, std::string_view encoding, const CsvSettings& settings,
                 std::string_view where, std::string_view field) {
-    errors::ReportStyle = errors::ReportForm::ErrorLine;
-    runtime::SetOutputDriver(runtime::StandardErrorDriver);
-    runtime::IgnoreBrokenPipe();
-    runtime::WidenOutputPipe(internal::OutputSize);
-
-    errors::FileNameAsTyped.Assign(name);
-    runtime::OpenFile(table::TableFile, name, ".DBF");
-    runtime::CheckIO();
-    errors::ReportError(runtime::ErrorCode);
-    table::ReadTableHeader();
-    table::ComputeFieldOffsets();
-    table::ChooseCodePage(encoding);
+    internal::OpenForDataOut(name, encoding);
     CsvSettings chosen = settings;
     ChoiceLine problem;
     if (!ChooseRecordsAndFields(where, field, chosen, problem)) {
-        WriteLine(problem);
+        internal::WriteErrorLine(problem);
         runtime::Halt(1);
     }
     const std::int16_t n = chosen.Columns[0];
@@ -132,7 +114,7 @@ void CountsMain(std::string_view name, std::string_view encoding, const CsvSetti
     table::StopCounts();
     if (sinkError != 0) {
         if (runtime::ReaderGone(sinkError))
-            runtime::Halt(ReaderGoneExit);
+            runtime::Halt(internal::ReaderGoneExit);
         Fail("write error: ", {}, {}, sinkError);
     }
     if (chosen.Where != nullptr) {
@@ -141,7 +123,7 @@ void CountsMain(std::string_view name, std::string_view encoding, const CsvSetti
         line.Append(" of ");
         AppendNumber(line, table::TableHeader.RecordCount);
         line.Append(table::TableHeader.RecordCount == 1 ? " record counted" : " records counted");
-        WriteLine(line);
+        internal::WriteErrorLine(line);
     }
     runtime::Halt(0);
 }

@@ -70,6 +70,18 @@ void PutText(std::span<const std::uint8_t> bytes, bool binary);
 // in the buffer, and leaves at least Reserve bytes of room after it.
 void PutMemo(std::span<const std::uint8_t> record, std::int16_t n, std::size_t reserve);
 
+// The start of a mode whose standard output carries data (--csv,
+// --counts): every line to standard error, the pipe widened, SIGPIPE
+// ignored; table Name opened by the design's name rules (a failure named
+// as typed, which ends the program), its header read and its code page
+// chosen (Encoding: an iconv name, or empty for the automatic order).
+void OpenForDataOut(std::string_view name, std::string_view encoding);
+// Text and a line end on standard error.
+void WriteErrorLine(std::string_view text);
+// A shell's exit code for a program that SIGPIPE ended: the reader of
+// standard output has gone.
+inline constexpr std::uint16_t ReaderGoneExit = 128 + 13;
+
 // For rows of other values (--counts): a run of no rows made ready to write
 // field N's values alone, the delimiter Delimiter, the output to Sink
 // through the buffer and Flush.

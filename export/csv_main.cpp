@@ -21,7 +21,6 @@ namespace exporter {
 namespace {
 
 // The exit code a shell reports for a program that SIGPIPE ended.
-inline constexpr std::uint16_t ReaderGoneExit = 128 + 13;
 inline constexpr std::string_view LineStart = "tabl: ";
 // In a line's texts: where the memo file's name and the system's text go.
 inline constexpr char FileMark = '\x01';
@@ -79,13 +78,33 @@ void AppendText(Line& line, std::string_view text, int error) {
     }
 }
 
-void WriteLine(std::string_view text) {
+} // namespace
+
+void internal::OpenForDataOut(std::string_view name, std::string_view encoding) {
+    // Standard output carries the data: every line goes to standard error.
+    errors::ReportStyle = errors::ReportForm::ErrorLine;
+    runtime::SetOutputDriver(runtime::StandardErrorDriver);
+    runtime::IgnoreBrokenPipe();
+    // A pipe that holds one buffer's worth of CSV: the reader takes it in
+    // as one piece, not sixteen.
+    runtime::WidenOutputPipe(internal::OutputSize);
+
+    // The name rules (".DBF" added, case matched) are the file service's;
+    // a failure names the file as it was typed.
+    errors::FileNameAsTyped.Assign(name);
+    runtime::OpenFile(table::TableFile, name, ".DBF");
+    runtime::CheckIO();
+    errors::ReportError(runtime::ErrorCode);
+    table::ReadTableHeader();
+    table::ComputeFieldOffsets();
+    table::ChooseCodePage(encoding);
+}
+
+void internal::WriteErrorLine(std::string_view text) {
     Line line{text};
     line.Append('\n');
     runtime::WriteStandardError(line);
 }
-
-} // namespace
 
 void LossLines(const CsvResult& result, LineReceiver receiver) {
     for (const LossText& text : LossTexts) {
@@ -112,27 +131,11 @@ void CountLine(const CsvResult& result, LineReceiver receiver) {
 
 void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings& settings,
              const CsvChoices& choices) {
-    // Standard output carries the table: every line goes to standard error.
-    errors::ReportStyle = errors::ReportForm::ErrorLine;
-    runtime::SetOutputDriver(runtime::StandardErrorDriver);
-    runtime::IgnoreBrokenPipe();
-    // A pipe that holds one buffer's worth of CSV: the reader takes it in
-    // as one piece, not sixteen.
-    runtime::WidenOutputPipe(internal::OutputSize);
-
-    // The name rules (".DBF" added, case matched) are the file service's;
-    // a failure names the file as it was typed.
-    errors::FileNameAsTyped.Assign(name);
-    runtime::OpenFile(table::TableFile, name, ".DBF");
-    runtime::CheckIO();
-    errors::ReportError(runtime::ErrorCode);
-    table::ReadTableHeader();
-    table::ComputeFieldOffsets();
-    table::ChooseCodePage(encoding);
+    internal::OpenForDataOut(name, encoding);
     CsvSettings chosen = settings;
     ChoiceLine problem;
     if (!ChooseRecordsAndFields(choices.Where, choices.Fields, chosen, problem)) {
-        WriteLine(problem);
+        internal::WriteErrorLine(problem);
         runtime::Halt(1);
     }
     if (!choices.Order.empty()) {
@@ -140,10 +143,10 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
         for (std::size_t i = 0; i < table::IndexNoteCount(); ++i) {
             Line line{LineStart};
             line.Append(table::IndexNote(i));
-            WriteLine(line);
+            internal::WriteErrorLine(line);
         }
         if (!ChooseOrder(choices.Order, problem)) {
-            WriteLine(problem);
+            internal::WriteErrorLine(problem);
             runtime::Halt(1);
         }
     }
@@ -151,26 +154,26 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
     const CsvResult result = WriteCsv(chosen, runtime::WriteStandardOutput);
     if (result.End == CsvEnd::SinkFailed) {
         if (runtime::ReaderGone(result.SinkError))
-            runtime::Halt(ReaderGoneExit);
+            runtime::Halt(internal::ReaderGoneExit);
         runtime::SystemErrorString system;
         runtime::SystemErrorText(result.SinkError, system);
         Line line{LineStart};
         line.Append("write error: ");
         line.Append(system);
-        WriteLine(line);
+        internal::WriteErrorLine(line);
         runtime::Halt(1);
     }
-    LossLines(result, WriteLine);
+    LossLines(result, internal::WriteErrorLine);
     table::IndexMessage damage;
     if (table::IndexDamaged(damage)) {
         Line line{LineStart};
         line.Append(damage.View());
-        WriteLine(line);
+        internal::WriteErrorLine(line);
         runtime::Halt(1);
     }
     // Only with a condition, so that a plain --csv says nothing.
     if (chosen.Where != nullptr)
-        CountLine(result, WriteLine);
+        CountLine(result, internal::WriteErrorLine);
     // A file shorter than its header's count: its whole records are all
     // written (the table is read as holding them), and that is said.
     const std::int32_t held =
@@ -181,7 +184,7 @@ void CsvMain(std::string_view name, std::string_view encoding, const CsvSettings
         AppendNumber(line, static_cast<std::uint64_t>(held));
         line.Append(" of ");
         AppendNumber(line, static_cast<std::uint64_t>(table::TableHeader.CountedRecords));
-        WriteLine(line);
+        internal::WriteErrorLine(line);
         runtime::Halt(1);
     }
     runtime::Halt(0);
