@@ -250,6 +250,27 @@ bool WriteFile(const std::string& path, const Table& t) {
     return WriteBytes(path, Bytes(t));
 }
 
+Table OneFieldTable(std::uint8_t version, const Field& field,
+                    const std::vector<std::string>& values, const std::string& null) {
+    Table t;
+    t.Version = version;
+    t.Fields = {field};
+    const bool nullable = std::find(values.begin(), values.end(), null) != values.end();
+    if (nullable) {
+        t.Fields[0].Flags = 0x02;
+        t.Fields.push_back({"_NullFlags", '0', 1, 0, 0x05});
+    }
+    for (const std::string& v : values) {
+        if (!nullable)
+            t.Records.push_back(RecordOf(t, {v}));
+        else if (v == null)
+            t.Records.push_back(RecordOf(t, {"", NullFlags(1, {0})}));
+        else
+            t.Records.push_back(RecordOf(t, {v, NullFlags(1, {})}));
+    }
+    return t;
+}
+
 Table GridTable(int records, int fields, int width) {
     Table t;
     for (int f = 1; f <= fields; ++f)

@@ -85,6 +85,12 @@ std::string RecordOf(const Table& t, const std::vector<std::string>& values);
 // where it came from.
 Table GridTable(int records, int fields, int width = 10);
 
+// A table of Version with the one field Field holding Values, a record
+// each; a value equal to Null stands for a null, and the field is then
+// nullable, with Visual FoxPro's _NullFlags after it.
+Table OneFieldTable(std::uint8_t version, const Field& field,
+                    const std::vector<std::string>& values, const std::string& null);
+
 // The whole file.
 std::string Bytes(const Table& t);
 

@@ -130,22 +130,7 @@ class Counts : public ::testing::Test {
     // One field holding Values (Null: a null, the field then nullable).
     void OpenValues(std::uint8_t version, const dbfwriter::Field& field,
                     const std::vector<std::string>& values, const std::vector<bool>& deleted = {}) {
-        dbfwriter::Table t;
-        t.Version = version;
-        t.Fields = {field};
-        const bool nullable = std::find(values.begin(), values.end(), Null) != values.end();
-        if (nullable) {
-            t.Fields[0].Flags = 0x02;
-            t.Fields.push_back({"_NullFlags", '0', 1, 0, 0x05});
-        }
-        for (const std::string& v : values) {
-            if (!nullable)
-                t.Records.push_back(dbfwriter::RecordOf(t, {v}));
-            else if (v == Null)
-                t.Records.push_back(dbfwriter::RecordOf(t, {"", dbfwriter::NullFlags(1, {0})}));
-            else
-                t.Records.push_back(dbfwriter::RecordOf(t, {v, dbfwriter::NullFlags(1, {})}));
-        }
+        dbfwriter::Table t = dbfwriter::OneFieldTable(version, field, values, Null);
         t.Deleted = deleted;
         Open(t);
     }
