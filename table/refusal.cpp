@@ -60,8 +60,16 @@ void Refuse(Refusal check, std::int64_t a, std::int64_t b, std::string_view name
     const RefusalRow& row = Refusals[static_cast<std::size_t>(check)];
     constexpr std::string_view Hex = "0123456789ABCDEF";
     runtime::BoundedString<160> text;
-    for (char c : row.Text) {
-        if (c == FirstMark) {
+    // A field without a name is told by its number alone: its " (NAME)"
+    // goes.
+    std::string_view rest = row.Text;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == NameMark && name.empty() && text.View().ends_with(" (") && i + 1 < rest.size() &&
+            rest[i + 1] == ')') {
+            text.SetLength(text.Size() - 2);
+            ++i;
+        } else if (c == FirstMark) {
             AppendNumber(text, a);
         } else if (c == SecondMark) {
             AppendNumber(text, b);

@@ -158,6 +158,12 @@ TEST_F(TableReader, RejectsDamagedHeaders) {
          "its record count, -2147483648, is negative"},
         {"fields one byte longer than the record", [](auto& t) { t.RecordLength = 19; }, HeaderText,
          "field 3 \\(OK\\) runs past the record's 19 bytes"},
+        {"a field without a name past the record",
+         [](auto& t) {
+             t.Fields.back().Name = "";
+             t.RecordLength = 19;
+         },
+         HeaderText, "field 3 runs past the record's 19 bytes"},
         // 258 fields of 255 bytes: a 16-bit sum would wrap to 254 and fit.
         {"field lengths past 65535 in all",
          [](auto& t) {
