@@ -28,6 +28,7 @@ namespace table {
 namespace {
 
 __extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
 
 inline constexpr std::size_t MaxTableBytes = std::size_t{64} << 20;
 inline constexpr std::size_t MinTableBytes = std::size_t{64} << 10;
@@ -898,11 +899,20 @@ void PutGrouped(SummaryText& text, bool negative, std::string_view whole, std::s
         text.Append(i < fraction.size() ? fraction[i] : '0');
 }
 
+// The most digits after the point a sum or mean is written with: a value
+// of a field of 255 bytes has fewer (a damaged header's decimals are cut).
+inline constexpr int MaxScale = 255;
+
 void PutScaled(SummaryText& text, Int128 v, int scale, int decimals) {
     const bool negative = v < 0;
-    std::array<char, 48> digits{};
+    scale = std::clamp(scale, 0, MaxScale);
+    // The 39 digits of the largest magnitude, the zeros of the scale and
+    // the one before the point.
+    std::array<char, 40 + MaxScale> digits{};
     std::size_t n = 0;
-    for (Int128 a = negative ? -v : v; a != 0 || n <= static_cast<std::size_t>(scale); a /= 10)
+    const UInt128 magnitude =
+        negative ? UInt128{0} - static_cast<UInt128>(v) : static_cast<UInt128>(v);
+    for (UInt128 a = magnitude; a != 0 || n <= static_cast<std::size_t>(scale); a /= 10)
         digits[n++] = static_cast<char>('0' + static_cast<int>(a % 10));
     std::reverse(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(n));
     const std::string_view all(digits.data(), n);

@@ -265,6 +265,9 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 }
 
 TEST_F(Counts, RangeAndExactSumAndMeanWithTheFieldsDecimals) {
+    const std::string Negative = "-1." + std::string(61, '0');
+    const std::string Positive = "1." + std::string(62, '0');
+    const std::string Zero = "0." + std::string(62, '0');
     const std::vector<RangeCase> cases = {
         {"the issue's figures",
          0x03,
@@ -308,6 +311,16 @@ TEST_F(Counts, RangeAndExactSumAndMeanWithTheFieldsDecimals) {
          "02/29/00",
          nullptr,
          nullptr},
+        // A damaged descriptor's 100 decimals: the texts cut at their 64
+        // characters.
+        {"more decimals than the texts hold",
+         0x03,
+         {"Z", 'N', 8, 100},
+         {"1", "0", "-1"},
+         Negative.c_str(),
+         Positive.c_str(),
+         Zero.c_str(),
+         Zero.c_str()},
         {"no value read: no range",
          0x03,
          {"E", 'N', 4},
