@@ -561,8 +561,7 @@ struct OrderSizeFigures {
     std::int32_t Records = 0;
     std::int64_t TableBytes = 0, IndexBytes = 0, ExportBytes = 0;
     double IndexWriteSeconds = 0;
-    std::int32_t FirstRecordPosition = 0; // record 1's place in the order, 1-based
-    KeyFigures Enter, Home, End, Down;    // in the index's order
+    KeyFigures Enter, Home, End, Down; // in the index's order
     KeyFigures Sort, SortedHome, StoredHome;
     Summary Peer, PeerRss;
     int PeerFailed = 0;

@@ -58,10 +58,9 @@ std::string NameOf(std::int32_t r) {
 }
 
 // The records at the places of each size's NAME order that the checks
-// look at (0-based), and record 1's place.
+// look at (0-based).
 struct OrderFacts {
     std::map<std::size_t, std::int32_t> At;
-    std::size_t FirstRecordAt = 0;
 };
 std::map<std::int32_t, OrderFacts> Facts;
 
@@ -74,19 +73,15 @@ std::string FactsPath(std::int32_t records) {
     return Opt.WorkDir + "/orders" + std::to_string(records) + ".facts";
 }
 
-// The places of NAME's order the checks need, from the first, from record
-// 1's place and before the last, written as lines of place and record,
-// record 1's place first.
+// The places of NAME's order the checks need, from the first and before the
+// last, written as lines of place and record.
 void WriteFacts(std::int32_t records, const std::vector<std::int32_t>& order) {
     FILE* f = std::fopen(FactsPath(records).c_str(), "w");
     if (!f)
         Fail("cannot write " + FactsPath(records));
     const auto n = order.size();
-    const auto first =
-        static_cast<std::size_t>(std::find(order.begin(), order.end(), 1) - order.begin());
-    std::fprintf(f, "%zu\n", first);
     const std::size_t window = PageRecords + 1;
-    for (std::size_t from : {std::size_t{0}, first, n > window ? n - window : 0})
+    for (std::size_t from : {std::size_t{0}, n > window ? n - window : 0})
         for (std::size_t i = from; i < std::min(n, from + window); ++i)
             std::fprintf(f, "%zu %d\n", i, static_cast<int>(order[i]));
     if (std::fclose(f) != 0)
@@ -179,7 +174,7 @@ double WriteOrderFiles(std::int32_t records) {
     OrderFacts& facts = Facts[records];
     std::size_t place = 0;
     int r = 0;
-    if (!f || std::fscanf(f, "%zu", &facts.FirstRecordAt) != 1)
+    if (!f)
         Fail("cannot read " + FactsPath(records));
     while (std::fscanf(f, "%zu %d", &place, &r) == 2)
         facts.At[place] = r;
@@ -248,12 +243,6 @@ Check OrderWindow(std::int32_t records, std::size_t from, const std::string& sta
                RowContains(g, 1, "Record: " + std::to_string(top->second) + " of ") &&
                RowContains(g, g.Rows, status);
     };
-}
-
-// Record 1's place in the NAME order (0-based): an order is put in force
-// from the top record of the page.
-std::size_t FirstRecordAt(std::int32_t records) {
-    return Facts.at(records).FirstRecordAt;
 }
 
 // The stored order's window from record Top.
@@ -396,7 +385,6 @@ OrderFigures MeasureOrders(bool strace) {
                      Size(n).c_str(), Millis(Now() - t0) / 1000, s.IndexWriteSeconds);
         s.TableBytes = FileBytes(OrderTablePath(n));
         s.IndexBytes = FileBytes(OrderIndexPath(n));
-        s.FirstRecordPosition = static_cast<std::int32_t>(FirstRecordAt(n)) + 1;
         o.Sizes.push_back(s);
     }
     for (const std::int32_t n : Opt.OrderSizes)

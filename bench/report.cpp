@@ -784,18 +784,17 @@ void PrintOrders(const Results& results) {
         "production index, written by the index writer (tools/indexwriter) from the records in "
         "NAME's order: a .cdx with one tag NAME of compressed leaves, found by tabl at start. "
         "Both files in the page cache.\n\n");
-    std::printf("| Records | Table | Index (.cdx) | Index writer (s) | Record 1's place in "
-                "NAME's order |\n|---:|---:|---:|---:|---:|\n");
+    std::printf("| Records | Table | Index (.cdx) | Index writer (s) |\n|---:|---:|---:|---:|\n");
     for (const OrderSizeFigures& s : sizes)
-        std::printf("| %s | %s MiB | %s MiB | %s | %s |\n", Size(s.Records).c_str(),
+        std::printf("| %s | %s MiB | %s MiB | %s |\n", Size(s.Records).c_str(),
                     MiB(static_cast<double>(s.TableBytes) / 1024).c_str(),
                     MiB(static_cast<double>(s.IndexBytes) / 1024).c_str(),
-                    Fixed(s.IndexWriteSeconds, 1).c_str(), Count(s.FirstRecordPosition).c_str());
+                    Fixed(s.IndexWriteSeconds, 1).c_str());
     std::printf(
         "\nIn the index's order, each in a fresh run (%d runs, the cases and sizes taking "
-        "turns): `O`, Down to the tag and Enter, to the finished frame of the page from record "
-        "1's place in the order (the list keeps the top record); then, once that page is "
-        "drawn, Ctrl+Home (the first page of the order), Ctrl+End (its last page) and Down. "
+        "turns): `O`, Down to the tag and Enter, to the finished frame of the order's first page; "
+        "then, once that page is drawn, Ctrl+Home from the order's last page, Ctrl+End (its "
+        "last page) and Down. "
         "Time from the key to its frame (ms, median and range), beside the time from start to "
         "the first page in the stored order in the same runs; the reads of the index file "
         "between the key and its frame with the bytes read (strace, one more run; for Down "
@@ -813,9 +812,10 @@ void PrintOrders(const Results& results) {
         }
     std::printf(
         "\nThe sort: `O`, End to \"Sort by field\", Enter, `NAME` typed, then Enter: time "
-        "from Enter to the finished frame of the sorted page from record 1's place (ms, median "
-        "and range of %d runs), and tabl's peak RSS; Ctrl+Home once the sort is built (the "
-        "first page after it) beside Ctrl+Home after Ctrl+End in the stored order of the same "
+        "from Enter to the finished frame of the sorted order's first page (ms, median "
+        "and range of %d runs), and tabl's peak RSS; Ctrl+Home from its last page once the sort "
+        "is built (the first page after it) beside Ctrl+Home after Ctrl+End in the stored order of "
+        "the same "
         "table. In the same rounds, after each: `LC_ALL=C sort -S 64M -t , -k 2,2 FILE "
         ">/dev/null`, FILE the field exported by `tabl --csv --fields=NAME` with each record's "
         "number put before it (`1234567,RICHTERPKSEDD`), start to end, the export not timed. "
