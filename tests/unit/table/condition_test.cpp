@@ -27,6 +27,7 @@
 #include "table/search.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
+#include "tests/unit/table/opened_table.h"
 #include "tools/sampletables.h"
 
 namespace {
@@ -51,56 +52,15 @@ std::string InPage(const std::string& utf8, const char* page) {
     return out;
 }
 
-class ConditionTest : public ::testing::Test {
+class ConditionTest : public tabletest::OpenedTable {
   protected:
     void SetUp() override {
-        static char arg0[] = "table_test";
-        static char* argv[] = {arg0, nullptr};
-        runtime::Initialise(1, argv);
+        OpenedTable::SetUp();
         runtime::SetOutputDriver(WriteToStderr);
-        char name[] = "/tmp/tabl-condition-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
     }
     void TearDown() override {
-        Close();
+        OpenedTable::TearDown();
         runtime::SetOutputDriver(nullptr);
-        table::UseCodePage("CP437", table::CodePageSource::Default);
-        std::filesystem::remove_all(dir_);
-    }
-    static void Close() {
-        table::CloseMemoFile();
-        if (table::TableFile.Handle >= 0)
-            runtime::CloseFile(table::TableFile);
-        (void)runtime::IOResult();
-    }
-
-    // Writes T (and Memo as MemoLeaf beside it), opens it as the program
-    // does and selects Page.
-    void Open(const dbfwriter::Table& t, const char* page = "CP437", const std::string& memo = "",
-              const char* memoLeaf = "t.dbt") {
-        Close();
-        const std::string path = dir_ + "/t.dbf";
-        ASSERT_TRUE(dbfwriter::WriteFile(path, t));
-        if (!memo.empty()) {
-            ASSERT_TRUE(dbfwriter::WriteBytes(dir_ + "/" + memoLeaf, memo));
-        }
-        runtime::OpenFile(table::TableFile, path, ".DBF");
-        ASSERT_EQ(runtime::IOResult(), 0);
-        table::ReadTableHeader();
-        table::ComputeFieldOffsets();
-        table::UseStoredOrder();
-        ASSERT_TRUE(table::UseCodePage(page, table::CodePageSource::Option)) << page;
-        file_ = dbfwriter::Bytes(t);
-        count_ = static_cast<int>(t.Records.size());
-    }
-
-    // Record R (0-based) with its deletion flag first.
-    std::span<const std::uint8_t> Record(int r) const {
-        const auto length = static_cast<std::size_t>(table::TableHeader.RecordLength);
-        const std::size_t at =
-            static_cast<std::size_t>(table::TableHeader.HeaderLength) + length * r;
-        return {reinterpret_cast<const std::uint8_t*>(file_.data()) + at, length};
     }
 
     // The records (0-based) that satisfy Text, or its error.
@@ -124,10 +84,6 @@ class ConditionTest : public ::testing::Test {
         for (const Case& c : cases)
             EXPECT_EQ(Matching(c.Text), c.Records) << c.Text;
     }
-
-    std::string dir_;
-    std::string file_;
-    int count_ = 0;
 };
 
 // --- The sales table: every dBASE III type and a .DBT

@@ -28,6 +28,7 @@
 #include "table/search.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
+#include "tests/unit/table/opened_table.h"
 #include "tools/sampletables.h"
 
 namespace {
@@ -38,59 +39,13 @@ bool CountedAccepts(std::span<const std::uint8_t> record) {
     return table::RecordSatisfies(Counted, record);
 }
 
-class ConditionBlock : public ::testing::Test {
+class ConditionBlock : public tabletest::OpenedTable {
   protected:
-    void SetUp() override {
-        static char arg0[] = "table_test";
-        static char* argv[] = {arg0, nullptr};
-        runtime::Initialise(1, argv);
-        char name[] = "/tmp/tabl-conditionblock-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
     void TearDown() override {
         table::EndRecordBlock();
         table::StopFilter();
         table::ClearCondition(Counted);
-        Close();
-        table::UseCodePage("CP437", table::CodePageSource::Default);
-        std::filesystem::remove_all(dir_);
-    }
-    static void Close() {
-        table::CloseMemoFile();
-        if (table::TableFile.Handle >= 0)
-            runtime::CloseFile(table::TableFile);
-        (void)runtime::IOResult();
-    }
-
-    // Writes T (and Memo as MemoLeaf beside it), opens it as the program
-    // does and selects Page.
-    void Open(const dbfwriter::Table& t, const char* page = "CP437", const std::string& memo = "",
-              const char* memoLeaf = "t.dbt") {
-        Close();
-        const std::string path = dir_ + "/t.dbf";
-        ASSERT_TRUE(dbfwriter::WriteFile(path, t));
-        if (!memo.empty()) {
-            ASSERT_TRUE(dbfwriter::WriteBytes(dir_ + "/" + memoLeaf, memo));
-        }
-        runtime::OpenFile(table::TableFile, path, ".DBF");
-        ASSERT_EQ(runtime::IOResult(), 0);
-        table::ReadTableHeader();
-        table::ComputeFieldOffsets();
-        table::UseStoredOrder();
-        ASSERT_TRUE(table::UseCodePage(page, table::CodePageSource::Option)) << page;
-        table::PlanRecordText();
-        file_ = dbfwriter::Bytes(t);
-        count_ = static_cast<int>(t.Records.size());
-    }
-
-    std::size_t Length() const { return static_cast<std::size_t>(table::TableHeader.RecordLength); }
-
-    // Record R (0-based) with its deletion flag first, in the file's bytes.
-    std::span<const std::uint8_t> Record(int r) const {
-        const std::size_t at =
-            static_cast<std::size_t>(table::TableHeader.HeaderLength) + Length() * r;
-        return {reinterpret_cast<const std::uint8_t*>(file_.data()) + at, Length()};
+        OpenedTable::TearDown();
     }
 
     // Records From to From + Count - 1, one after another.
@@ -139,10 +94,6 @@ class ConditionBlock : public ::testing::Test {
         }
         return static_cast<int>(std::count(alone.begin(), alone.end(), true));
     }
-
-    std::string dir_;
-    std::string file_;
-    int count_ = 0;
 };
 
 // --- Numbers, dates and text on their stored bytes
