@@ -25,26 +25,14 @@
 #include "table/codepage.h"
 #include "table/memo.h"
 #include "table/table.h"
+#include "tests/unit/table/temp_dir.h"
 #include "tools/dbfwriter.h"
 
 namespace {
 
-std::string TempDir() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
+using tabletest::TempDir;
 
-bool EmptyDirectory(const std::string& path) {
-    DIR* d = opendir(path.c_str());
-    if (d == nullptr)
-        return false;
-    int n = 0;
-    while (const dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            ++n;
-    closedir(d);
-    return n == 0;
-}
+using tabletest::EmptyDirectory;
 
 const std::string Null = "<null>";
 

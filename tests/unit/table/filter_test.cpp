@@ -29,6 +29,7 @@
 #include "table/order.h"
 #include "table/search.h"
 #include "table/table.h"
+#include "tests/unit/table/temp_dir.h"
 #include "tools/dbfwriter.h"
 
 namespace {
@@ -67,10 +68,7 @@ bool CountedProgress(int percent) {
     return ++ProgressCalls != StopAt;
 }
 
-std::string TempDir() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
+using tabletest::TempDir;
 
 class Filter : public ::testing::Test {
   protected:

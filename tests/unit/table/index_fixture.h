@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,31 @@
 #include "table/order.h"
 #include "table/table.h"
 #include "tools/dbfwriter.h"
+#include "tools/indexwriter.h"
 
 namespace indextest {
+
+// 1 to N in an order of Seed's.
+inline std::vector<std::int32_t> Shuffled(std::int32_t n, unsigned seed) {
+    std::vector<std::int32_t> v(static_cast<std::size_t>(n));
+    std::iota(v.begin(), v.end(), 1);
+    std::shuffle(v.begin(), v.end(), std::mt19937(seed));
+    return v;
+}
+
+// A tag Name on F1 listing Records in their order, 8-byte numbered keys, in
+// nodes of PerNode entries (0: as full as they go), with a FOR Condition.
+inline indexwriter::Tag TagOf(const std::string& name, const std::vector<std::int32_t>& records,
+                              std::uint16_t perNode, const std::string& condition = {}) {
+    indexwriter::Tag t;
+    t.Name = name;
+    t.Expression = "F1";
+    t.Condition = condition;
+    t.KeyLength = 8;
+    t.MaxPerNode = perNode;
+    t.Entries = indexwriter::NumberedEntries(records, 8);
+    return t;
+}
 
 inline std::string FixturesDir() {
     return std::string(TABL_SOURCE_DIR) + "/tests/fixtures/indexes";

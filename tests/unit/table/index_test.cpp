@@ -367,24 +367,8 @@ TEST_F(StaleSample, ShowsRecordsAppendedAfterTheIndexAtTheEnd) {
 
 class WrittenIndex : public indextest::IndexTest {};
 
-std::vector<std::int32_t> Shuffled(std::int32_t n, unsigned seed) {
-    std::vector<std::int32_t> v(static_cast<std::size_t>(n));
-    std::iota(v.begin(), v.end(), 1);
-    std::shuffle(v.begin(), v.end(), std::mt19937(seed));
-    return v;
-}
-
-indexwriter::Tag TagOf(const std::string& name, const std::vector<std::int32_t>& records,
-                       std::uint16_t perNode, const std::string& condition = {}) {
-    indexwriter::Tag t;
-    t.Name = name;
-    t.Expression = "F1";
-    t.Condition = condition;
-    t.KeyLength = 8;
-    t.MaxPerNode = perNode;
-    t.Entries = indexwriter::NumberedEntries(records, 8);
-    return t;
-}
+using indextest::Shuffled;
+using indextest::TagOf;
 
 TEST_F(WrittenIndex, WalksTreesOfEveryFormatAndDepth) {
     constexpr std::int32_t Records = 3000;

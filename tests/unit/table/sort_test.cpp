@@ -34,6 +34,7 @@
 #include "table/filter.h"
 #include "table/order.h"
 #include "table/table.h"
+#include "tests/unit/table/temp_dir.h"
 #include "tools/dbfwriter.h"
 
 namespace {
@@ -45,10 +46,7 @@ constexpr int DefaultFanIn = 64;
 constexpr std::size_t SmallRunBytes = 4096;
 constexpr int SmallFanIn = 3;
 
-std::string TempDir() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
+using tabletest::TempDir;
 
 // The process's open file descriptors.
 int OpenDescriptors() {
@@ -62,17 +60,7 @@ int OpenDescriptors() {
     return n;
 }
 
-bool EmptyDirectory(const std::string& path) {
-    DIR* d = opendir(path.c_str());
-    if (d == nullptr)
-        return false;
-    int n = 0;
-    while (const dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            ++n;
-    closedir(d);
-    return n == 0;
-}
+using tabletest::EmptyDirectory;
 
 // The progress routine: keeps the shares, stops at call StopAt (0: never).
 std::vector<int> Shares;
