@@ -81,6 +81,7 @@ inline constexpr auto HelpTable = std::to_array<HelpRow>({
     {P::Options, "--delimiter=C", "--csv's separator: one character, or tab"},
     {P::Options, "--where=COND", "--csv, --counts: only the records of COND"},
     {P::Options, "--fields=A,B", "--csv: these fields, in this order"},
+    {P::Options, "--order=TAG", "--csv: a tag's order; =NAME, =-NAME sorted"},
     {P::Options, "--counts=NAME", "a field's values and counts as CSV (F)"},
     {P::Options, "--index=FILE", "one more index file for the orders (O)"},
     {P::Options, "--widths=fitted", "columns fitted to the values (W); =stored"},
